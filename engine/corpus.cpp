@@ -1,0 +1,32 @@
+#include "engine/corpus.h"
+
+namespace corvane {
+
+void Corpus::append(std::u16string_view token) {
+  auto found = typeIndex_.find(token);
+  if (found == typeIndex_.end()) {
+    auto index = static_cast<std::uint32_t>(types_.size());
+    types_.emplace_back(token);
+    found = typeIndex_.emplace(types_.back(), index).first;
+  }
+  tokens_.push_back(found->second);
+}
+
+void Corpus::clear() { *this = Corpus{}; }
+
+std::vector<std::u16string> Corpus::toStrings() const {
+  std::vector<std::u16string> out;
+  out.reserve(tokens_.size());
+  for (std::uint32_t type : tokens_) out.push_back(types_[type]);
+  return out;
+}
+
+std::vector<NeuronId>& Corpus::wordIdCache(std::uint64_t modelGeneration) {
+  if (wordIdsGeneration_ != modelGeneration || wordIds_.size() != types_.size()) {
+    wordIds_.assign(types_.size(), kNoNeuron);
+    wordIdsGeneration_ = modelGeneration;
+  }
+  return wordIds_;
+}
+
+}  // namespace corvane

@@ -1,0 +1,219 @@
+#include "engine/memory.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "engine/statistics.h"
+
+namespace corvane {
+
+Memory memory;
+Settings settings;
+std::atomic<bool> trainingActive{false};
+std::atomic<bool> taskRunning{false};
+std::atomic<std::int32_t> progressPercent{0};
+
+namespace {
+
+std::mutex statusMutex;
+std::string currentStatus = "idle";
+
+// The block capacity a list of `count` links occupies: 0, 1, 2, 4, 8, ...
+std::uint32_t blockCapacity(std::uint32_t count) { return count == 0 ? 0 : std::bit_ceil(count); }
+
+unsigned sizeClassOf(std::uint32_t capacity) { return static_cast<unsigned>(std::countr_zero(capacity)); }
+
+// Activations are 32-bit and wrap rather than overflow.
+std::int32_t plusOne(std::int32_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
+}
+
+void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) {
+  for (NeuronId child : m.linksOf(context)) index.insert(context, m.at(child).lastWord, child);
+}
+
+}  // namespace
+
+// ---- LinkArena -------------------------------------------------------------
+
+std::uint32_t LinkArena::allocate(unsigned sizeClass) {
+  if (sizeClass < freeBlocks_.size() && !freeBlocks_[sizeClass].empty()) {
+    std::uint32_t begin = freeBlocks_[sizeClass].back();
+    freeBlocks_[sizeClass].pop_back();
+    return begin;
+  }
+  auto begin = static_cast<std::uint32_t>(storage_.size());
+  storage_.resize(storage_.size() + (std::size_t{1} << sizeClass), kNoNeuron);
+  return begin;
+}
+
+void LinkArena::append(LinkRange& range, NeuronId id) {
+  std::uint32_t capacity = blockCapacity(range.count);
+  if (range.count == capacity) {
+    std::uint32_t newBegin = allocate(capacity == 0 ? 0 : sizeClassOf(capacity) + 1);
+    std::copy_n(storage_.begin() + range.begin, range.count, storage_.begin() + newBegin);
+    if (capacity != 0) {
+      unsigned oldClass = sizeClassOf(capacity);
+      if (freeBlocks_.size() <= oldClass) freeBlocks_.resize(oldClass + 1);
+      freeBlocks_[oldClass].push_back(range.begin);
+    }
+    range.begin = newBegin;
+  }
+  storage_[range.begin + range.count] = id;
+  ++range.count;
+}
+
+void LinkArena::assign(LinkRange& range, std::span<const NeuronId> ids) {
+  range = {};
+  if (ids.empty()) return;
+  auto count = static_cast<std::uint32_t>(ids.size());
+  range.begin = allocate(sizeClassOf(blockCapacity(count)));
+  range.count = count;
+  std::copy(ids.begin(), ids.end(), storage_.begin() + range.begin);
+}
+
+void LinkArena::clear() {
+  std::vector<NeuronId>().swap(storage_);
+  freeBlocks_.clear();
+}
+
+// ---- ContinuationIndex -----------------------------------------------------
+
+namespace {
+std::uint64_t continuationKey(NeuronId context, NeuronId word) {
+  return (std::uint64_t{static_cast<std::uint32_t>(context)} << 32) | static_cast<std::uint32_t>(word);
+}
+}  // namespace
+
+std::size_t ContinuationIndex::slotFor(std::uint64_t key) const {
+  // Fibonacci hashing: the high bits of the product spread neighbouring ids.
+  std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+NeuronId ContinuationIndex::find(NeuronId context, NeuronId word) const {
+  if (slots_.empty()) return kNoNeuron;
+  const Slot& slot = slots_[slotFor(continuationKey(context, word))];
+  return slot.key == kEmpty ? kNoNeuron : slot.child;
+}
+
+void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) {
+  if ((used_ + 1) * 10 > slots_.size() * 7) grow();
+  std::uint64_t key = continuationKey(context, word);
+  Slot& slot = slots_[slotFor(key)];
+  if (slot.key != kEmpty) return;
+  slot = {key, child};
+  ++used_;
+}
+
+void ContinuationIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
+  slots_.assign(capacity, Slot{kEmpty, kNoNeuron});
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
+  for (const Slot& slot : old)
+    if (slot.key != kEmpty) slots_[slotFor(slot.key)] = slot;
+}
+
+void ContinuationIndex::clear() {
+  std::vector<Slot>().swap(slots_);
+  used_ = 0;
+  shift_ = 64;
+}
+
+// ---- Memory operations -----------------------------------------------------
+
+NeuronId addWordNeuron(const std::u16string& token) {
+  auto id = static_cast<NeuronId>(memory.neurons.size());
+  memory.wordToId[token] = id;
+  memory.idToWord[id] = token;
+  Neuron neuron;
+  neuron.id = id;
+  memory.neurons.push_back(neuron);
+  memory.vocabulary.push_back(token);
+  memory.wordNeuronIds.push_back(id);
+
+  StatisticTotals& totals = memory.totals;
+  totals.orderSum += 1;
+  totals.activationSum += 1;
+  totals.maxOrder = std::max(totals.maxOrder, 1);
+  return id;
+}
+
+NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
+  auto id = static_cast<NeuronId>(memory.neurons.size());
+  Neuron neuron;
+  neuron.id = id;
+  neuron.prefix = prefix;
+  neuron.suffix = suffix;
+  neuron.lastWord = lastWord;
+  neuron.order = memory.at(prefix).order + 1;
+  memory.neurons.push_back(neuron);
+
+  LinkRange& links = memory.at(prefix).links;
+  memory.linkArena.append(links, id);
+  if (links.count == ContinuationIndex::kIndexedAfter + 1)
+    indexAllLinks(memory, prefix, memory.continuations);
+  else if (links.count > ContinuationIndex::kIndexedAfter)
+    memory.continuations.insert(prefix, lastWord, id);
+
+  StatisticTotals& totals = memory.totals;
+  totals.orderSum += neuron.order;
+  totals.activationSum += 1;
+  totals.linkCount += 1;
+  totals.maxOrder = std::max(totals.maxOrder, neuron.order);
+  return id;
+}
+
+NeuronId findContinuation(NeuronId context, NeuronId word) {
+  const Neuron& neuron = memory.at(context);
+  if (neuron.links.count > ContinuationIndex::kIndexedAfter) return memory.continuations.find(context, word);
+  for (NeuronId child : memory.linkArena.view(neuron.links))
+    if (memory.at(child).lastWord == word) return child;
+  return kNoNeuron;
+}
+
+void raiseActivation(NeuronId id) {
+  std::int32_t& activation = memory.at(id).activation;
+  std::int32_t raised = plusOne(activation);
+  memory.totals.activationSum += std::int64_t{raised} - activation;
+  activation = raised;
+}
+
+void clearMemory() {
+  std::vector<Neuron>().swap(memory.neurons);
+  memory.wordToId.clear();
+  memory.idToWord.clear();
+  memory.vocabulary.clear();
+  memory.wordNeuronIds.clear();
+  memory.batchIds.clear();
+  memory.linkArena.clear();
+  memory.continuations.clear();
+  memory.totals = {};
+  ++memory.generation;
+  memory.name = u"unnamed";
+  refreshStatistics();
+}
+
+void rebuildDerivedState() {
+  memory.totals = countTotals(memory);
+  memory.continuations.clear();
+  for (const Neuron& neuron : memory.neurons)
+    if (neuron.links.count > ContinuationIndex::kIndexedAfter) indexAllLinks(memory, neuron.id, memory.continuations);
+  ++memory.generation;
+}
+
+void setStatusText(const std::string& text) {
+  std::lock_guard lock(statusMutex);
+  currentStatus = text;
+}
+
+std::string statusText() {
+  std::lock_guard lock(statusMutex);
+  return currentStatus;
+}
+
+}  // namespace corvane

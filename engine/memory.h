@@ -1,0 +1,201 @@
+// The memory store: the one process-wide language model and the values that
+// the training thread and the window share.
+//
+// Contract
+// - There is exactly one Memory (`memory`), one current Settings record
+//   (`settings`), one set of run flags and one status text. They live for the
+//   whole process and every part of the program reaches them directly.
+// - The model only grows by appending: neuron records are never removed or
+//   reordered except by clearMemory() or by replacing the whole Memory when a
+//   memory file is loaded. A NeuronId stays valid until then.
+// - Threads: while a training run is active, the training worker is the only
+//   user of `memory` (the window disables every command that could touch
+//   it). The status text and the statistics texts (statistics.h) are
+//   published under their own locks; the run flags are atomic.
+// - Link lists live in one arena owned by the Memory. A span returned by
+//   linksOf() is invalidated by the next createNeuron().
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/corpus.h"
+#include "engine/neuron_id.h"
+
+namespace corvane {
+
+// Where a neuron's continuations sit in the Memory's link arena. Storing an
+// offset and a count instead of a std::vector saves 16 bytes and a heap block
+// per neuron; the table holds tens of millions of them.
+struct LinkRange {
+  std::uint32_t begin = 0;
+  std::uint32_t count = 0;
+};
+
+// One record of the neuron table. Plain data, 40 bytes: eight scalar fields
+// and the position of its link list. Composite neurons (order >= 2) refer to
+// their prefix, suffix and last word by id; tokens are held only by the
+// vocabulary.
+struct Neuron {
+  NeuronId id = kNoNeuron;
+  LinkRange links;  // continuations of this sequence, in creation order
+  std::int32_t order = 1;
+  NeuronId prefix = kNoNeuron;
+  NeuronId suffix = kNoNeuron;
+  NeuronId lastWord = kNoNeuron;
+  NeuronId searchParent = kNoNeuron;
+  std::int32_t activation = 1;
+  bool flag = false;
+};
+
+// Growable storage for every link list. A list occupies a block whose
+// capacity is the next power of two of its length; outgrown blocks are
+// recycled through one free list per capacity.
+class LinkArena {
+ public:
+  std::span<const NeuronId> view(LinkRange range) const {
+    return {storage_.data() + range.begin, range.count};
+  }
+  void append(LinkRange& range, NeuronId id);
+  // Gives `range` exactly the ids of `ids` (used when a memory file is read).
+  void assign(LinkRange& range, std::span<const NeuronId> ids);
+  void clear();
+  std::size_t capacityInUse() const { return storage_.size(); }
+
+ private:
+  std::uint32_t allocate(unsigned sizeClass);
+  std::vector<NeuronId> storage_;
+  std::vector<std::vector<std::uint32_t>> freeBlocks_;
+};
+
+// Finds the continuation of a context by its last word without scanning long
+// link lists. Only neurons with more than kIndexedAfter links are indexed;
+// shorter lists are scanned directly.
+class ContinuationIndex {
+ public:
+  static constexpr std::uint32_t kIndexedAfter = 8;
+
+  // The continuation of `context` whose lastWord is `word`, or kNoNeuron.
+  NeuronId find(NeuronId context, NeuronId word) const;
+  // Records `child` unless the key already has a continuation (the first one
+  // in list order wins, as a scan would find it).
+  void insert(NeuronId context, NeuronId word, NeuronId child);
+  void clear();
+  std::size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    std::uint64_t key;
+    NeuronId child;
+  };
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  std::size_t slotFor(std::uint64_t key) const;
+  void grow();
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  unsigned shift_ = 64;
+};
+
+// Exact running totals over the neuron table, kept up to date as neurons are
+// created and activations raised so that the statistics never need a pass
+// over the table.
+struct StatisticTotals {
+  std::int64_t orderSum = 0;
+  std::int64_t activationSum = 0;
+  std::int64_t linkCount = 0;
+  std::int32_t maxOrder = 0;
+};
+
+struct Memory {
+  // Statistics (statistics.h), stored in and restored from the memory file.
+  std::int32_t neuronCount = 0;
+  std::int32_t linkCount = 0;
+  std::int32_t orderSum = 0;
+  std::int32_t activationSum = 0;
+  std::int32_t avgConnection = 0;
+  std::int32_t avgOrder = 0;
+  std::int32_t maxOrder = 0;
+  std::int32_t avgActivation = 0;
+
+  std::vector<Neuron> neurons;
+  std::vector<NeuronId> batchIds;
+  std::vector<std::int32_t> excludedIds;
+  Corpus corpus;
+  std::vector<std::u16string> vocabulary;
+  std::vector<NeuronId> wordNeuronIds;
+  std::unordered_map<std::u16string, NeuronId> wordToId;
+  std::unordered_map<NeuronId, std::u16string> idToWord;
+  std::u16string name = u"unnamed";
+
+  LinkArena linkArena;
+  ContinuationIndex continuations;
+  StatisticTotals totals;
+  // Changes whenever the model is emptied or replaced, so that caches of
+  // word-neuron ids (the corpus keeps one) know when they went stale.
+  std::uint64_t generation = 0;
+
+  std::span<const NeuronId> linksOf(NeuronId id) const {
+    return linkArena.view(neurons[static_cast<std::size_t>(id)].links);
+  }
+  Neuron& at(NeuronId id) { return neurons[static_cast<std::size_t>(id)]; }
+  const Neuron& at(NeuronId id) const { return neurons[static_cast<std::size_t>(id)]; }
+};
+
+extern Memory memory;
+
+// Registers a token that wordToId does not hold yet as a new word neuron.
+NeuronId addWordNeuron(const std::u16string& token);
+
+// Appends a composite neuron continuing `prefix` and links it from there.
+// The arguments must be existing ids; nothing is checked or deduplicated.
+NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord);
+
+// The continuation of `context` whose lastWord is `word`, first in list
+// order, or kNoNeuron.
+NeuronId findContinuation(NeuronId context, NeuronId word);
+
+// Raises a neuron's activation by one, keeping the running totals exact.
+void raiseActivation(NeuronId id);
+
+// Empties the model (neurons, vocabulary, word maps, batch ids), names it
+// "unnamed" and refreshes the statistics. The corpus, excludedIds and the
+// settings stay as they are.
+void clearMemory();
+
+// Recomputes the running totals and rebuilds the continuation index from the
+// neuron table, after the table was filled by other means than
+// addWordNeuron/createNeuron (a memory file).
+void rebuildDerivedState();
+
+struct Settings {
+  bool lowerCase = false;
+  std::u16string modelName = u"unnamed";
+  std::int32_t threshold = 0;
+  bool limitLayers = false;
+  std::int32_t length = 200;
+  bool adventurous = false;
+  bool wideAttention = false;
+  std::int32_t linkOrder = 2;
+  std::int32_t sentenceExtension = 20;
+  std::int32_t maxSearch = 100000;
+};
+
+inline const Settings defaultSettings{};
+extern Settings settings;
+
+// Run flags of a training run.
+extern std::atomic<bool> trainingActive;
+extern std::atomic<bool> taskRunning;
+extern std::atomic<std::int32_t> progressPercent;
+
+// The short status word shown by the window: "idle", "training...",
+// "loading...", "saving...", "finalizing...". Both threads write it.
+void setStatusText(const std::string& text);
+std::string statusText();
+
+}  // namespace corvane

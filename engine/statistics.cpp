@@ -1,0 +1,105 @@
+#include "engine/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace corvane {
+
+namespace {
+
+std::mutex infoMutex;
+MemoryInfoMap info = {
+    {u"model_name", u"unnamed"}, {u"total_node", u"0"}, {u"total_cons", u"0"},
+    {u"avg_ftop", u"0"},         {u"avg_count", u"0"},  {u"avg_thresh", u"0"},
+    {u"max_thresh", u"0"},       {u"mem_size", u"0 MB"}, {u"data_load", u"0"}};
+
+// The stored statistics are 32-bit; larger values wrap as two's complement.
+std::int32_t wrap32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+
+std::int32_t toInt32Saturated(double value) {
+  if (!(value > std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
+}
+
+std::u16string decimal(std::int64_t value) {
+  std::string ascii = std::to_string(value);
+  return {ascii.begin(), ascii.end()};
+}
+
+std::u16string decimal(std::uint64_t value) {
+  std::string ascii = std::to_string(value);
+  return {ascii.begin(), ascii.end()};
+}
+
+struct Averages {
+  std::int32_t connection = 0, order = 0, activation = 0;
+};
+
+Averages averagesOf(const StatisticTotals& totals, std::int32_t neuronCount) {
+  if (neuronCount == 0) return {};
+  Averages avg;
+  avg.order = wrap32(totals.orderSum / neuronCount);
+  avg.activation = wrap32(totals.activationSum / neuronCount);
+  double connections = static_cast<double>(totals.linkCount + 2 * std::int64_t{neuronCount});
+  avg.connection = toInt32Saturated(std::ceil(connections / neuronCount));
+  return avg;
+}
+
+}  // namespace
+
+StatisticTotals countTotals(const Memory& m) {
+  StatisticTotals totals;
+  for (const Neuron& neuron : m.neurons) {
+    totals.orderSum += neuron.order;
+    totals.activationSum += neuron.activation;
+    totals.linkCount += neuron.links.count;
+    totals.maxOrder = std::max(totals.maxOrder, neuron.order);
+  }
+  return totals;
+}
+
+void refreshStatistics() {
+  const StatisticTotals& totals = memory.totals;
+  const auto tableSize = static_cast<std::int64_t>(memory.neurons.size());
+  const auto excluded = static_cast<std::int64_t>(memory.excludedIds.size());
+
+  memory.linkCount = wrap32(totals.linkCount);
+  memory.orderSum = wrap32(totals.orderSum);
+  memory.activationSum = wrap32(totals.activationSum);
+  memory.maxOrder = totals.maxOrder;
+  memory.neuronCount = wrap32(tableSize - excluded);
+  Averages avg = averagesOf(totals, memory.neuronCount);
+  memory.avgConnection = avg.connection;
+  memory.avgOrder = avg.order;
+  memory.avgActivation = avg.activation;
+
+  const std::int64_t megabytes = (7 * tableSize + excluded + totals.linkCount) * 8 / 1000000;
+  MemoryInfoMap texts = {
+      {u"model_name", memory.name},
+      {u"total_node", decimal(std::int64_t{memory.neuronCount})},
+      {u"total_cons", decimal(totals.linkCount + 2 * std::int64_t{memory.neuronCount})},
+      {u"avg_ftop", decimal(std::int64_t{avg.connection})},
+      {u"avg_count", decimal(std::int64_t{avg.activation})},
+      {u"avg_thresh", decimal(std::int64_t{avg.order})},
+      {u"max_thresh", decimal(std::int64_t{memory.maxOrder})},
+      {u"mem_size", decimal(std::int64_t{wrap32(megabytes)}) + u" MB"},
+      {u"data_load", decimal(std::uint64_t{memory.corpus.size()})}};
+  std::lock_guard lock(infoMutex);
+  info = std::move(texts);
+}
+
+MemoryInfoMap memoryInfo() {
+  std::lock_guard lock(infoMutex);
+  return info;
+}
+
+std::u16string memoryInfoText(const std::u16string& key) {
+  std::lock_guard lock(infoMutex);
+  auto found = info.find(key);
+  return found == info.end() ? std::u16string{} : found->second;
+}
+
+}  // namespace corvane

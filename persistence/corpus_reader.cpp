@@ -1,0 +1,1 @@
+#include "persistence/corpus_reader.h"

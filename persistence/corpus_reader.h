@@ -1,0 +1,42 @@
+// Reading a corpus file into one text: encoding detection, line splitting
+// and joining, and the optional lower-casing.
+//
+// Encoding: a byte-order mark selects UTF-8, UTF-16 (LE/BE) or UTF-32
+// (LE/BE); without one the bytes are UTF-8 if they are valid UTF-8, Latin-1
+// otherwise. Lines end at LF, CR LF or CR; the joined text holds every line
+// followed by exactly one LF.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace corvane {
+
+class CorpusReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Called once per line after it was appended: (lines done, lines in file).
+using LineProgress = std::function<void(std::size_t, std::size_t)>;
+
+// Throws CorpusReadError when the file cannot be opened or read.
+std::u16string readCorpusText(const std::string& path, const LineProgress& onLine = {});
+
+// Decodes file bytes and joins their lines, as readCorpusText does.
+std::u16string decodeCorpusBytes(const std::string& bytes, const LineProgress& onLine = {});
+
+// Maps every UTF-16 unit through the C library's wide lower-case mapping of
+// a UTF-8 locale, whatever the process locale is (É becomes é).
+void lowerCaseInPlace(std::u16string& text);
+
+// Reads, optionally lower-cases, tokenizes and installs the file as the
+// Memory's corpus, then refreshes the statistics. On CorpusReadError the
+// corpus becomes empty (the statistics are refreshed too) and the error is
+// rethrown.
+void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine = {},
+                    const std::function<void()>& onFinalizing = {});
+
+}  // namespace corvane

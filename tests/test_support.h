@@ -1,0 +1,58 @@
+// Shared helpers for tests that use the process-wide engine state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/memory.h"
+#include "engine/statistics.h"
+#include "engine/tokenizer.h"
+#include "engine/training.h"
+
+namespace corvane::testing {
+
+inline std::string corporaDir() { return CORVANE_CORPORA_DIR; }
+
+// Puts every global back to its start-up state.
+inline void resetEngine() {
+  memory.excludedIds.clear();
+  memory.corpus.clear();
+  clearMemory();
+  settings = defaultSettings;
+  trainingActive = false;
+  taskRunning = false;
+  progressPercent = 0;
+  setStatusText("idle");
+  refreshStatistics();
+}
+
+// Installs `tokens` as the corpus and trains it in one batch per
+// splitIntoBatches, as a completed training run does.
+inline void trainCorpus(const Corpus& corpus) {
+  memory.corpus = corpus;
+  trainingActive = true;
+  for (const TrainingBatch& batch : splitIntoBatches(static_cast<std::int32_t>(corpus.size()))) {
+    trainBatch(batch.begin, batch.end);
+    refreshStatistics();
+  }
+  trainingActive = false;
+}
+
+// "a b c" -> tokens a, b, c (the letters are the tokens, no spaces).
+inline Corpus lettersCorpus(const std::u16string& letters) {
+  Corpus corpus;
+  for (char16_t c : letters)
+    if (c != u' ') corpus.append(std::u16string(1, c));
+  return corpus;
+}
+
+// Fixture that starts every test from a fresh engine.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetEngine(); }
+  void TearDown() override { resetEngine(); }
+};
+
+}  // namespace corvane::testing
