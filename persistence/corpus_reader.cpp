@@ -1,8 +1,217 @@
 #include "persistence/corpus_reader.h"
 
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <locale.h>
+#include <memory>
+#include <string_view>
+
+#include "engine/memory.h"
+#include "engine/statistics.h"
+#include "engine/tokenizer.h"
+
 namespace corvane {
-std::u16string readCorpusText(const std::string&, const LineProgress&) { throw CorpusReadError("not implemented yet"); }
-std::u16string decodeCorpusBytes(const std::string&, const LineProgress&) { return {}; }
-void lowerCaseInPlace(std::u16string&) {}
-void loadCorpusFile(const std::string&, bool, const LineProgress&, const std::function<void()>&) {}
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+enum class Encoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Latin1 };
+
+struct Detected {
+  Encoding encoding;
+  std::size_t bomLength;
+};
+
+bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+
+// Length of the valid UTF-8 sequence at `i`, or 0 when it is not valid.
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || i + length > bytes.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  unsigned char second = byte(i + 1);
+  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+  if (lead == 0xED && second >= 0xA0) return 0;  // surrogate
+  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+  if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
+  return length;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = utf8SequenceLength(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+Detected detectEncoding(std::string_view bytes) {
+  using namespace std::string_view_literals;
+  if (startsWith(bytes, "\xFF\xFE\x00\x00"sv)) return {Encoding::Utf32LE, 4};
+  if (startsWith(bytes, "\x00\x00\xFE\xFF"sv)) return {Encoding::Utf32BE, 4};
+  if (startsWith(bytes, "\xEF\xBB\xBF"sv)) return {Encoding::Utf8, 3};
+  if (startsWith(bytes, "\xFF\xFE"sv)) return {Encoding::Utf16LE, 2};
+  if (startsWith(bytes, "\xFE\xFF"sv)) return {Encoding::Utf16BE, 2};
+  return {isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Latin1, 0};
+}
+
+template <typename Emit>
+void emitCodePoint(char32_t cp, Emit& emit) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+    emit(kReplacement);
+  } else if (cp >= 0x10000) {
+    emit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    emit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  } else {
+    emit(static_cast<char16_t>(cp));
+  }
+}
+
+template <typename Emit>
+void decodeUtf8(std::string_view bytes, Emit& emit) {
+  auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[k])); };
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = utf8SequenceLength(bytes, i);
+    if (length == 0) {  // only after a UTF-8 byte-order mark
+      emit(kReplacement);
+      ++i;
+      continue;
+    }
+    char32_t cp = length == 1 ? byte(i) : byte(i) & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
+    emitCodePoint(cp, emit);
+    i += length;
+  }
+}
+
+template <typename Emit>
+void decodeWide(std::string_view bytes, std::size_t width, bool littleEndian, Emit& emit) {
+  std::size_t whole = bytes.size() - bytes.size() % width;
+  for (std::size_t i = 0; i < whole; i += width) {
+    char32_t value = 0;
+    for (std::size_t k = 0; k < width; ++k) {
+      auto b = static_cast<char32_t>(static_cast<unsigned char>(bytes[i + (littleEndian ? width - 1 - k : k)]));
+      value = (value << 8) | b;
+    }
+    // UTF-16 units pass through as they are, surrogate pairs included.
+    if (width == 2) emit(static_cast<char16_t>(value));
+    else emitCodePoint(value, emit);
+  }
+  if (whole != bytes.size()) emit(kReplacement);
+}
+
+template <typename Emit>
+void decode(std::string_view bytes, Emit&& emit) {
+  Detected detected = detectEncoding(bytes);
+  std::string_view body = bytes.substr(detected.bomLength);
+  switch (detected.encoding) {
+    case Encoding::Utf8: decodeUtf8(body, emit); break;
+    case Encoding::Utf16LE: decodeWide(body, 2, true, emit); break;
+    case Encoding::Utf16BE: decodeWide(body, 2, false, emit); break;
+    case Encoding::Utf32LE: decodeWide(body, 4, true, emit); break;
+    case Encoding::Utf32BE: decodeWide(body, 4, false, emit); break;
+    case Encoding::Latin1:
+      for (char c : body) emit(static_cast<char16_t>(static_cast<unsigned char>(c)));
+      break;
+  }
+}
+
+// Turns decoded units into lines, treating CR LF, LF and CR each as one
+// line end. `onLineEnd` is called at every end, including the implicit one
+// after a last line without terminator.
+template <typename OnUnit, typename OnLineEnd>
+void splitLines(std::string_view bytes, OnUnit&& onUnit, OnLineEnd&& onLineEnd) {
+  bool afterCr = false;
+  bool lineOpen = false;
+  decode(bytes, [&](char16_t unit) {
+    if (unit == u'\n' && afterCr) {
+      afterCr = false;
+      return;
+    }
+    afterCr = unit == u'\r';
+    if (unit == u'\n' || unit == u'\r') {
+      onLineEnd();
+      lineOpen = false;
+    } else {
+      onUnit(unit);
+      lineOpen = true;
+    }
+  });
+  if (lineOpen) onLineEnd();
+}
+
+std::string readWholeFile(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) throw CorpusReadError("cannot open '" + path + "': " + std::strerror(errno));
+  std::string bytes;
+  std::array<char, 1 << 16> chunk;
+  while (std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get())) bytes.append(chunk.data(), got);
+  if (std::ferror(file.get())) throw CorpusReadError("cannot read '" + path + "': " + std::strerror(errno));
+  return bytes;
+}
+
+// towlower of a UTF-8 locale for every UTF-16 unit, built once; the process
+// locale plays no part.
+const std::array<char16_t, 0x10000>& lowerCaseTable() {
+  static const auto table = [] {
+    auto units = std::make_unique<std::array<char16_t, 0x10000>>();
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    for (std::size_t unit = 0; unit < units->size(); ++unit) {
+      auto wide = static_cast<wint_t>(unit);
+      wint_t lower = utf8 ? towlower_l(wide, utf8) : (unit >= u'A' && unit <= u'Z' ? wide + 32 : wide);
+      (*units)[unit] = static_cast<char16_t>(lower <= 0xFFFF ? lower : wide);
+    }
+    if (utf8) freelocale(utf8);
+    return units;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+std::u16string decodeCorpusBytes(const std::string& bytes, const LineProgress& onLine) {
+  std::size_t lineCount = 0;
+  splitLines(bytes, [](char16_t) {}, [&] { ++lineCount; });
+
+  std::u16string text;
+  text.reserve(bytes.size() + lineCount);
+  std::size_t linesDone = 0;
+  splitLines(bytes, [&](char16_t unit) { text.push_back(unit); },
+             [&] {
+               text.push_back(u'\n');
+               if (onLine) onLine(++linesDone, lineCount);
+             });
+  return text;
+}
+
+std::u16string readCorpusText(const std::string& path, const LineProgress& onLine) {
+  return decodeCorpusBytes(readWholeFile(path), onLine);
+}
+
+void lowerCaseInPlace(std::u16string& text) {
+  const auto& table = lowerCaseTable();
+  for (char16_t& unit : text) unit = table[unit];
+}
+
+void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine,
+                    const std::function<void()>& onFinalizing) {
+  std::u16string text = readCorpusText(path, onLine);
+  if (onFinalizing) onFinalizing();
+  if (lowerCase) lowerCaseInPlace(text);
+  Corpus corpus = tokenizeToCorpus(text);
+  text = {};
+  memory.corpus = std::move(corpus);
+  refreshStatistics();
+}
+
 }  // namespace corvane

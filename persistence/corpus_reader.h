@@ -33,9 +33,10 @@ std::u16string decodeCorpusBytes(const std::string& bytes, const LineProgress& o
 void lowerCaseInPlace(std::u16string& text);
 
 // Reads, optionally lower-cases, tokenizes and installs the file as the
-// Memory's corpus, then refreshes the statistics. On CorpusReadError the
-// corpus becomes empty (the statistics are refreshed too) and the error is
-// rethrown.
+// Memory's corpus (replacing the previous one), then refreshes the
+// statistics. `onFinalizing` runs once the file has been read, before
+// lower-casing and tokenizing. On CorpusReadError nothing has changed: the
+// previous corpus stays loaded.
 void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine = {},
                     const std::function<void()>& onFinalizing = {});
 

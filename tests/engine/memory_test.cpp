@@ -1,1 +1,61 @@
 #include "test_support.h"
+
+namespace corvane {
+namespace {
+
+using testing::EngineTest;
+
+class MemoryTest : public EngineTest {};
+
+TEST_F(MemoryTest, StartsEmptyAndUnnamed) {
+  EXPECT_TRUE(memory.neurons.empty());
+  EXPECT_EQ(memory.name, u"unnamed");
+  EXPECT_EQ(statusText(), "idle");
+  for (std::int32_t statistic : {memory.neuronCount, memory.linkCount, memory.orderSum, memory.activationSum,
+                                 memory.avgConnection, memory.avgOrder, memory.maxOrder, memory.avgActivation})
+    EXPECT_EQ(statistic, 0);
+}
+
+TEST_F(MemoryTest, WordNeuronsAreRegisteredInAllFourPlaces) {
+  NeuronId a = addWordNeuron(u"alpha");
+  NeuronId b = addWordNeuron(u"beta");
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(memory.wordToId.at(u"beta"), 1);
+  EXPECT_EQ(memory.idToWord.at(0), u"alpha");
+  EXPECT_EQ(memory.vocabulary, (std::vector<std::u16string>{u"alpha", u"beta"}));
+  EXPECT_EQ(memory.wordNeuronIds, (std::vector<NeuronId>{0, 1}));
+}
+
+TEST_F(MemoryTest, CreateNeuronAppendsToThePrefixLinksInOrder) {
+  NeuronId a = addWordNeuron(u"a");
+  std::vector<NeuronId> words, made;
+  for (int i = 0; i < 20; ++i) words.push_back(addWordNeuron(u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i))));
+  for (NeuronId w : words) made.push_back(createNeuron(a, w, w));
+  auto links = memory.linksOf(a);
+  EXPECT_EQ(std::vector<NeuronId>(links.begin(), links.end()), made);
+  EXPECT_EQ(memory.at(made.back()).order, 2);
+  // Past the indexed length the look-up must still find every continuation.
+  for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(findContinuation(a, words[i]), made[i]);
+  EXPECT_EQ(findContinuation(a, a), kNoNeuron);
+}
+
+TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
+  memory.corpus = testing::lettersCorpus(u"abc");
+  memory.excludedIds = {0};
+  settings.modelName = u"mine";
+  memory.name = u"mine";
+  addWordNeuron(u"a");
+  clearMemory();
+  EXPECT_TRUE(memory.neurons.empty());
+  EXPECT_TRUE(memory.wordToId.empty());
+  EXPECT_TRUE(memory.idToWord.empty());
+  EXPECT_EQ(memory.name, u"unnamed");
+  EXPECT_EQ(settings.modelName, u"mine");
+  EXPECT_EQ(memory.corpus.size(), 3u);
+  EXPECT_EQ(memory.excludedIds.size(), 1u);
+  EXPECT_EQ(memoryInfoText(u"data_load"), u"3");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,1 +1,73 @@
 #include "test_support.h"
+
+#include "engine/tokenizer.h"
+
+namespace corvane {
+namespace {
+
+struct TokenizeCase {
+  const char* name;
+  std::u16string text;
+  std::vector<std::u16string> tokens;
+};
+
+class TokenizeTest : public ::testing::TestWithParam<TokenizeCase> {};
+
+TEST_P(TokenizeTest, SplitsAtTheNineDelimitersOnly) {
+  const TokenizeCase& c = GetParam();
+  EXPECT_EQ(tokenize(c.text), c.tokens);
+  EXPECT_EQ(tokenizeToCorpus(c.text).toStrings(), c.tokens);
+  std::u16string joined;
+  for (const auto& token : c.tokens) joined += token;
+  EXPECT_EQ(joined, c.text) << "tokens must concatenate back to the text";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenizeTest,
+    ::testing::Values(
+        TokenizeCase{"Empty", u"", {}},
+        TokenizeCase{"WordCommaSpaceWordBang", u"Hello, world!", {u"Hello", u",", u" ", u"world", u"!"}},
+        TokenizeCase{"TwoSpaces", u"a  b", {u"a", u" ", u" ", u"b"}},
+        TokenizeCase{"SingleWord", u"word", {u"word"}},
+        TokenizeCase{"OnlyDelimiters", u" .,-!?;'\"", {u" ", u".", u",", u"-", u"!", u"?", u";", u"'", u"\""}},
+        TokenizeCase{"Contraction", u"don't", {u"don", u"'", u"t"}},
+        TokenizeCase{"Hyphen", u"well-known", {u"well", u"-", u"known"}},
+        TokenizeCase{"TabColonParensStayInWords", u"a:b (c)\td", {u"a:b", u" ", u"(c)\td"}},
+        TokenizeCase{"LineFeedJoinsWords", u"in the\nbeginning\n", {u"in", u" ", u"the\nbeginning\n"}},
+        TokenizeCase{"NonBmpStaysInWord", u"x\U0001F600y z", {u"x\U0001F600y", u" ", u"z"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SplitIntoBatchesTest, MatchesTheBatchTable) {
+  const std::vector<std::pair<std::int32_t, std::vector<TrainingBatch>>> table = {
+      {-5, {}},
+      {0, {}},
+      {1, {}},
+      {2, {{0, 2}}},
+      {10000, {{0, 10000}}},
+      {10001, {{0, 10001}}},
+      {10002, {{0, 10001}, {10000, 10002}}},
+      {20001, {{0, 10001}, {10000, 20001}}},
+      {25000, {{0, 10001}, {10000, 20001}, {20000, 25000}}},
+  };
+  for (const auto& [count, batches] : table) EXPECT_EQ(splitIntoBatches(count), batches) << "count " << count;
+}
+
+TEST(SplitIntoBatchesTest, CoversEveryTokenWithOneSharedTokenPerBoundary) {
+  const std::int32_t count = 1234567;
+  auto batches = splitIntoBatches(count);
+  ASSERT_FALSE(batches.empty());
+  EXPECT_EQ(batches.front().begin, 0);
+  EXPECT_EQ(batches.back().end, count);
+  for (std::size_t k = 1; k < batches.size(); ++k) {
+    EXPECT_EQ(batches[k].begin, batches[k - 1].end - 1);
+    EXPECT_EQ(batches[k - 1].end - batches[k - 1].begin, 10001);
+  }
+}
+
+TEST(SplitIntoBatchesTest, LargestCountDoesNotOverflow) {
+  auto batches = splitIntoBatches(std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(batches.back().end, std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,1 +1,144 @@
 #include "test_support.h"
+
+#include "engine/training.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+namespace corvane {
+namespace {
+
+using testing::EngineTest;
+using testing::lettersCorpus;
+using testing::trainCorpus;
+
+// id, prefix, suffix, lastWord, order, activation
+struct ExpectedNeuron {
+  NeuronId prefix, suffix, lastWord;
+  std::int32_t order, activation;
+};
+
+void expectTable(const std::vector<ExpectedNeuron>& expected) {
+  ASSERT_EQ(memory.neurons.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Neuron& n = memory.neurons[i];
+    const ExpectedNeuron& e = expected[i];
+    SCOPED_TRACE("neuron " + std::to_string(i));
+    EXPECT_EQ(n.id, static_cast<NeuronId>(i));
+    EXPECT_EQ(n.prefix, e.prefix);
+    EXPECT_EQ(n.suffix, e.suffix);
+    EXPECT_EQ(n.lastWord, e.lastWord);
+    EXPECT_EQ(n.order, e.order);
+    EXPECT_EQ(n.activation, e.activation);
+    EXPECT_EQ(n.searchParent, kNoNeuron);
+    EXPECT_FALSE(n.flag);
+  }
+}
+
+std::vector<NeuronId> linksOf(NeuronId id) {
+  auto span = memory.linksOf(id);
+  return {span.begin(), span.end()};
+}
+
+class TrainingTest : public EngineTest {};
+
+TEST_F(TrainingTest, AbcabcGrowsThirdOrderNeuronsAtThresholdZero) {
+  trainCorpus(lettersCorpus(u"abcabc"));
+  expectTable({
+      {-1, -1, -1, 1, 1}, {-1, -1, -1, 1, 1}, {-1, -1, -1, 1, 1},  // a b c
+      {0, 1, 1, 2, 3},    {1, 2, 2, 2, 3},    {2, 0, 0, 2, 2},     // ab bc ca
+      {3, 4, 2, 3, 2},    {4, 5, 0, 3, 1},    {5, 3, 1, 3, 1},     // abc bca cab
+  });
+  const std::vector<std::vector<NeuronId>> links = {{3}, {4}, {5}, {6}, {7}, {8}, {}, {}, {}};
+  for (NeuronId id = 0; id < 9; ++id) EXPECT_EQ(linksOf(id), links[static_cast<std::size_t>(id)]) << "links of " << id;
+  EXPECT_EQ(memory.vocabulary, (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  EXPECT_EQ(memory.wordNeuronIds, (std::vector<NeuronId>{0, 1, 2}));
+}
+
+TEST_F(TrainingTest, ThresholdOneDelaysNeurogenesis) {
+  settings.threshold = 1;
+  trainCorpus(lettersCorpus(u"abcabc"));
+  ASSERT_EQ(memory.neurons.size(), 8u);
+  const Neuron& cab = memory.neurons[6];
+  EXPECT_EQ((std::array{cab.prefix, cab.suffix, cab.lastWord}), (std::array<NeuronId, 3>{5, 3, 1}));
+  const Neuron& abc = memory.neurons[7];
+  EXPECT_EQ((std::array{abc.prefix, abc.suffix, abc.lastWord}), (std::array<NeuronId, 3>{3, 4, 2}));
+}
+
+TEST_F(TrainingTest, LimitLayersNeedsABranchingContext) {
+  settings.limitLayers = true;
+  trainCorpus(lettersCorpus(u"abcabc"));
+  ASSERT_EQ(memory.neurons.size(), 6u);
+  EXPECT_EQ(memory.neurons[3].activation, 3);
+  EXPECT_EQ(memory.neurons[4].activation, 3);
+  EXPECT_EQ(memory.neurons[5].activation, 2);
+}
+
+TEST_F(TrainingTest, AbababGrowsUpToFourthOrder) {
+  trainCorpus(lettersCorpus(u"ababab"));
+  ASSERT_EQ(memory.neurons.size(), 7u);
+  EXPECT_EQ(memory.neurons[4].order, 3);  // aba
+  EXPECT_EQ(memory.neurons[5].order, 3);  // bab
+  const Neuron& abab = memory.neurons[6];
+  EXPECT_EQ(abab.order, 4);
+  EXPECT_EQ((std::array{abab.prefix, abab.suffix, abab.lastWord}), (std::array<NeuronId, 3>{4, 5, 1}));
+}
+
+TEST_F(TrainingTest, StoppedRunOnlyRegistersTokens) {
+  memory.corpus = lettersCorpus(u"abcabd");
+  trainingActive = false;
+  trainBatch(0, 6);
+  EXPECT_EQ(memory.vocabulary, (std::vector<std::u16string>{u"a", u"b", u"c", u"d"}));
+  EXPECT_EQ(memory.neurons.size(), 4u);
+  EXPECT_EQ(memory.batchIds, (std::vector<NeuronId>{0, 1, 2, 0, 1, 3}));
+}
+
+TEST_F(TrainingTest, SecondPassNeverDuplicatesWordNeurons) {
+  trainCorpus(lettersCorpus(u"abcabc"));
+  const std::size_t before = memory.neurons.size();
+  trainCorpus(lettersCorpus(u"abcabc"));
+  EXPECT_EQ(memory.vocabulary.size(), 3u);
+  EXPECT_GE(memory.neurons.size(), before);
+  EXPECT_GT(memory.neurons[3].activation, 3);  // ab raised again
+}
+
+TEST_F(TrainingTest, ClearedMemoryRetrainsToTheSameTable) {
+  Corpus corpus = lettersCorpus(u"the cat sat on the mat and the cat ate");
+  trainCorpus(corpus);
+  std::vector<std::array<std::int64_t, 6>> first;
+  for (const Neuron& n : memory.neurons) first.push_back({n.prefix, n.suffix, n.lastWord, n.order, n.activation, n.links.count});
+  clearMemory();
+  EXPECT_TRUE(memory.vocabulary.empty());
+  EXPECT_TRUE(memory.wordNeuronIds.empty());
+  trainCorpus(corpus);
+  std::vector<std::array<std::int64_t, 6>> second;
+  for (const Neuron& n : memory.neurons) second.push_back({n.prefix, n.suffix, n.lastWord, n.order, n.activation, n.links.count});
+  EXPECT_EQ(first, second);
+}
+
+// Holds the model invariants on a corpus large enough for the continuation
+// index to take over from list scans.
+TEST_F(TrainingTest, RealCorpusKeepsTheModelInvariants) {
+  std::u16string text;
+  for (int i = 0; i < 300; ++i) text += u"w" + std::u16string(1, static_cast<char16_t>(u'a' + (i * 7) % 26)) + u" and then ";
+  trainCorpus(tokenizeToCorpus(text));
+  for (const Neuron& n : memory.neurons) {
+    if (n.order == 1) continue;
+    SCOPED_TRACE("neuron " + std::to_string(n.id));
+    EXPECT_EQ(n.order, memory.at(n.prefix).order + 1);
+    EXPECT_LT(memory.at(n.suffix).order, n.order);
+    auto siblings = memory.linksOf(n.prefix);
+    EXPECT_EQ(std::count(siblings.begin(), siblings.end(), n.id), 1);
+    NeuronId end = n.id;
+    while (memory.at(end).suffix != kNoNeuron) end = memory.at(end).suffix;
+    EXPECT_EQ(end, n.lastWord);
+  }
+  for (const Neuron& n : memory.neurons) {
+    std::set<NeuronId> lastWords;
+    for (NeuronId child : memory.linksOf(n.id)) EXPECT_TRUE(lastWords.insert(memory.at(child).lastWord).second);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,24 @@
+// Conversions between the engine's UTF-16 strings, wxString and the narrow
+// file names the engine and persistence functions take. Every place in the
+// desktop program that crosses that border uses these, so surrogate pairs
+// and file-name encoding are handled once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <wx/string.h>
+
+namespace corvane::ui {
+
+// A lone surrogate cannot be held by a wxString built on 32-bit wchar_t; it
+// becomes U+FFFD.
+wxString toWx(std::u16string_view text);
+std::u16string toU16(const wxString& text);
+
+// The bytes to open `path` with, as the toolkit itself would name the file:
+// its file-name encoding when that can represent the path, UTF-8 otherwise
+// (GLib's default file-name encoding, also under a plain C locale).
+std::string nativePath(const wxString& path);
+
+}  // namespace corvane::ui
