@@ -1,9 +1,66 @@
+// corvane-cli generate: what the window's Generate button does, with the
+// settings taken from options instead of the settings dialog. The text goes
+// to stdout exactly as generated, the status line to stderr.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/generation.h"
+#include "engine/memory.h"
+#include "engine/random.h"
 
 namespace corvane::cli {
 
-void registerGenerateCommand(CLI::App&) {}
+namespace {
+
+struct GenerateOptions {
+  std::string model;
+  std::string topic;
+  std::string target;
+  Settings settings = defaultSettings;
+  std::optional<std::uint32_t> seed;
+};
+
+void printStatusLine(const std::u16string& status) {
+  std::cerr << toUtf8(status);
+  if (status.empty() || status.back() != u'\n') std::cerr << '\n';
+}
+
+void runGenerate(const GenerateOptions& options) {
+  loadModelOrFail(options.model);
+  settings = options.settings;
+  if (options.seed) seedRandomSources(*options.seed);
+
+  const GeneratedText result = generateText(fromUtf8(options.topic), fromUtf8(options.target), settings.adventurous);
+  printStatusLine(result.status);
+  std::cout << toUtf8(result.text) << std::flush;
+  if (result.unknownWord) setExitCode(1);
+}
+
+}  // namespace
+
+void registerGenerateCommand(CLI::App& app) {
+  auto options = std::make_shared<GenerateOptions>();
+  Settings& s = options->settings;
+  CLI::App* generate = app.add_subcommand("generate", "Write text from a topic word, optionally linked to a target word");
+  generate->add_option("--model", options->model, "Memory file to generate from")->required();
+  generate->add_option("--topic", options->topic, "Word to start from (default: a random vocabulary word)");
+  generate->add_option("--target", options->target, "Word to link the topic to");
+  generate->add_option("--length", s.length, "Tokens to walk from the topic")->capture_default_str();
+  generate->add_flag("--adventurous", s.adventurous, "Now and then leave a context with a single continuation");
+  generate->add_option("--link-order", s.linkOrder, "Suffix chain length the link search needs to follow a suffix")
+      ->capture_default_str();
+  generate->add_option("--sentence-extension", s.sentenceExtension, "Tokens to walk after each linked passage")
+      ->capture_default_str();
+  generate->add_option("--max-search", s.maxSearch, "Budget of the link search: it takes at most N - 1 neurons")
+      ->capture_default_str();
+  generate->add_option("--seed", options->seed, "Seed every random source, for output that repeats run after run");
+  generate->callback([options] { runGenerate(*options); });
+}
 
 }  // namespace corvane::cli

@@ -47,7 +47,7 @@ wxString findAsset(const wxString& fileName, const std::vector<wxString>& folder
 
 wxString documentationPath() {
   const wxString exeFolder = executableFolder();
-  if (isInside(exeFolder, CORVANE_BUILD_ROOT)) return CORVANE_SOURCE_README;
+  if (isInside(exeFolder + wxFILE_SEP_PATH, CORVANE_BUILD_ROOT)) return CORVANE_SOURCE_README;
   return firstExisting({joined(exeFolder, CORVANE_DOC_DIR_FROM_BIN "/README.md"), joined(CORVANE_DOC_DIR, "README.md")});
 }
 

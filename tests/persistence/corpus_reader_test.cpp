@@ -1,1 +1,128 @@
 #include "test_support.h"
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+
+#include "persistence/corpus_reader.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EngineTest;
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::u16string text;
+};
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, JoinsEveryLineWithOneLineFeed) {
+  EXPECT_EQ(decodeCorpusBytes(GetParam().bytes), GetParam().text);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"Empty", "", u""},
+        DecodeCase{"LastLineWithoutTerminator", "Hello World", u"Hello World\n"},
+        DecodeCase{"LastLineWithTerminator", "Hello World\n", u"Hello World\n"},
+        DecodeCase{"MixedLineEnds", "a\r\nb\nc\rd", u"a\nb\nc\nd\n"},
+        DecodeCase{"EmptyLinesKept", "a\n\n\r\n\rb", u"a\n\n\n\nb\n"},
+        DecodeCase{"Utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80", u"caf\u00E9 \U0001F600\n"},
+        DecodeCase{"Utf8WithBom", "\xEF\xBB\xBFok", u"ok\n"},
+        DecodeCase{"InvalidUtf8FallsBackToLatin1", "caf\xE9\r\nna\xEFve", u"caf\u00E9\nna\u00EFve\n"},
+        DecodeCase{"Utf16LE", "\xFF\xFE" "a\0\r\0\n\0\xE9\0"s, u"a\n\u00E9\n"},
+        DecodeCase{"Utf16BE", "\xFE\xFF\0a\0\r\xD8\x3D\xDE\x00"s, u"a\n\U0001F600\n"},
+        DecodeCase{"Utf32LE", "\xFF\xFE\0\0" "a\0\0\0\n\0\0\0\x00\xF6\x01\0"s, u"a\n\U0001F600\n"},
+        DecodeCase{"Utf32BE", "\0\0\xFE\xFF\0\0\0b"s, u"b\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(LowerCaseTest, MapsNonAsciiLettersWhateverTheLocale) {
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    std::setlocale(LC_ALL, locale);
+    std::u16string text = u"Hello WORLD \u00C9T\u00C9 \u0391\u0392 \U0001F600 123";
+    lowerCaseInPlace(text);
+    EXPECT_EQ(text, u"hello world \u00E9t\u00E9 \u03B1\u03B2 \U0001F600 123") << locale;
+  }
+  std::setlocale(LC_ALL, "C");
+}
+
+class CorpusFileTest : public EngineTest {
+ protected:
+  static std::string corpus(const std::string& name) { return testing::corporaDir() + "/" + name; }
+};
+
+TEST_F(CorpusFileTest, Utf16CrLfCopyGivesTheSameTokensAsTheOriginal) {
+  loadCorpusFile(corpus("genesis.txt"), false);
+  const std::vector<std::u16string> original = memory.corpus.toStrings();
+  loadCorpusFile(corpus("genesis-utf16le-bom-crlf.txt"), false);
+  EXPECT_GT(original.size(), 50000u);
+  EXPECT_EQ(memory.corpus.toStrings(), original);
+  EXPECT_EQ(memoryInfoText(u"data_load"), std::u16string(u"") + [&] {
+    std::string n = std::to_string(original.size());
+    return std::u16string(n.begin(), n.end());
+  }());
+}
+
+TEST_F(CorpusFileTest, Latin1FileDecodesItsAccentedWords) {
+  loadCorpusFile(corpus("genesis-latin1.txt"), false);
+  std::size_t accented = 0;
+  for (const auto& type : memory.corpus.types()) {
+    bool latin = false;
+    for (char16_t unit : type) {
+      EXPECT_NE(unit, u'\uFFFD');
+      latin = latin || (unit >= 0xC0 && unit <= 0xFF);
+    }
+    accented += latin;
+  }
+  EXPECT_GT(accented, 0u);
+}
+
+TEST_F(CorpusFileTest, LowerCaseSettingLowersBeforeTokenizing) {
+  loadCorpusFile(corpus("genesis.txt"), true);
+  for (const auto& type : memory.corpus.types())
+    for (char16_t unit : type) EXPECT_FALSE(unit >= u'A' && unit <= u'Z');
+}
+
+TEST_F(CorpusFileTest, ProgressReportsEveryLineThenFinalizes) {
+  const fs::path file = fs::temp_directory_path() / "corvane-three-lines.txt";
+  std::ofstream(file) << "one\ntwo\nthree";
+  std::vector<std::pair<std::size_t, std::size_t>> seen;
+  bool finalized = false;
+  loadCorpusFile(
+      file.string(), false, [&](std::size_t done, std::size_t total) { seen.emplace_back(done, total); },
+      [&] {
+        EXPECT_EQ(seen.size(), 3u);
+        finalized = true;
+      });
+  EXPECT_TRUE(finalized);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+  EXPECT_EQ(memory.corpus.toStrings(), (std::vector<std::u16string>{u"one\ntwo\nthree\n"}));
+  fs::remove(file);
+}
+
+TEST_F(CorpusFileTest, UnreadableFileKeepsTheLoadedCorpus) {
+  loadCorpusFile(corpus("genesis-latin1.txt"), false);
+  const std::size_t loaded = memory.corpus.size();
+  EXPECT_THROW(loadCorpusFile(corpus("no-such-file.txt"), false), CorpusReadError);
+  EXPECT_THROW(loadCorpusFile(testing::corporaDir(), false), CorpusReadError);  // a folder
+  EXPECT_EQ(memory.corpus.size(), loaded);
+}
+
+TEST_F(CorpusFileTest, SecondFileReplacesTheCorpusButNotTheModel) {
+  loadCorpusFile(corpus("genesis.txt"), false);
+  testing::trainCorpus(memory.corpus);
+  const std::size_t neurons = memory.neurons.size();
+  loadCorpusFile(corpus("genesis-latin1.txt"), false);
+  EXPECT_LT(memory.corpus.size(), 20000u);
+  EXPECT_EQ(memory.neurons.size(), neurons);
+}
+
+}  // namespace
+}  // namespace corvane

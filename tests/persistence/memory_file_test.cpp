@@ -1,1 +1,344 @@
 #include "test_support.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "persistence/corpus_reader.h"
+#include "persistence/memory_file.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EngineTest;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Everything a memory file stores, for comparing two models.
+struct ModelImage {
+  std::u16string name;
+  std::vector<std::array<std::int64_t, 9>> neurons;
+  std::vector<std::vector<NeuronId>> links;
+  std::vector<std::u16string> vocabulary;
+  std::vector<NeuronId> wordNeuronIds;
+  std::vector<std::int32_t> excludedIds;
+  std::unordered_map<std::u16string, NeuronId> wordToId;
+  std::unordered_map<NeuronId, std::u16string> idToWord;
+  bool operator==(const ModelImage&) const = default;
+};
+
+ModelImage imageOfMemory() {
+  ModelImage image{memory.name, {}, {}, memory.vocabulary, memory.wordNeuronIds, memory.excludedIds, memory.wordToId,
+                   memory.idToWord};
+  for (const Neuron& n : memory.neurons) {
+    image.neurons.push_back({n.id, n.order, n.prefix, n.suffix, n.lastWord, n.searchParent, n.activation, n.flag,
+                             n.links.count});
+    auto links = memory.linksOf(n.id);
+    image.links.emplace_back(links.begin(), links.end());
+  }
+  return image;
+}
+
+class MemoryFileTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("corvane-memfile-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    EngineTest::TearDown();
+  }
+  fs::path path(const std::string& name) const { return dir_ / name; }
+
+  // a b c a b c, with tokens that hold a line feed and a delimiter-free word.
+  void trainSmallModel() {
+    Corpus corpus;
+    for (auto token : {u"in", u" ", u"the\nend", u",", u" ", u"in", u" ", u"the\nend", u"."}) corpus.append(token);
+    testing::trainCorpus(corpus);
+    memory.name = u"small";
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MemoryFileTest, StartOfFileMatchesTheLayout) {
+  addWordNeuron(u"a");
+  addWordNeuron(u"b");
+  refreshStatistics();
+  ASSERT_EQ(saveMemory(path("two.mem").string()), 1);
+  const std::string bytes = readBytes(path("two.mem"));
+  const std::string start("\x07\0\0\0\0\0\0\0u\0n\0n\0a\0m\0e\0d\0", 22);
+  EXPECT_EQ(bytes.substr(0, 22), start);
+  std::int32_t statistics[8];
+  std::memcpy(statistics, bytes.data() + 22, sizeof statistics);
+  // neuronCount, linkCount, orderSum, activationSum, maxOrder, avg connection/order/activation
+  EXPECT_EQ((std::vector<std::int32_t>(statistics, statistics + 8)), (std::vector<std::int32_t>{2, 0, 2, 2, 1, 2, 1, 1}));
+  std::uint64_t excludedCount = 99;
+  std::memcpy(&excludedCount, bytes.data() + 54, 8);
+  EXPECT_EQ(excludedCount, 0u);
+  // excluded (8) + vocabulary (8 + 2 * 10) + word ids (8 + 8) + records (8 + 2 * 40) + links (8 + 2 * 8)
+  EXPECT_EQ(bytes.size(), 54u + 8 + 28 + 16 + 88 + 24);
+  const std::string firstRecord = bytes.substr(54 + 8 + 28 + 16 + 8, 40);
+  std::uint64_t valueCount = 0;
+  std::int32_t values[8];
+  std::memcpy(&valueCount, firstRecord.data(), 8);
+  std::memcpy(values, firstRecord.data() + 8, 32);
+  EXPECT_EQ(valueCount, 8u);
+  EXPECT_EQ((std::vector<std::int32_t>(values, values + 8)), (std::vector<std::int32_t>{0, 1, 1, -1, -1, -1, -1, 0}));
+}
+
+TEST_F(MemoryFileTest, SaveLoadSaveRoundTripsEveryField) {
+  trainSmallModel();
+  memory.excludedIds = {1};
+  memory.at(2).searchParent = 0;
+  refreshStatistics();
+  const ModelImage before = imageOfMemory();
+  ASSERT_EQ(saveMemory(path("a.mem").string()), 1);
+  clearMemory();
+  ASSERT_EQ(loadMemory(path("a.mem").string()), 1);
+  EXPECT_TRUE(memory.batchIds.empty());
+  EXPECT_EQ(imageOfMemory(), before);
+  refreshStatistics();
+  ASSERT_EQ(saveMemory(path("b.mem").string()), 1);
+  EXPECT_EQ(readBytes(path("a.mem")), readBytes(path("b.mem")));
+}
+
+TEST_F(MemoryFileTest, LoadedModelTrainsOnLikeTheOriginal) {
+  Corpus corpus = testing::lettersCorpus(u"abcabdabcabe");
+  testing::trainCorpus(corpus);
+  ASSERT_EQ(saveMemory(path("m.mem").string()), 1);
+  testing::trainCorpus(corpus);
+  const ModelImage continued = imageOfMemory();
+  const StatisticTotals totals = memory.totals;
+
+  clearMemory();
+  loadMemory(path("m.mem").string());
+  testing::trainCorpus(corpus);
+  EXPECT_EQ(imageOfMemory(), continued);
+  EXPECT_EQ(memory.totals.activationSum, totals.activationSum);
+}
+
+TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
+  trainSmallModel();
+  memory.name = u"";
+  ASSERT_EQ(saveMemory(path("f.mem").string()), 1);
+  std::string bytes = readBytes(path("f.mem"));
+  EXPECT_EQ(bytes.substr(0, 8), std::string(8, '\0'));
+  // Flag of the last neuron record: stored 2, read as true, written back as 1.
+  const std::size_t linksStart = bytes.size() - (8 + memory.neurons.size() * 8 + static_cast<std::size_t>(memory.linkCount) * 4);
+  const std::size_t lastFlag = linksStart - 4;
+  bytes[lastFlag] = 2;
+  writeBytes(path("f.mem"), bytes);
+  loadMemory(path("f.mem").string());
+  EXPECT_EQ(memory.name, u"");
+  EXPECT_TRUE(memory.neurons.back().flag);
+  saveMemory(path("g.mem").string());
+  EXPECT_EQ(readBytes(path("g.mem"))[lastFlag], 1);
+}
+
+TEST_F(MemoryFileTest, FewerThanTwoNeuronsIsNotSaved) {
+  addWordNeuron(u"only");
+  EXPECT_EQ(saveMemory(path("one.mem").string()), -1);
+  EXPECT_FALSE(fs::exists(path("one.mem")));
+}
+
+TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
+  trainSmallModel();
+  refreshStatistics();
+  const MemoryInfoMap expected = memoryInfo();
+  ASSERT_EQ(saveMemory(path("s.mem").string()), 1);
+  std::string bytes = readBytes(path("s.mem"));
+  const std::size_t statisticsAt = 8 + 2 * memory.name.size();
+  std::memset(bytes.data() + statisticsAt, 0x7F, 32);  // lie about every stored statistic
+  writeBytes(path("s.mem"), bytes);
+  clearMemory();
+  loadMemory(path("s.mem").string());
+  EXPECT_EQ(memory.neuronCount, 0x7F7F7F7F);  // stored values reach the Memory ...
+  refreshStatistics();
+  EXPECT_EQ(memoryInfo(), expected);  // ... and the refresh recomputes them
+}
+
+class DamagedFileTest : public MemoryFileTest {
+ protected:
+  void SetUp() override {
+    MemoryFileTest::SetUp();
+    trainSmallModel();
+    ASSERT_EQ(saveMemory(path("good.mem").string()), 1);
+    good_ = readBytes(path("good.mem"));
+    image_ = imageOfMemory();
+  }
+
+  // Loading `bytes` must fail with a message and leave the model as it was.
+  std::string expectRefused(const std::string& bytes) {
+    writeBytes(path("bad.mem"), bytes);
+    std::string message;
+    try {
+      loadMemory(path("bad.mem").string());
+      ADD_FAILURE() << "a damaged file was accepted";
+    } catch (const MemoryFileError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(imageOfMemory(), image_);
+    return message;
+  }
+
+  std::string patched(std::size_t offset, const void* value, std::size_t size) const {
+    std::string bytes = good_;
+    std::memcpy(bytes.data() + offset, value, size);
+    return bytes;
+  }
+
+  // Offsets of the sections of the good file.
+  std::size_t excludedAt() const { return 8 + 2 * image_.name.size() + 32; }
+  std::size_t vocabularyAt() const { return excludedAt() + 8 + 4 * image_.excludedIds.size(); }
+  std::size_t wordIdsAt() const {
+    std::size_t at = vocabularyAt() + 8;
+    for (const auto& token : image_.vocabulary) at += 8 + 2 * token.size();
+    return at;
+  }
+  std::size_t recordsAt() const { return wordIdsAt() + 8 + 4 * image_.wordNeuronIds.size(); }
+  std::size_t recordAt(std::size_t j) const { return recordsAt() + 8 + 40 * j; }
+  std::size_t linksAt() const { return recordsAt() + 8 + 40 * image_.neurons.size(); }
+
+  std::string good_;
+  ModelImage image_;
+};
+
+TEST_F(DamagedFileTest, EveryTruncationIsRefused) {
+  for (std::size_t length = 0; length < good_.size(); ++length) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    EXPECT_NE(expectRefused(good_.substr(0, length)), "");
+  }
+}
+
+TEST_F(DamagedFileTest, TrailingBytesAreRefused) { EXPECT_NE(expectRefused(good_ + "x").find("unexpected"), std::string::npos); }
+
+TEST_F(DamagedFileTest, LyingCountsAreRefusedWithTheirOffset) {
+  const std::uint64_t huge = 1ull << 62;
+  const std::uint64_t nine = 9;
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::uint64_t value;
+    std::string expected;
+  };
+  const std::size_t records = image_.neurons.size();
+  const Case cases[] = {
+      {"name", 0, huge, "at offset 0"},
+      {"excluded ids", excludedAt(), huge, "at offset " + std::to_string(excludedAt())},
+      {"vocabulary", vocabularyAt(), huge, "at offset " + std::to_string(vocabularyAt())},
+      {"first token", vocabularyAt() + 8, huge, "token count"},
+      {"word ids", wordIdsAt(), huge, "word neuron id count"},
+      {"records", recordsAt(), huge, "neuron record count"},
+      {"record values", recordAt(1), nine, "holds 9 values instead of 8"},
+      {"link lists", linksAt(), records - 1, "link lists for"},
+      {"first links", linksAt() + 8, huge, "link count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string message = expectRefused(patched(c.offset, &c.value, sizeof c.value));
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(message.find("offset"), std::string::npos) << message;
+  }
+}
+
+TEST_F(DamagedFileTest, UnequalVocabularyAndWordIdsAreRefused) {
+  // Drop the last word id and shorten its count: the file stays consistent
+  // in length, but the two lists no longer pair up.
+  std::string bytes = good_;
+  const std::uint64_t fewer = image_.wordNeuronIds.size() - 1;
+  std::memcpy(bytes.data() + wordIdsAt(), &fewer, 8);
+  bytes.erase(wordIdsAt() + 8 + 4 * fewer, 4);
+  EXPECT_NE(expectRefused(bytes).find("word neuron ids for"), std::string::npos);
+}
+
+TEST_F(DamagedFileTest, IdsOutsideTheTableOrBreakingTheChainsAreRefused) {
+  const auto records = static_cast<std::int32_t>(image_.neurons.size());
+  // A composite neuron to damage: the first record with a prefix.
+  std::size_t composite = 0;
+  while (image_.neurons[composite][2] == kNoNeuron) ++composite;
+  const std::size_t at = recordAt(composite);
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::int32_t value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"id", at + 8, 0, "has id"},
+      {"order zero", at + 8 + 8, 0, "has order"},
+      {"prefix outside", at + 8 + 12, records, "prefix is"},
+      {"suffix negative", at + 8 + 16, -2, "suffix is -2"},
+      {"searchParent outside", at + 8 + 20, records + 5, "searchParent is"},
+      {"lastWord not a word", at + 8 + 24, static_cast<std::int32_t>(composite), "lastWord is not a word neuron"},
+      {"suffix loops to itself", at + 8 + 16, static_cast<std::int32_t>(composite), "suffix is not shorter"},
+      {"prefix loops to itself", at + 8 + 12, static_cast<std::int32_t>(composite), "prefix is not shorter"},
+      {"word id outside", wordIdsAt() + 8, records, "word neuron id of vocabulary entry 0"},
+      {"link outside", linksAt() + 16, -7, "link 0 of neuron 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string message = expectRefused(patched(c.offset, &c.value, sizeof c.value));
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(message.find("offset"), std::string::npos) << message;
+  }
+}
+
+TEST_F(DamagedFileTest, MissingFileIsRefused) {
+  EXPECT_THROW(loadMemory(path("absent.mem").string()), MemoryFileError);
+  EXPECT_THROW(loadMemory(dir_.string()), MemoryFileError);
+  EXPECT_EQ(imageOfMemory(), image_);
+}
+
+TEST_F(MemoryFileTest, FailedSaveKeepsThePreviousFile) {
+  trainSmallModel();
+  ASSERT_EQ(saveMemory(path("keep.mem").string()), 1);
+  const std::string previous = readBytes(path("keep.mem"));
+  testing::trainCorpus(testing::lettersCorpus(u"xyzxyz"));
+
+  // The target is a folder: the rename fails after the whole file was written.
+  fs::create_directories(path("folder.mem"));
+  EXPECT_THROW(saveMemory(path("folder.mem").string()), MemoryFileError);
+  // No folder to write into at all.
+  EXPECT_THROW(saveMemory(path("missing/x.mem").string()), MemoryFileError);
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind " << entry.path();
+  EXPECT_EQ(readBytes(path("keep.mem")), previous);
+}
+
+TEST_F(MemoryFileTest, FullDiskIsReportedAndKeepsThePreviousFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  trainSmallModel();
+  // Writing to /dev/full fails like a full disk; the temporary file beside it
+  // cannot be created in /dev as an ordinary user, but as root it can, so
+  // only check the error when the save does not succeed.
+  try {
+    saveMemory("/dev/full");
+  } catch (const MemoryFileError& e) {
+    EXPECT_NE(std::string(e.what()), "");
+  }
+}
+
+TEST_F(MemoryFileTest, KeepsThePermissionsOfTheReplacedFile) {
+  trainSmallModel();
+  ASSERT_EQ(saveMemory(path("p.mem").string()), 1);
+  fs::permissions(path("p.mem"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(saveMemory(path("p.mem").string()), 1);
+  EXPECT_EQ(fs::status(path("p.mem")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,41 @@
+// "Load Data...": reads a text file into the corpus through the same reader
+// as corvane-cli, showing status and progress while it works.
+#include <cstdlib>
+
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include "engine/memory.h"
+#include "persistence/corpus_reader.h"
+#include "ui/main_ui.h"
+#include "ui/prompts.h"
+#include "ui/wx_text.h"
+
+void frameMain::OnLoadData(wxCommandEvent&) {
+  using namespace corvane;
+  const std::optional<wxString> path = ui::prompts().choosePath(this, ui::kOpenTextFile);
+  if (!path) {
+    ui::prompts().tell("Data is Not Loaded!", "Message");
+    return;
+  }
+
+  setGaugeHeight(10);
+  showStatus("loading...");
+  progressPercent = 0;
+  bool loaded = true;
+  try {
+    // Progress is drawn for about one line in five, picked at random, which
+    // keeps the cost of drawing well below the cost of reading.
+    auto onLine = [this](std::size_t done, std::size_t total) {
+      if (std::rand() % 5 == 0) showProgress(static_cast<int>(static_cast<double>(done) / total * 100));
+    };
+    loadCorpusFile(ui::nativePath(*path), settings.lowerCase, onLine, [this] { showStatus("finalizing..."); });
+  } catch (const CorpusReadError&) {
+    loaded = false;
+    ui::prompts().tell("Couldn't Open Load the File!", "Message");
+  }
+  setGaugeHeight(0);
+  RefreshInfo();
+  showStatus("idle");
+  if (loaded) ui::prompts().tell("Data Loaded Successfully!", "Message");
+}

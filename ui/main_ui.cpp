@@ -1,0 +1,319 @@
+// Construction of the main window, the info panel and the helpers every
+// command uses to show status and progress.
+#include "ui/main_ui.h"
+
+#include <cstdio>
+#include <utility>
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "engine/memory.h"
+#include "engine/statistics.h"
+#include "ui/install_paths.h"
+#include "ui/wx_text.h"
+
+namespace {
+
+using corvane::ui::toWx;
+
+wxColour systemColour(wxSystemColour role) { return wxSystemSettings::GetColour(role); }
+
+const wxColour kSidePanelColour(35, 35, 50);
+constexpr int kGaugeWidth = 150;
+constexpr int kRobotSize = 128;
+constexpr int kMaxWordLength = 24;
+
+// Which value label shows which MemoryInfo entry.
+const std::pair<const char16_t*, wxStaticText* frameMain::*> kInfoLabels[] = {
+    {u"data_load", &frameMain::lblWords},          {u"model_name", &frameMain::lblModel},
+    {u"total_node", &frameMain::lblNeurons},       {u"total_cons", &frameMain::lblConnections},
+    {u"avg_ftop", &frameMain::lblAvgConnection},   {u"avg_count", &frameMain::lblAvgActivation},
+    {u"avg_thresh", &frameMain::lblAvgOrder},      {u"max_thresh", &frameMain::lblMaxOrder},
+    {u"mem_size", &frameMain::lblSizeOnRam}};
+
+struct MenuEntry {
+  int menu;  // top-level position
+  const char* label;
+  void (frameMain::*handler)(wxCommandEvent&);
+};
+
+const char* const kMenuTitles[] = {"Data", "Memory", "Style", "Help"};
+
+const MenuEntry kMenuEntries[] = {
+    {0, "Load Data...", &frameMain::OnLoadData},
+    {0, "Clear Data", &frameMain::OnClearData},
+    {1, "Train Model", &frameMain::OnTrainModel},
+    {1, "Load Model...", &frameMain::OnLoadModel},
+    {1, "Save Model...", &frameMain::OnSaveModel},
+    {1, "Clear Model", &frameMain::OnClearModel},
+    {1, "Prune Model", &frameMain::OnPruneModel},
+    {1, "Settings...", &frameMain::OnGenerateSettings},
+    {2, "Text Color...", &frameMain::OnTextColor},
+    {2, "Background Color...", &frameMain::OnBackgroundColor},
+    {3, "Help", &frameMain::OnHelp},
+    {3, "About", &frameMain::OnAbout}};
+
+wxString infoEntry(const corvane::MemoryInfoMap& info, const char16_t* key) {
+  auto found = info.find(key);
+  return found == info.end() ? wxString() : toWx(found->second);
+}
+
+void registerImageHandlers() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
+}
+
+// A missing picture is not worth a dialog at start-up: the window works
+// without it. Packagers and developers still learn about it on stderr.
+wxString assetPath(const wxString& fileName) {
+  const std::vector<wxString> folders = corvane::ui::assetFolders();
+  wxString path = corvane::ui::findAsset(fileName, folders);
+  if (path.empty())
+    std::fprintf(stderr, "corvane-nlp: picture %s not found in %s or the other Assets folders\n",
+                 fileName.utf8_str().data(), folders.front().utf8_str().data());
+  return path;
+}
+
+wxBitmap loadPicture(const wxString& fileName) {
+  const wxString path = assetPath(fileName);
+  return path.empty() ? wxBitmap() : wxBitmap(path, wxBITMAP_TYPE_PNG);
+}
+
+wxStaticText* caption(wxWindow* parent, const wxString& text) {
+  auto* label = new wxStaticText(parent, wxID_ANY, text);
+  label->Wrap(-1);
+  return label;
+}
+
+wxStaticText* colouredCaption(wxWindow* parent, const wxString& text, wxSystemColour role) {
+  wxStaticText* label = caption(parent, text);
+  label->SetForegroundColour(systemColour(role));
+  return label;
+}
+
+void finishPanel(wxPanel* panel, wxSizer* sizer) {
+  panel->SetSizer(sizer);
+  panel->Layout();
+  sizer->Fit(panel);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(frameMain, wxFrame)
+  EVT_CLOSE(frameMain::OnClose)
+wxEND_EVENT_TABLE()
+
+frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                     const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame"), wxThreadHelper(wxTHREAD_JOINABLE) {
+  timerAnimation.SetOwner(this);
+  SetSizeHints(wxSize(1280, 742), wxDefaultSize);
+  SetForegroundColour(systemColour(wxSYS_COLOUR_BACKGROUND));
+  SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOW));
+  registerImageHandlers();
+  loadWindowIcon();
+
+  buildMainPanel();
+  buildSidePanel();
+  auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+  frameSizer->SetMinSize(wxSize(640, 360));
+  auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  columns->SetMinSize(wxSize(640, 360));
+  columns->Add(panelMain, 4, wxEXPAND | wxALL, 5);
+  columns->Add(panelSide, 1, wxEXPAND | wxALL, 0);
+  frameSizer->Add(columns, 1, wxEXPAND, 5);
+  SetSizer(frameSizer);
+  Layout();
+
+  buildMenuBar();
+  Centre(wxBOTH);
+  bindHandlers();
+}
+
+frameMain::~frameMain() { timerAnimation.Stop(); }
+
+void frameMain::loadWindowIcon() {
+  const wxString path = assetPath("corvaneico.ico");
+  if (!path.empty()) SetIcons(wxIconBundle(path, wxBITMAP_TYPE_ICO));
+}
+
+void frameMain::buildMainPanel() {
+  panelMain = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  panelMain->SetBackgroundColour(systemColour(wxSYS_COLOUR_MENU));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+
+  richOutput = new wxRichTextCtrl(panelMain, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
+  richOutput->SetForegroundColour(systemColour(wxSYS_COLOUR_BACKGROUND));
+  richOutput->SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOW));
+  // The face name is a file name that no system knows; font matching then
+  // picks the platform's default face, which is what the window shows.
+  richOutput->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                             "Assets/verdana.ttf"));
+  sizer->Add(richOutput, 10, wxEXPAND | wxALL, 0);
+
+  buildControlsPanel();
+  sizer->Add(panelControls, 1, wxEXPAND | wxALL, 5);
+  finishPanel(panelMain, sizer);
+}
+
+void frameMain::buildControlsPanel() {
+  panelControls = new wxPanel(panelMain, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  panelControls->SetBackgroundColour(systemColour(wxSYS_COLOUR_MENU));
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  auto wordField = [this] {
+    auto* field = new wxTextCtrl(panelControls, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1), 0);
+    field->SetMaxLength(kMaxWordLength);
+    return field;
+  };
+
+  btnGenerate = new wxButton(panelControls, wxID_ANY, "Generate");
+  sizer->Add(btnGenerate, 0, wxALIGN_CENTER | wxALL, 10);
+  sizer->Add(caption(panelControls, "Topic Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 15);
+  txtTopic = wordField();
+  sizer->Add(txtTopic, 0, wxALIGN_CENTER | wxALL, 5);
+  sizer->Add(caption(panelControls, "Target Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 15);
+  txtTarget = wordField();
+  sizer->Add(txtTarget, 0, wxALIGN_CENTER | wxALL, 5);
+  btnClearText = new wxButton(panelControls, wxID_ANY, "Clear Text");
+  sizer->Add(btnClearText, 0, wxALIGN_CENTER | wxLEFT, 15);
+  btnExport = new wxButton(panelControls, wxID_ANY, "Export...");
+  sizer->Add(btnExport, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 15);
+  finishPanel(panelControls, sizer);
+}
+
+void frameMain::buildSidePanel() {
+  panelSide = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  panelSide->SetBackgroundColour(kSidePanelColour);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  const int centred = wxALIGN_CENTER_HORIZONTAL | wxALL;
+
+  bmpLogo = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture("corvane_logo_small.png"));
+  column->Add(bmpLogo, 0, centred, 5);
+  bmpRobot0 = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture("quorrel_simple_robot0.png"), wxDefaultPosition,
+                                 wxSize(kRobotSize, kRobotSize));
+  column->Add(bmpRobot0, 0, centred, 5);
+  // The other frames sit on top of the first one and take no room of their
+  // own: only one robot picture is ever visible.
+  for (auto [member, file] : {std::pair{&frameMain::bmpRobot1, "quorrel_simple_robot1.png"},
+                              std::pair{&frameMain::bmpRobot2, "quorrel_simple_robot2.png"},
+                              std::pair{&frameMain::bmpRobot3, "quorrel_simple_robot3.png"}}) {
+    this->*member = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture(file), bmpRobot0->GetPosition(),
+                                       wxSize(kRobotSize, kRobotSize));
+    column->Add(this->*member, 0, centred, 5);
+    (this->*member)->Hide();
+  }
+  gaugeProgress = new wxGauge(panelSide, wxID_ANY, 100, wxDefaultPosition, wxSize(kGaugeWidth, gaugeHeight),
+                              wxGA_HORIZONTAL);
+  gaugeProgress->SetValue(0);
+  column->Add(gaugeProgress, 0, centred, 5);
+  buildInfoPanel();
+  column->Add(panelInfo, 0, wxEXPAND | wxALL, 5);
+
+  sizer->Add(column, 1, wxEXPAND | wxALL, 10);
+  finishPanel(panelSide, sizer);
+}
+
+void frameMain::buildInfoPanel() {
+  panelInfo = new wxPanel(panelSide, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  const corvane::MemoryInfoMap info = corvane::memoryInfo();
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+
+  auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
+  statusRow->Add(colouredCaption(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 1, wxTOP | wxRIGHT, 5);
+  lblStatus = colouredCaption(panelInfo, wxString::FromUTF8(corvane::statusText()), wxSYS_COLOUR_MENU);
+  statusRow->Add(lblStatus, 1, wxALIGN_CENTER | wxALL, 5);
+  sizer->Add(statusRow, 0, wxEXPAND, 5);
+
+  auto* rows = new wxBoxSizer(wxVERTICAL);
+  auto heading = [&](const wxString& text) {
+    rows->Add(colouredCaption(panelInfo, text, wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 15);
+  };
+  auto row = [&](const wxString& text, const wxString& value, int proportion) {
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    line->Add(colouredCaption(panelInfo, text, wxSYS_COLOUR_MENU), 1, wxALIGN_CENTER | wxALL, 5);
+    wxStaticText* valueLabel = colouredCaption(panelInfo, value, wxSYS_COLOUR_MENU);
+    line->Add(valueLabel, 1, wxALIGN_CENTER | wxALL, 5);
+    rows->Add(line, proportion, wxEXPAND, 5);
+    return valueLabel;
+  };
+  heading("Data Load:");
+  lblWords = row("Words:", infoEntry(info, u"data_load"), 0);
+  heading("Memory Info:");
+  lblModel = row("Model:", toWx(corvane::memory.name), 0);
+  lblNeurons = row("Neurons:", infoEntry(info, u"total_node"), 0);
+  lblConnections = row("Connections:", infoEntry(info, u"total_cons"), 1);
+  lblAvgConnection = row("Avg. Connection:", infoEntry(info, u"avg_ftop"), 1);
+  lblAvgActivation = row("Avg. Activation:", infoEntry(info, u"avg_count"), 1);
+  lblAvgOrder = row("Avg. Order:", infoEntry(info, u"avg_thresh"), 1);
+  lblMaxOrder = row("Max. Order:", infoEntry(info, u"max_thresh"), 1);
+  lblSizeOnRam = row("Size on RAM:", infoEntry(info, u"mem_size"), 1);
+  sizer->Add(rows, 1, wxEXPAND | wxALIGN_CENTER, 5);
+  finishPanel(panelInfo, sizer);
+}
+
+void frameMain::buildMenuBar() {
+  menuBar = new wxMenuBar(0);
+  menuBar->SetForegroundColour(systemColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+  menuBar->SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOWTEXT));
+  wxMenu** menus[] = {&menuData, &menuMemory, &menuStyle, &menuHelp};
+  for (wxMenu** menu : menus) *menu = new wxMenu();
+  for (const MenuEntry& entry : kMenuEntries) (*menus[entry.menu])->Append(wxID_ANY, entry.label);
+  for (int position = 0; position < 4; ++position) menuBar->Append(*menus[position], kMenuTitles[position]);
+  SetMenuBar(menuBar);
+}
+
+void frameMain::bindHandlers() {
+  Bind(wxEVT_THREAD, &frameMain::OnThreadUpdate, this);
+  Bind(wxEVT_TIMER, &frameMain::OnAnimationTimer, this, timerAnimation.GetId());
+  btnGenerate->Bind(wxEVT_BUTTON, &frameMain::OnGenerate, this);
+  btnClearText->Bind(wxEVT_BUTTON, &frameMain::OnClearText, this);
+  btnExport->Bind(wxEVT_BUTTON, &frameMain::OnExport, this);
+  for (const MenuEntry& entry : kMenuEntries)
+    Bind(wxEVT_MENU, entry.handler, this, menuBar->GetMenu(entry.menu)->FindItem(entry.label));
+}
+
+void frameMain::RefreshInfo() {
+  const corvane::MemoryInfoMap info = corvane::memoryInfo();
+  for (const auto& [key, label] : kInfoLabels) (this->*label)->SetLabel(infoEntry(info, key));
+}
+
+void frameMain::showStatus(const std::string& status) {
+  corvane::setStatusText(status);
+  lblStatus->SetLabel(wxString::FromUTF8(status));
+  repaintNow();
+}
+
+void frameMain::setGaugeHeight(int height) {
+  gaugeHeight = height;
+  // The minimum size keeps the height when a later layout pass (a resize of
+  // the window) places the gauge again.
+  gaugeProgress->SetMinSize(wxSize(kGaugeWidth, height));
+  gaugeProgress->SetSize(wxSize(kGaugeWidth, height));
+}
+
+void frameMain::showProgress(int percent) {
+  corvane::progressPercent = percent;
+  if (gaugeProgress->GetValue() == percent) return;
+  gaugeProgress->SetValue(percent);
+  repaintNow();
+}
+
+void frameMain::repaintNow() { Update(); }
+
+void frameMain::OnClose(wxCloseEvent&) {
+  if (wxThread* worker = GetThread(); worker != nullptr && worker->IsRunning()) worker->Wait();
+  Destroy();
+}

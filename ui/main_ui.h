@@ -1,0 +1,122 @@
+// The main window: output area, word fields and buttons on the left, the
+// robot, progress gauge and memory information on the right, and the Data,
+// Memory, Style and Help menus.
+//
+// Contract
+// - Built, used and destroyed on the user-interface thread only.
+// - The window holds widgets, the animation timer and the training worker
+//   (through wxThreadHelper); all model state is the engine's globals.
+// - Handlers are split by concern over several files: construction and the
+//   info panel (main_ui.cpp), Load Data (load_data.cpp), the settings dialog
+//   (settings_dialog.cpp), style/help/about (style_help_commands.cpp), the
+//   memory commands (memory_commands.cpp), training (training_task.cpp) and
+//   generation (generation_view.cpp).
+// - Widget members are public so that the window's tests can inspect them.
+#pragma once
+
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+
+class wxBoxSizer;
+class wxGauge;
+class wxMenu;
+class wxMenuBar;
+class wxPanel;
+class wxRichTextCtrl;
+class wxStaticBitmap;
+class wxStaticText;
+class wxButton;
+class wxTextCtrl;
+
+class frameMain : public wxFrame, public wxThreadHelper {
+ public:
+  frameMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+            long style);
+  ~frameMain() override;
+
+  virtual void OnGenerate(wxCommandEvent& event);
+  virtual void OnGenerateSettings(wxCommandEvent& event);
+  virtual void OnClearText(wxCommandEvent& event);
+  virtual void OnExport(wxCommandEvent& event);
+  virtual void OnLoadData(wxCommandEvent& event);
+  virtual void OnClearData(wxCommandEvent& event);
+  virtual void OnLoadModel(wxCommandEvent& event);
+  virtual void OnSaveModel(wxCommandEvent& event);
+  virtual void OnClearModel(wxCommandEvent& event);
+  virtual void OnPruneModel(wxCommandEvent& event);
+  virtual void OnTextColor(wxCommandEvent& event);
+  virtual void OnBackgroundColor(wxCommandEvent& event);
+  virtual void OnHelp(wxCommandEvent& event);
+  virtual void OnAbout(wxCommandEvent& event);
+  virtual void OnTrainModel(wxCommandEvent& event);
+  virtual void OnAnimationTimer(wxTimerEvent& event);
+  // Copies the MemoryInfo texts into the value labels of the info panel.
+  virtual void RefreshInfo();
+
+  void OnThreadUpdate(wxThreadEvent& event);
+  void DoStartALongTask();
+
+  wxTimer timerAnimation;
+  wxPanel* panelMain = nullptr;
+  wxRichTextCtrl* richOutput = nullptr;
+  wxPanel* panelControls = nullptr;
+  wxButton* btnGenerate = nullptr;
+  wxTextCtrl* txtTopic = nullptr;
+  wxTextCtrl* txtTarget = nullptr;
+  wxButton* btnClearText = nullptr;
+  wxButton* btnExport = nullptr;
+  wxPanel* panelSide = nullptr;
+  wxStaticBitmap* bmpLogo = nullptr;
+  wxStaticBitmap* bmpRobot0 = nullptr;
+  wxStaticBitmap* bmpRobot1 = nullptr;
+  wxStaticBitmap* bmpRobot2 = nullptr;
+  wxStaticBitmap* bmpRobot3 = nullptr;
+  wxGauge* gaugeProgress = nullptr;
+  wxPanel* panelInfo = nullptr;
+  wxStaticText* lblStatus = nullptr;
+  wxStaticText* lblWords = nullptr;
+  wxStaticText* lblModel = nullptr;
+  wxStaticText* lblNeurons = nullptr;
+  wxStaticText* lblConnections = nullptr;
+  wxStaticText* lblAvgConnection = nullptr;
+  wxStaticText* lblAvgActivation = nullptr;
+  wxStaticText* lblAvgOrder = nullptr;
+  wxStaticText* lblMaxOrder = nullptr;
+  wxStaticText* lblSizeOnRam = nullptr;
+  wxMenuBar* menuBar = nullptr;
+  wxMenu* menuData = nullptr;
+  wxMenu* menuMemory = nullptr;
+  wxMenu* menuStyle = nullptr;
+  wxMenu* menuHelp = nullptr;
+
+  // Height in pixels of gaugeProgress: 0 hides it, 10 shows it.
+  int gaugeHeight = 0;
+
+ protected:
+  wxThread::ExitCode Entry() override;
+
+ private:
+  void OnClose(wxCloseEvent& event);
+
+  void buildMainPanel();
+  void buildControlsPanel();
+  void buildSidePanel();
+  void buildInfoPanel();
+  void buildMenuBar();
+  void bindHandlers();
+  void loadWindowIcon();
+
+  // Sets StatusText, shows it in lblStatus and repaints at once.
+  void showStatus(const std::string& status);
+  // Shows or hides the gauge by giving it `height` pixels.
+  void setGaugeHeight(int height);
+  // Shows `percent` in the gauge, repainting only when it changed.
+  void showProgress(int percent);
+  // Repaints what changed without handling any user input.
+  void repaintNow();
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,63 @@
+// The one seam through which the desktop program talks to the user in modal
+// boxes: message boxes, file choosers and the colour chooser. The window
+// calls prompts(); tests install their own Prompts with ScopedPrompts and
+// answer without any dialog appearing.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <wx/colour.h>
+#include <wx/cmndata.h>
+#include <wx/filedlg.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+namespace corvane::ui {
+
+struct FileRequest {
+  wxString message;
+  wxString wildcard;
+  long style;
+};
+
+inline const FileRequest kOpenTextFile{"Open File~", "Text Files (*.txt)|*.txt", wxFD_OPEN};
+inline const FileRequest kSaveTextFile{"Save File~", "Text Files (*.txt)|*.txt", wxFD_SAVE};
+inline const FileRequest kOpenMemoryFile{"Open File~", "Corvane Files (*.mem)|*.mem", wxFD_OPEN};
+inline const FileRequest kSaveMemoryFile{"Save File~", "Corvane Files (*.mem)|*.mem", wxFD_SAVE};
+
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+  // A message box with an OK button and an information icon, centred, with
+  // no parent window.
+  virtual void tell(const wxString& text, const wxString& caption) = 0;
+  // The chosen path, or nothing when the user cancelled.
+  virtual std::optional<wxString> choosePath(wxWindow* parent, const FileRequest& request) = 0;
+  // The chosen colour, or nothing when the user cancelled.
+  virtual std::optional<wxColour> chooseColour(wxWindow* parent, const wxColourData& data) = 0;
+};
+
+// The toolkit's own dialogs.
+class DialogPrompts : public Prompts {
+ public:
+  void tell(const wxString& text, const wxString& caption) override;
+  std::optional<wxString> choosePath(wxWindow* parent, const FileRequest& request) override;
+  std::optional<wxColour> chooseColour(wxWindow* parent, const wxColourData& data) override;
+};
+
+Prompts& prompts();
+
+// Puts `replacement` in place of the current prompts until destroyed.
+class ScopedPrompts {
+ public:
+  explicit ScopedPrompts(Prompts& replacement);
+  ~ScopedPrompts();
+  ScopedPrompts(const ScopedPrompts&) = delete;
+  ScopedPrompts& operator=(const ScopedPrompts&) = delete;
+
+ private:
+  Prompts* previous_;
+};
+
+}  // namespace corvane::ui

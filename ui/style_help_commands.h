@@ -1,0 +1,16 @@
+// The fixed texts and colour choices behind the Style and Help menus.
+#pragma once
+
+#include <wx/cmndata.h>
+#include <wx/string.h>
+
+namespace corvane::ui {
+
+// A full colour dialog whose sixteen custom colours are the greys 0, 16, ...
+// 240; nothing carries over from an earlier choice.
+wxColourData greyScaleColourData();
+
+wxString helpText(const wxString& documentation);
+wxString aboutText();
+
+}  // namespace corvane::ui
