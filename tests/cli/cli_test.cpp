@@ -1,1 +1,134 @@
 #include "test_support.h"
+
+#include <filesystem>
+
+#include "cli/cli_runner.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::runCli;
+using testing::slurp;
+
+std::string corpus(const std::string& name) { return "'" + testing::corporaDir() + "/" + name + "'"; }
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("corvane-cli-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+
+  fs::path dir_;
+};
+
+TEST_F(CliTest, TrainThenInfoPrintsTheNineFiguresInPanelOrder) {
+  auto train = runCli("train --out " + path("g.mem") + " --name Genesis " + corpus("genesis.txt"));
+  ASSERT_EQ(train.exitCode, 0) << train.err;
+  EXPECT_NE(train.out.find("trained 81136 tokens"), std::string::npos) << train.out;
+  EXPECT_EQ(std::count(train.out.begin(), train.out.end(), '\n'), 1);
+
+  auto info = runCli("info --model " + path("g.mem"));
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  std::istringstream lines(info.out);
+  std::vector<std::string> keys;
+  for (std::string line; std::getline(lines, line);) keys.push_back(line.substr(0, line.find(':')));
+  EXPECT_EQ(keys, (std::vector<std::string>{"model_name", "total_node", "total_cons", "avg_ftop", "avg_count",
+                                            "avg_thresh", "max_thresh", "mem_size", "data_load"}));
+  EXPECT_NE(info.out.find("model_name: Genesis\n"), std::string::npos);
+  EXPECT_NE(info.out.find("data_load: 0\n"), std::string::npos);
+}
+
+TEST_F(CliTest, TrainingIsDeterministicAndContinuesALoadedModel) {
+  const std::string options = " --threshold 1 " + corpus("genesis.txt");
+  ASSERT_EQ(runCli("train --name first --out " + path("a.mem") + options).exitCode, 0);
+  ASSERT_EQ(runCli("train --name first --out " + path("b.mem") + options).exitCode, 0);
+  EXPECT_EQ(slurp(path("a.mem")), slurp(path("b.mem")));
+
+  // Two files in one run equal one run followed by a second on the saved model.
+  ASSERT_EQ(runCli("train --out " + path("ab.mem") + " --name first --threshold 1 " + corpus("genesis.txt") + " " +
+                   corpus("genesis-latin1.txt"))
+                .exitCode,
+            0);
+  auto continued = runCli("train --model " + path("a.mem") + " --threshold 1 --out " + path("a2.mem") + " " +
+                          corpus("genesis-latin1.txt"));
+  ASSERT_EQ(continued.exitCode, 0) << continued.err;
+  EXPECT_EQ(slurp(path("a2.mem")), slurp(path("ab.mem")));
+  EXPECT_NE(runCli("info --model " + path("a2.mem")).out.find("model_name: first\n"), std::string::npos);
+}
+
+TEST_F(CliTest, LowerCasingDoesNotDependOnTheLocale) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "\xC3\x89T\xC3\x89 Caf\xC3\x89 DAY, ";
+  write("accents.txt", text);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    auto result = runCli("train --lower-case --out " + path(std::string(locale) + ".mem") + " " + path("accents.txt"),
+                         std::string("LC_ALL=") + locale);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+  }
+  const std::string model = slurp(path("C.mem"));
+  EXPECT_EQ(model, slurp(path("C.UTF-8.mem")));
+  const std::u16string lowered = u"\u00E9t\u00E9";
+  EXPECT_NE(model.find(std::string(reinterpret_cast<const char*>(lowered.data()), lowered.size() * 2)), std::string::npos);
+}
+
+struct FailureCase {
+  const char* name;
+  std::string arguments;  // PATH stands for the test folder
+  int exitCode;
+  std::string message;
+};
+
+class CliFailureTest : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailureTest, ReportsOneClearLineAndTheRightExitCode) {
+  write("small.txt", "only a few words here");
+  write("corrupt.mem", std::string("\x05\0\0\0\0\0\0\0abc", 11));
+  write("keep.mem", "previous content");
+  std::string arguments = GetParam().arguments;
+  for (std::size_t at; (at = arguments.find("PATH")) != std::string::npos;) arguments.replace(at, 4, dir_.string());
+  auto result = runCli(arguments);
+  EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  if (GetParam().exitCode == 1) {  // progress lines may come first; the failure is one last line
+    std::istringstream lines(result.err);
+    std::string last;
+    for (std::string line; std::getline(lines, line);) last = line;
+    EXPECT_EQ(last.rfind("corvane-cli: ", 0), 0u) << result.err;
+    EXPECT_NE(last.find(GetParam().message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(slurp(path("keep.mem")), "previous content");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFailureTest,
+    ::testing::Values(
+        FailureCase{"NoCommand", "", 2, "subcommand"},
+        FailureCase{"UnknownCommand", "fly", 2, "subcommand"},
+        FailureCase{"MissingOut", "train PATH/small.txt", 2, "--out"},
+        FailureCase{"BadThreshold", "train --threshold many --out PATH/x.mem PATH/small.txt", 2, "many"},
+        FailureCase{"MissingCorpus", "train --out PATH/keep.mem PATH/absent.txt", 1, "absent.txt"},
+        FailureCase{"SmallCorpus", "train --out PATH/keep.mem PATH/small.txt", 1,
+                    "Small Data Size: Cannot train on small text! Your should load at least 10000 words"},
+        FailureCase{"CorruptStartModel", "train --model PATH/corrupt.mem --out PATH/keep.mem PATH/small.txt", 1,
+                    "corrupt.mem"},
+        FailureCase{"CorruptInfoModel", "info --model PATH/corrupt.mem", 1, "offset"},
+        FailureCase{"UnwritableOut",
+                    "train --out PATH/no/such/folder/x.mem '" + testing::corporaDir() + "/genesis.txt'", 1,
+                    "cannot save model"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliTest, HelpForEachCommandExitsZero) {
+  for (const char* command : {"--help", "train --help", "info --help"}) {
+    auto result = runCli(command);
+    EXPECT_EQ(result.exitCode, 0) << command;
+    EXPECT_NE(result.out.find("Usage"), std::string::npos) << command;
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,45 @@
+// Runs the built corvane-cli and captures what it prints.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace corvane::testing {
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// `arguments` is appended to the command line as it stands (quote paths
+// that need it); `environment` is put in front, e.g. "LC_ALL=C".
+inline CliResult runCli(const std::string& arguments, const std::string& environment = "") {
+  namespace fs = std::filesystem;
+  const fs::path out = fs::temp_directory_path() / ("corvane-cli-out-" + std::to_string(::getpid()));
+  const fs::path err = fs::temp_directory_path() / ("corvane-cli-err-" + std::to_string(::getpid()));
+  const std::string command = environment + " '" + std::string(CORVANE_CLI_PATH) + "' " + arguments + " >'" +
+                              out.string() + "' 2>'" + err.string() + "' </dev/null";
+  const int status = std::system(command.c_str());
+  CliResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = slurp(out);
+  result.err = slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return result;
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,124 @@
+#include "engine/walk.h"
+
+#include <cstdlib>
+
+#include "generation_fixtures.h"
+
+namespace corvane {
+namespace {
+
+using testing::AbcMemory;
+using testing::EngineTest;
+using testing::GenesisMemory;
+using testing::lettersCorpus;
+using testing::trainCorpus;
+using Ids = std::vector<NeuronId>;
+
+TEST_F(EngineTest, FindWordIsExactAndNeverAddsEntries) {
+  trainCorpus(tokenizeToCorpus(u"God said"));
+  const NeuronId god = memory.wordToId.at(u"God");
+  const NeuronId space = memory.wordToId.at(u" ");
+  const struct {
+    std::u16string token;
+    NeuronId expected;
+  } cases[] = {
+      {u"God", god}, {u" ", space}, {u"god", kNoNeuron}, {u"God ", kNoNeuron}, {u"", kNoNeuron}, {u"God said", kNoNeuron},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findWord(c.token), c.expected) << std::string(c.token.begin(), c.token.end());
+  EXPECT_EQ(memory.wordToId.size(), 3u);
+}
+
+TEST_F(AbcMemory, WalkBacksOffWhereAContextHasNoContinuation) {
+  EXPECT_EQ(walkFrom(a, 5, false), (Ids{a, b, c, a, b, c}));
+}
+
+TEST_F(AbcMemory, WalkEmitsTheStartOnlyWhenItIsAWord) {
+  const struct {
+    NeuronId start;
+    std::int32_t steps;
+    Ids expected;
+  } cases[] = {
+      {a, 0, {a}},       {a, -3, {a}},      {abc, 0, {}},      {abc, 2, {a, b}},
+      {cab, 1, {c}},     {c, 3, {c, a, b, c}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(walkFrom(c.start, c.steps, false), c.expected) << c.start << " " << c.steps;
+}
+
+TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
+  // a b c d: nothing follows d, so cd, bcd and d itself are dead ends.
+  trainCorpus(lettersCorpus(u"abcd"));
+  enum : NeuronId { a, b, c, d, ab, bc, cd, abc, bcd };
+  ASSERT_EQ(memory.neurons.size(), 9u);
+  const struct {
+    NeuronId start;
+    Ids expected;
+  } cases[] = {{a, {a, b, c, d}}, {d, {d}}, {cd, {}}, {bcd, {}}};
+  for (const auto& c : cases) EXPECT_EQ(walkFrom(c.start, 10, false), c.expected) << c.start;
+}
+
+TEST_F(AbcMemory, OnlyAnAdventurousWalkDrawsFromRand) {
+  for (bool adventurous : {false, true}) {
+    std::srand(99);
+    walkFrom(a, 5, adventurous);
+    const int next = std::rand();
+    std::srand(99);
+    for (int draw = 0; draw < (adventurous ? 5 : 0); ++draw) std::rand();
+    EXPECT_EQ(next, std::rand()) << "adventurous " << adventurous;
+  }
+}
+
+TEST_F(EngineTest, AdventurousWalkSometimesLeavesASingleContinuation) {
+  // x a b y a c: the context "x a" continues only with b, but "a" alone
+  // continues with b or c. Only a coin that backs off before the second
+  // step can give x a c, which it should do on about one walk in twenty.
+  trainCorpus(lettersCorpus(u"xabyac"));
+  const NeuronId x = findWord(u"x");
+  const std::u16string branched = u"xac";
+  int plainBranches = 0;
+  int adventurousBranches = 0;
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    seedRandomSources(seed);
+    plainBranches += decodeTokens(walkFrom(x, 2, false)) == branched;
+    adventurousBranches += decodeTokens(walkFrom(x, 2, true)) == branched;
+  }
+  EXPECT_EQ(plainBranches, 0);
+  EXPECT_GT(adventurousBranches, 25);
+  EXPECT_LT(adventurousBranches, 80);
+}
+
+TEST_F(AbcMemory, DecodeJoinsTokensAndSkipsIdsWithoutOne) {
+  const struct {
+    Ids ids;
+    std::u16string expected;
+  } cases[] = {{{}, u""}, {{a, b, c, a}, u"abca"}, {{a, abc, 999, c}, u"ac"}};
+  for (const auto& c : cases) EXPECT_EQ(decodeTokens(c.ids), c.expected);
+  EXPECT_EQ(memory.idToWord.size(), 3u);
+}
+
+TEST_F(GenesisMemory, WalksOnlyJoinTokensThatFollowedEachOtherInTraining) {
+  constexpr std::int32_t kSteps = 200;
+  seedRandomSources(301);
+  for (std::size_t i = 0; i < memory.vocabulary.size(); i += 40) {
+    const NeuronId start = memory.wordNeuronIds[i];
+    for (bool adventurous : {false, true}) {
+      const Ids walk = walkFrom(start, kSteps, adventurous);
+      ASSERT_FALSE(walk.empty());
+      EXPECT_EQ(walk.front(), start);
+      EXPECT_LE(walk.size(), std::size_t{kSteps} + 1);
+      EXPECT_TRUE(testing::neighboursWereTrained(walk)) << "adventurous " << adventurous;
+    }
+  }
+}
+
+TEST_F(GenesisMemory, SeedingRepeatsTheWalk) {
+  const NeuronId god = findWord(u"God");
+  seedRandomSources(7);
+  const Ids first = walkFrom(god, 200, true);
+  seedRandomSources(7);
+  EXPECT_EQ(walkFrom(god, 200, true), first);
+  seedRandomSources(8);
+  EXPECT_NE(walkFrom(god, 200, true), first);
+}
+
+}  // namespace
+}  // namespace corvane

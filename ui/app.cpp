@@ -1,0 +1,13 @@
+#include "ui/app.h"
+
+#include "ui/main_ui.h"
+
+frameMain* createMainWindow() {
+  return new frameMain(nullptr, 0, "Corvane-nlp", wxPoint(50, 50), wxSize(1280, 742),
+                       wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
+}
+
+bool MyApp::OnInit() {
+  createMainWindow()->Show();
+  return true;
+}

@@ -1,0 +1,4 @@
+// Entry point of the desktop program corvane-nlp.
+#include "ui/app.h"
+
+wxIMPLEMENT_APP(MyApp);

@@ -1,0 +1,159 @@
+#include "ui/settings_dialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "engine/statistics.h"
+#include "ui/main_ui.h"
+#include "ui/wx_text.h"
+
+namespace {
+
+constexpr int kMaxNameLength = 20;
+constexpr long kSliderStyle = wxSL_HORIZONTAL | wxSL_LABELS | wxSL_SELRANGE | wxSL_BOTTOM;
+
+wxStaticText* label(wxWindow* parent, const wxString& text, const wxString& tip = {},
+                    const wxSize& size = wxDefaultSize) {
+  auto* item = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size);
+  item->Wrap(-1);
+  if (!tip.empty()) item->SetToolTip(tip);
+  return item;
+}
+
+wxCheckBox* checkBox(wxWindow* parent, const wxString& text, const wxString& tip = {}) {
+  auto* item = new wxCheckBox(parent, wxID_ANY, text);
+  if (!tip.empty()) item->SetToolTip(tip);
+  return item;
+}
+
+wxSlider* slider(wxWindow* parent, int value, int min, int max) {
+  return new wxSlider(parent, wxID_ANY, value, min, max, wxDefaultPosition, wxDefaultSize, kSliderStyle);
+}
+
+// A horizontal row: a label and the slider it names.
+wxBoxSizer* sliderRow(wxStaticText* caption, wxSlider* control) {
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(caption, 0, wxALL, 5);
+  row->Add(control, 1, wxEXPAND | wxALL, 5);
+  return row;
+}
+
+}  // namespace
+
+dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                         const wxSize& size)
+    : wxDialog(parent, id, title, pos, size, wxCAPTION, "dialog") {
+  const wxSize labelWidth(100, -1);
+  chkLowerCase = checkBox(this, "Lower Case (English)", "Changes text to Lower Case when loading");
+  chkLowerCase->SetValue(true);
+  txtModelName = new wxTextCtrl(this, wxID_ANY, corvane::ui::toWx(corvane::memory.name));
+  txtModelName->SetMaxLength(kMaxNameLength);
+  sldThreshold = slider(this, 0, 0, 100);
+  chkLimitLayers = checkBox(this, "Limit Layers", "Limits the number of Layers");
+  sldLength = slider(this, 50, 0, 200);
+  chkAdventurous = checkBox(this, "Adventurous", "More diversity in the generated text");
+  chkWideAttention = checkBox(this, "Wide Attention Span", "previous words have a higher chance to repeat again");
+  sldLinkOrder = slider(this, 2, 0, 5);
+  sldSentenceExtension = slider(this, 20, 10, 100);
+  sldMaxSearch = slider(this, 100000, 100000, 500000);
+  btnDefaultParameters = new wxButton(this, wxID_ANY, "Default Parameters");
+  btnOk = new wxButton(this, wxID_ANY, "OK");
+  // Enter applies the settings, as it does in most settings dialogs.
+  btnOk->SetDefault();
+
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->SetMinSize(wxSize(400, -1));
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(label(this, "Training Parameters:"), 0, wxALL, 5);
+  column->Add(chkLowerCase, 0, wxALIGN_CENTER | wxALL, 5);
+  auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
+  nameRow->Add(label(this, "Model Name:"), 0, wxALL, 5);
+  nameRow->Add(txtModelName, 1, wxALL, 5);
+  column->Add(nameRow, 0, wxEXPAND, 5);
+  column->Add(sliderRow(label(this, "Threshold:", "Higher threshold = Less neurogenesis"), sldThreshold), 0,
+              wxEXPAND, 5);
+  column->Add(chkLimitLayers, 0, wxALIGN_CENTER | wxALL, 5);
+  column->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
+              wxEXPAND | wxALL, 5);
+  column->Add(label(this, "Text Generation Settings:"), 0, wxALL, 5);
+  column->Add(sliderRow(label(this, "Length:", "Generated Sentence Length"), sldLength), 0, wxEXPAND, 5);
+  auto* choiceRow = new wxBoxSizer(wxHORIZONTAL);
+  choiceRow->Add(chkAdventurous, 1, wxALL, 5);
+  choiceRow->Add(chkWideAttention, 1, wxALL, 5);
+  column->Add(choiceRow, 0, wxEXPAND, 5);
+  column->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
+              wxEXPAND | wxALL, 5);
+  column->Add(label(this, "Settings for Linking Topic with Target Words:"), 0, wxALL, 5);
+  column->Add(sliderRow(label(this, "Link Order:", "sets a minimum order for finding the link", labelWidth),
+                        sldLinkOrder),
+              0, wxEXPAND, 5);
+  column->Add(sliderRow(label(this, "Sen. Extention", "controls sentence length", labelWidth), sldSentenceExtension),
+              0, wxEXPAND, 5);
+  column->Add(sliderRow(label(this, "Max. Search:", "sets the maximum operations for finding the link", labelWidth),
+                        sldMaxSearch),
+              0, wxEXPAND, 5);
+  column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, 5);
+  column->Add(btnOk, 0, wxEXPAND | wxALL, 5);
+  outer->Add(column, 1, wxEXPAND | wxALL, 20);
+
+  SetSizer(outer);
+  Layout();
+  Centre(wxBOTH);
+  btnDefaultParameters->Bind(wxEVT_BUTTON, &dlgGenerate::OnDefaultParameters, this);
+  btnOk->Bind(wxEVT_BUTTON, &dlgGenerate::OnOk, this);
+}
+
+void dlgGenerate::putIntoControls(const corvane::Settings& values) {
+  sldLinkOrder->SetValue(values.linkOrder);
+  sldMaxSearch->SetValue(values.maxSearch);
+  sldSentenceExtension->SetValue(values.sentenceExtension);
+  sldLength->SetValue(values.length);
+  chkAdventurous->SetValue(values.adventurous);
+  chkWideAttention->SetValue(values.wideAttention);
+  sldThreshold->SetValue(values.threshold);
+  chkLimitLayers->SetValue(values.limitLayers);
+  chkLowerCase->SetValue(values.lowerCase);
+  txtModelName->ChangeValue(corvane::ui::toWx(values.modelName));
+}
+
+corvane::Settings dlgGenerate::fromControls() const {
+  corvane::Settings values;
+  values.linkOrder = sldLinkOrder->GetValue();
+  values.maxSearch = sldMaxSearch->GetValue();
+  values.sentenceExtension = sldSentenceExtension->GetValue();
+  values.length = sldLength->GetValue();
+  values.adventurous = chkAdventurous->GetValue();
+  values.wideAttention = chkWideAttention->GetValue();
+  values.threshold = sldThreshold->GetValue();
+  values.limitLayers = chkLimitLayers->GetValue();
+  values.lowerCase = chkLowerCase->GetValue();
+  values.modelName = corvane::ui::toU16(txtModelName->GetValue());
+  return values;
+}
+
+void dlgGenerate::OnDefaultParameters(wxCommandEvent&) { putIntoControls(corvane::defaultSettings); }
+
+void dlgGenerate::OnOk(wxCommandEvent&) {
+  corvane::settings = fromControls();
+  corvane::memory.name = corvane::settings.modelName;
+  EndModal(-1);
+}
+
+void frameMain::OnGenerateSettings(wxCommandEvent&) {
+  dlgGenerate dialog(this, wxID_ANY, "Generate Settings", wxDefaultPosition, wxSize(400, -1));
+  dialog.Layout();
+  dialog.Fit();
+  // Centred again now that fitting has given the dialog its final height.
+  dialog.Centre(wxBOTH);
+  dialog.putIntoControls(corvane::settings);
+  dialog.ShowModal();
+  // The "Model:" row shows a new name right away rather than at the next
+  // refresh from some other command.
+  corvane::refreshStatistics();
+  RefreshInfo();
+}

@@ -1,0 +1,40 @@
+// The settings dialog: the one place where the user changes the Settings.
+// It edits copies in its controls; only "OK" writes them back into the
+// current Settings and the model's name.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include "engine/memory.h"
+
+class wxButton;
+class wxCheckBox;
+class wxSlider;
+class wxTextCtrl;
+
+class dlgGenerate : public wxDialog {
+ public:
+  dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size);
+
+  virtual void OnDefaultParameters(wxCommandEvent& event);
+  virtual void OnOk(wxCommandEvent& event);
+
+  // Shows `values` in the controls.
+  void putIntoControls(const corvane::Settings& values);
+  // The values the controls hold.
+  corvane::Settings fromControls() const;
+
+  // Public so that the dialog's tests can work the controls.
+  wxCheckBox* chkLowerCase = nullptr;
+  wxTextCtrl* txtModelName = nullptr;
+  wxSlider* sldThreshold = nullptr;
+  wxCheckBox* chkLimitLayers = nullptr;
+  wxSlider* sldLength = nullptr;
+  wxCheckBox* chkAdventurous = nullptr;
+  wxCheckBox* chkWideAttention = nullptr;
+  wxSlider* sldLinkOrder = nullptr;
+  wxSlider* sldSentenceExtension = nullptr;
+  wxSlider* sldMaxSearch = nullptr;
+  wxButton* btnDefaultParameters = nullptr;
+  wxButton* btnOk = nullptr;
+};
