@@ -8,7 +8,7 @@
 #include <optional>
 
 #include <wx/colour.h>
-#include <wx/cmndata.h>
+#include <wx/colourdata.h>
 #include <wx/filedlg.h>
 #include <wx/string.h>
 #include <wx/window.h>

@@ -1,7 +1,7 @@
 // The fixed texts and colour choices behind the Style and Help menus.
 #pragma once
 
-#include <wx/cmndata.h>
+#include <wx/colourdata.h>
 #include <wx/string.h>
 
 namespace corvane::ui {

@@ -24,7 +24,7 @@ TEST_F(EngineTest, FindWordIsExactAndNeverAddsEntries) {
   } cases[] = {
       {u"God", god}, {u" ", space}, {u"god", kNoNeuron}, {u"God ", kNoNeuron}, {u"", kNoNeuron}, {u"God said", kNoNeuron},
   };
-  for (const auto& c : cases) EXPECT_EQ(findWord(c.token), c.expected) << std::string(c.token.begin(), c.token.end());
+  for (const auto& row : cases) EXPECT_EQ(findWord(row.token), row.expected) << std::string(row.token.begin(), row.token.end());
   EXPECT_EQ(memory.wordToId.size(), 3u);
 }
 
@@ -41,7 +41,7 @@ TEST_F(AbcMemory, WalkEmitsTheStartOnlyWhenItIsAWord) {
       {a, 0, {a}},       {a, -3, {a}},      {abc, 0, {}},      {abc, 2, {a, b}},
       {cab, 1, {c}},     {c, 3, {c, a, b, c}},
   };
-  for (const auto& c : cases) EXPECT_EQ(walkFrom(c.start, c.steps, false), c.expected) << c.start << " " << c.steps;
+  for (const auto& row : cases) EXPECT_EQ(walkFrom(row.start, row.steps, false), row.expected) << row.start << " " << row.steps;
 }
 
 TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
@@ -53,7 +53,7 @@ TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
     NeuronId start;
     Ids expected;
   } cases[] = {{a, {a, b, c, d}}, {d, {d}}, {cd, {}}, {bcd, {}}};
-  for (const auto& c : cases) EXPECT_EQ(walkFrom(c.start, 10, false), c.expected) << c.start;
+  for (const auto& row : cases) EXPECT_EQ(walkFrom(row.start, 10, false), row.expected) << row.start;
 }
 
 TEST_F(AbcMemory, OnlyAnAdventurousWalkDrawsFromRand) {
@@ -91,7 +91,7 @@ TEST_F(AbcMemory, DecodeJoinsTokensAndSkipsIdsWithoutOne) {
     Ids ids;
     std::u16string expected;
   } cases[] = {{{}, u""}, {{a, b, c, a}, u"abca"}, {{a, abc, 999, c}, u"ac"}};
-  for (const auto& c : cases) EXPECT_EQ(decodeTokens(c.ids), c.expected);
+  for (const auto& row : cases) EXPECT_EQ(decodeTokens(row.ids), row.expected);
   EXPECT_EQ(memory.idToWord.size(), 3u);
 }
 

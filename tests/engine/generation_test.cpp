@@ -1,0 +1,236 @@
+#include "engine/generation.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/walk.h"
+#include "generation_fixtures.h"
+
+namespace corvane {
+namespace {
+
+using testing::AbcMemory;
+using testing::EngineTest;
+using testing::GenesisMemory;
+using Ids = std::vector<NeuronId>;
+
+struct Search {
+  Ids taken;
+  std::vector<Passage> passages;
+};
+
+Search runSearch(NeuronId topic, NeuronId target, std::int32_t linkOrder, std::int32_t maxSearch,
+                 std::int32_t extension) {
+  Search search;
+  search.passages = searchLinks(topic, target, linkOrder, maxSearch, extension,
+                                [&](NeuronId id) { search.taken.push_back(id); });
+  return search;
+}
+
+std::vector<std::u16string> splitPassages(const std::u16string& text) {
+  const std::u16string separator = u"\n...\n";
+  std::vector<std::u16string> passages;
+  std::size_t at = text.find(separator);
+  while (at != std::u16string::npos) {
+    const std::size_t next = text.find(separator, at + separator.size());
+    passages.push_back(text.substr(at + separator.size(), next == std::u16string::npos ? next : next - at - separator.size()));
+    at = next;
+  }
+  return passages;
+}
+
+TEST_F(AbcMemory, SearchIsBreadthFirstAndEveryPassageHoldsTheTarget) {
+  const Search search = runSearch(a, c, 2, 100000, 2);
+  EXPECT_EQ(search.taken, (Ids{a, ab, abc, bc, bca, ca, cab}));
+  // Matches at abc and at bc; the order-2 match keeps its target token.
+  EXPECT_EQ(search.passages, (std::vector<Passage>{{a, b, c, a, b}, {a, b, c, a, b}}));
+}
+
+TEST_F(AbcMemory, LinkOrderDecidesWhichSuffixesTheSearchFollows) {
+  const struct {
+    std::int32_t linkOrder;
+    Ids taken;
+  } cases[] = {
+      {0, {a, ab, abc}},
+      {1, {a, ab, abc, b, bc, bca, c, ca, cab, a}},  // the topic is not marked seen, so it comes back once
+      {2, {a, ab, abc, bc, bca, ca, cab}},
+      {3, {a, ab, abc}},
+  };
+  for (const auto& row : cases) EXPECT_EQ(runSearch(a, c, row.linkOrder, 0, 2).taken, row.taken) << row.linkOrder;
+}
+
+TEST_F(AbcMemory, MaxSearchBoundsTheNeuronsTaken) {
+  const struct {
+    std::int32_t maxSearch;
+    std::size_t taken;
+    std::size_t passages;
+  } cases[] = {{1, 0, 0}, {2, 1, 0}, {3, 2, 0}, {4, 3, 1}, {100000, 7, 2}, {0, 7, 2}, {-5, 7, 2}};
+  for (const auto& row : cases) {
+    const Search search = runSearch(a, c, 2, row.maxSearch, 2);
+    EXPECT_EQ(search.taken.size(), row.taken) << row.maxSearch;
+    EXPECT_EQ(search.passages.size(), row.passages) << row.maxSearch;
+  }
+}
+
+TEST_F(AbcMemory, SearchFromTheTargetItselfGivesOnlyContinuations) {
+  EXPECT_EQ(runSearch(c, c, 2, 0, 2).passages, (std::vector<Passage>{{a, b}, {a, b}}));
+}
+
+TEST_F(AbcMemory, SearchRecordsWhereItReachedEachNeuron) {
+  runSearch(a, c, 2, 0, 2);
+  const struct {
+    NeuronId id;
+    NeuronId parent;
+  } cases[] = {{ab, a}, {abc, ab}, {bc, abc}, {bca, bc}, {ca, bca}, {cab, ca}, {c, bc}};
+  for (const auto& row : cases) EXPECT_EQ(memory.at(row.id).searchParent, row.parent) << row.id;
+}
+
+TEST_F(EngineTest, TraceThatLoopsThroughTheTargetStopsAfter101Steps) {
+  // Without neurogenesis, t y q y leaves t, y, q and the pairs ty, yq, qy.
+  // With link order 1 the search reaches the word y before the match at qy,
+  // so the way back from y runs y, qy, q, yq, y, ... until the bound.
+  settings.threshold = 100;
+  testing::trainCorpus(testing::lettersCorpus(u"tyqy"));
+  const std::vector<Passage> passages = searchLinks(findWord(u"t"), findWord(u"y"), 1, 0, 0);
+  ASSERT_EQ(passages.size(), 2u);
+  EXPECT_EQ(decodeTokens(passages[0]), u"ty");
+  std::u16string looped;
+  for (int turn = 0; turn < 25; ++turn) looped += u"yq";
+  EXPECT_EQ(decodeTokens(passages[1]), looped + u"y");
+}
+
+TEST_F(AbcMemory, StatusLinesForUnknownWords) {
+  const std::u16string unknownTopic = u"Topic Word: Unknown! Please check spelling or try a different word";
+  const struct {
+    std::u16string topic, target, status;
+  } cases[] = {
+      {u"x", u"", unknownTopic},
+      {u"A", u"", unknownTopic},
+      {u"x", u"c", unknownTopic},
+      {u"a", u"x", u"Target Word: Unkown! Please check spelling or try a different word"},
+      {u"x", u"y", u"Both Topic and Target words are unknown! Please check spelling or try different words\n"},
+  };
+  for (const auto& row : cases) {
+    const GeneratedText result = generateText(row.topic, row.target, false);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.text, u"");
+    EXPECT_TRUE(result.unknownWord);
+  }
+}
+
+TEST_F(AbcMemory, TopicAloneWalksTheLengthSetting) {
+  const struct {
+    std::int32_t length;
+    std::u16string text;
+  } cases[] = {{5, u"abcabc"}, {1, u"ab"}, {0, u"a"}};
+  for (const auto& row : cases) {
+    settings.length = row.length;
+    const GeneratedText result = generateText(u"a", u"", false);
+    EXPECT_EQ(result.status, u"Topic Word: a");
+    EXPECT_EQ(result.text, row.text);
+    EXPECT_FALSE(result.unknownWord);
+  }
+}
+
+TEST_F(AbcMemory, NoTopicStartsFromEveryVocabularyTokenAndIgnoresTheTarget) {
+  settings.length = 0;
+  std::set<std::u16string> starts;
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    seedRandomSources(seed);
+    const GeneratedText result = generateText(u"", u"unknown target", false);
+    EXPECT_EQ(result.status, u"Topic Word: Not specificed.");
+    EXPECT_FALSE(result.unknownWord);
+    starts.insert(result.text);
+  }
+  EXPECT_EQ(starts, (std::set<std::u16string>{u"a", u"b", u"c"}));
+}
+
+TEST_F(EngineTest, NoTopicOnAnEmptyVocabularyGivesNoText) {
+  const GeneratedText result = generateText(u"", u"", true);
+  EXPECT_EQ(result.status, u"Topic Word: Not specificed.");
+  EXPECT_EQ(result.text, u"");
+}
+
+TEST_F(AbcMemory, LinkedTextPrecedesEveryPassageWithASeparator) {
+  settings.sentenceExtension = 2;
+  const GeneratedText result = generateText(u"a", u"c", false);
+  EXPECT_EQ(result.status, u"Topic Word: a --->  Target Word: c");
+  EXPECT_EQ(result.text, u"\n...\nabcab\n...\nabcab");
+}
+
+TEST_F(AbcMemory, LinkingWithoutAMatchInBudgetGivesTheHeaderAndNoText) {
+  settings.maxSearch = 3;
+  const GeneratedText result = generateText(u"a", u"c", false);
+  EXPECT_EQ(result.status, u"Topic Word: a --->  Target Word: c");
+  EXPECT_EQ(result.text, u"");
+  EXPECT_FALSE(result.unknownWord);
+}
+
+class GenesisLinking : public GenesisMemory {
+ protected:
+  void SetUp() override {
+    GenesisMemory::SetUp();
+    god = findWord(u"God");
+    light = findWord(u"light");
+    ASSERT_NE(god, kNoNeuron);
+    ASSERT_NE(light, kNoNeuron);
+  }
+  std::vector<Passage> search() {
+    return searchLinks(god, light, settings.linkOrder, settings.maxSearch, settings.sentenceExtension);
+  }
+  NeuronId god = kNoNeuron;
+  NeuronId light = kNoNeuron;
+};
+
+TEST_F(GenesisLinking, PassagesRunFromTopicThroughTargetAlongTrainedPairs) {
+  seedRandomSources(1);
+  const std::vector<Passage> passages = search();
+  ASSERT_GT(passages.size(), 3u);
+  for (const Passage& passage : passages) {
+    EXPECT_EQ(passage.front(), god);
+    EXPECT_NE(std::find(passage.begin(), passage.end(), light), passage.end());
+    EXPECT_TRUE(testing::neighboursWereTrained(passage));
+  }
+}
+
+TEST_F(GenesisLinking, LinkedTextIsTheSearchsPassagesShuffled) {
+  bool someOrderChanged = false;
+  for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+    seedRandomSources(seed);
+    std::vector<std::u16string> found;
+    for (const Passage& passage : search()) found.push_back(decodeTokens(passage));
+    seedRandomSources(seed);
+    std::vector<std::u16string> joined = splitPassages(generateText(u"God", u"light", false).text);
+    someOrderChanged |= joined != found;
+    std::sort(found.begin(), found.end());
+    std::sort(joined.begin(), joined.end());
+    EXPECT_EQ(joined, found) << "seed " << seed;
+  }
+  EXPECT_TRUE(someOrderChanged);
+}
+
+TEST_F(GenesisLinking, AdventurousChangesNothingWhenLinking) {
+  seedRandomSources(11);
+  const GeneratedText plain = generateText(u"God", u"light", false);
+  seedRandomSources(11);
+  const GeneratedText adventurous = generateText(u"God", u"light", true);
+  EXPECT_EQ(adventurous.text, plain.text);
+}
+
+TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {
+  const struct {
+    std::u16string topic, target;
+  } cases[] = {{u"", u""}, {u"God", u""}, {u"God", u"light"}};
+  for (const auto& row : cases) {
+    seedRandomSources(5);
+    const GeneratedText first = generateText(row.topic, row.target, true);
+    seedRandomSources(5);
+    const GeneratedText second = generateText(row.topic, row.target, true);
+    EXPECT_FALSE(first.text.empty());
+    EXPECT_EQ(second.text, first.text);
+    EXPECT_EQ(second.status, first.status);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
