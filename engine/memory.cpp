@@ -43,16 +43,18 @@ std::uint32_t LinkArena::allocate(unsigned sizeClass) {
     freeBlocks_[sizeClass].pop_back();
     return begin;
   }
-  auto begin = static_cast<std::uint32_t>(storage_.size());
-  storage_.resize(storage_.size() + (std::size_t{1} << sizeClass), kNoNeuron);
+  auto begin = static_cast<std::uint32_t>(links_.size());
+  links_.resize(links_.size() + (std::size_t{1} << sizeClass), kNoNeuron);
+  lastWords_.resize(links_.size(), kNoNeuron);
   return begin;
 }
 
-void LinkArena::append(LinkRange& range, NeuronId id) {
+void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord) {
   std::uint32_t capacity = blockCapacity(range.count);
   if (range.count == capacity) {
     std::uint32_t newBegin = allocate(capacity == 0 ? 0 : sizeClassOf(capacity) + 1);
-    std::copy_n(storage_.begin() + range.begin, range.count, storage_.begin() + newBegin);
+    std::copy_n(links_.begin() + range.begin, range.count, links_.begin() + newBegin);
+    std::copy_n(lastWords_.begin() + range.begin, range.count, lastWords_.begin() + newBegin);
     if (capacity != 0) {
       unsigned oldClass = sizeClassOf(capacity);
       if (freeBlocks_.size() <= oldClass) freeBlocks_.resize(oldClass + 1);
@@ -60,21 +62,20 @@ void LinkArena::append(LinkRange& range, NeuronId id) {
     }
     range.begin = newBegin;
   }
-  storage_[range.begin + range.count] = id;
+  set(range, range.count, id, lastWord);
   ++range.count;
 }
 
-void LinkArena::assign(LinkRange& range, std::span<const NeuronId> ids) {
+void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
   range = {};
-  if (ids.empty()) return;
-  auto count = static_cast<std::uint32_t>(ids.size());
+  if (count == 0) return;
   range.begin = allocate(sizeClassOf(blockCapacity(count)));
   range.count = count;
-  std::copy(ids.begin(), ids.end(), storage_.begin() + range.begin);
 }
 
 void LinkArena::clear() {
-  std::vector<NeuronId>().swap(storage_);
+  std::vector<NeuronId>().swap(links_);
+  std::vector<NeuronId>().swap(lastWords_);
   freeBlocks_.clear();
 }
 
@@ -154,7 +155,7 @@ NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
   memory.neurons.push_back(neuron);
 
   LinkRange& links = memory.at(prefix).links;
-  memory.linkArena.append(links, id);
+  memory.linkArena.append(links, id, lastWord);
   if (links.count == ContinuationIndex::kIndexedAfter + 1)
     indexAllLinks(memory, prefix, memory.continuations);
   else if (links.count > ContinuationIndex::kIndexedAfter)
@@ -171,8 +172,9 @@ NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
 NeuronId findContinuation(NeuronId context, NeuronId word) {
   const Neuron& neuron = memory.at(context);
   if (neuron.links.count > ContinuationIndex::kIndexedAfter) return memory.continuations.find(context, word);
-  for (NeuronId child : memory.linkArena.view(neuron.links))
-    if (memory.at(child).lastWord == word) return child;
+  std::span<const NeuronId> lastWords = memory.linkArena.lastWords(neuron.links);
+  for (std::size_t k = 0; k < lastWords.size(); ++k)
+    if (lastWords[k] == word) return memory.linkArena.view(neuron.links)[k];
   return kNoNeuron;
 }
 

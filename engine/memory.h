@@ -55,21 +55,28 @@ struct Neuron {
 
 // Growable storage for every link list. A list occupies a block whose
 // capacity is the next power of two of its length; outgrown blocks are
-// recycled through one free list per capacity.
+// recycled through one free list per capacity. Beside each link the arena
+// keeps the linked neuron's lastWord, so that looking for a continuation
+// scans one short contiguous block instead of visiting every linked neuron.
 class LinkArena {
  public:
-  std::span<const NeuronId> view(LinkRange range) const {
-    return {storage_.data() + range.begin, range.count};
+  std::span<const NeuronId> view(LinkRange range) const { return {links_.data() + range.begin, range.count}; }
+  std::span<const NeuronId> lastWords(LinkRange range) const {
+    return {lastWords_.data() + range.begin, range.count};
   }
-  void append(LinkRange& range, NeuronId id);
-  // Gives `range` exactly the ids of `ids` (used when a memory file is read).
-  void assign(LinkRange& range, std::span<const NeuronId> ids);
+  void append(LinkRange& range, NeuronId id, NeuronId lastWord);
+  // Gives `range` a block holding `count` links, to be filled with set().
+  void reserve(LinkRange& range, std::uint32_t count);
+  void set(LinkRange range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
+    links_[range.begin + k] = id;
+    lastWords_[range.begin + k] = lastWord;
+  }
   void clear();
-  std::size_t capacityInUse() const { return storage_.size(); }
 
  private:
   std::uint32_t allocate(unsigned sizeClass);
-  std::vector<NeuronId> storage_;
+  std::vector<NeuronId> links_;
+  std::vector<NeuronId> lastWords_;
   std::vector<std::vector<std::uint32_t>> freeBlocks_;
 };
 

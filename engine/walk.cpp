@@ -57,7 +57,7 @@ std::vector<NeuronId> walkFrom(NeuronId start, std::int32_t steps, bool adventur
   for (std::int32_t step = 0; step < steps; ++step) {
     current = backOff(current);
     if (!hasLinks(current)) break;
-    if (adventurousCoin() && adventurous) {
+    if (adventurous && adventurousCoin()) {
       current = skipSingleContinuations(current);
       if (!hasLinks(current)) break;
     }

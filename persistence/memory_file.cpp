@@ -365,9 +365,16 @@ void install(MemorySnapshot&& s) {
     n.searchParent = r[5];
     n.lastWord = r[6];
     n.flag = r[7] != 0;
-    const auto first = static_cast<std::ptrdiff_t>(s.linkStarts[j]);
-    const auto last = static_cast<std::ptrdiff_t>(s.linkStarts[j + 1]);
-    memory.linkArena.assign(n.links, {s.links.data() + first, s.links.data() + last});
+  }
+  // Links last: the arena keeps each linked neuron's lastWord beside it.
+  for (std::size_t j = 0; j < memory.neurons.size(); ++j) {
+    LinkRange& range = memory.neurons[j].links;
+    const std::uint64_t first = s.linkStarts[j];
+    memory.linkArena.reserve(range, static_cast<std::uint32_t>(s.linkStarts[j + 1] - first));
+    for (std::uint32_t k = 0; k < range.count; ++k) {
+      const NeuronId child = s.links[first + k];
+      memory.linkArena.set(range, k, child, memory.at(child).lastWord);
+    }
   }
   for (std::size_t k = 0; k < memory.vocabulary.size(); ++k) {
     memory.wordToId[memory.vocabulary[k]] = memory.wordNeuronIds[k];

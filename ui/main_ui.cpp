@@ -21,13 +21,14 @@
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "ui/install_paths.h"
+#include "ui/platform_colours.h"
 #include "ui/wx_text.h"
 
 namespace {
 
 using corvane::ui::toWx;
 
-wxColour systemColour(wxSystemColour role) { return wxSystemSettings::GetColour(role); }
+using corvane::ui::roleColour;
 
 const wxColour kSidePanelColour(35, 35, 50);
 constexpr int kGaugeWidth = 150;
@@ -96,9 +97,10 @@ wxStaticText* caption(wxWindow* parent, const wxString& text) {
   return label;
 }
 
-wxStaticText* colouredCaption(wxWindow* parent, const wxString& text, wxSystemColour role) {
+// A label of the info panel, which lies on the dark side panel.
+wxStaticText* infoLabel(wxWindow* parent, const wxString& text, wxSystemColour role) {
   wxStaticText* label = caption(parent, text);
-  label->SetForegroundColour(systemColour(role));
+  label->SetForegroundColour(corvane::ui::readableOn(kSidePanelColour, roleColour(role)));
   return label;
 }
 
@@ -119,8 +121,8 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
     : wxFrame(parent, id, title, pos, size, style, "frame"), wxThreadHelper(wxTHREAD_JOINABLE) {
   timerAnimation.SetOwner(this);
   SetSizeHints(wxSize(1280, 742), wxDefaultSize);
-  SetForegroundColour(systemColour(wxSYS_COLOUR_BACKGROUND));
-  SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOW));
+  SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
+  SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   registerImageHandlers();
   loadWindowIcon();
 
@@ -150,13 +152,13 @@ void frameMain::loadWindowIcon() {
 
 void frameMain::buildMainPanel() {
   panelMain = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  panelMain->SetBackgroundColour(systemColour(wxSYS_COLOUR_MENU));
+  panelMain->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
   richOutput = new wxRichTextCtrl(panelMain, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                   wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
-  richOutput->SetForegroundColour(systemColour(wxSYS_COLOUR_BACKGROUND));
-  richOutput->SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOW));
+  richOutput->SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
+  richOutput->SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   // The face name is a file name that no system knows; font matching then
   // picks the platform's default face, which is what the window shows.
   richOutput->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
@@ -170,7 +172,7 @@ void frameMain::buildMainPanel() {
 
 void frameMain::buildControlsPanel() {
   panelControls = new wxPanel(panelMain, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-  panelControls->SetBackgroundColour(systemColour(wxSYS_COLOUR_MENU));
+  panelControls->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   auto wordField = [this] {
     auto* field = new wxTextCtrl(panelControls, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1), 0);
@@ -232,19 +234,19 @@ void frameMain::buildInfoPanel() {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
   auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
-  statusRow->Add(colouredCaption(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 1, wxTOP | wxRIGHT, 5);
-  lblStatus = colouredCaption(panelInfo, wxString::FromUTF8(corvane::statusText()), wxSYS_COLOUR_MENU);
+  statusRow->Add(infoLabel(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 1, wxTOP | wxRIGHT, 5);
+  lblStatus = infoLabel(panelInfo, wxString::FromUTF8(corvane::statusText()), wxSYS_COLOUR_MENU);
   statusRow->Add(lblStatus, 1, wxALIGN_CENTER | wxALL, 5);
   sizer->Add(statusRow, 0, wxEXPAND, 5);
 
   auto* rows = new wxBoxSizer(wxVERTICAL);
   auto heading = [&](const wxString& text) {
-    rows->Add(colouredCaption(panelInfo, text, wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 15);
+    rows->Add(infoLabel(panelInfo, text, wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 15);
   };
   auto row = [&](const wxString& text, const wxString& value, int proportion) {
     auto* line = new wxBoxSizer(wxHORIZONTAL);
-    line->Add(colouredCaption(panelInfo, text, wxSYS_COLOUR_MENU), 1, wxALIGN_CENTER | wxALL, 5);
-    wxStaticText* valueLabel = colouredCaption(panelInfo, value, wxSYS_COLOUR_MENU);
+    line->Add(infoLabel(panelInfo, text, wxSYS_COLOUR_MENU), 1, wxALIGN_CENTER | wxALL, 5);
+    wxStaticText* valueLabel = infoLabel(panelInfo, value, wxSYS_COLOUR_MENU);
     line->Add(valueLabel, 1, wxALIGN_CENTER | wxALL, 5);
     rows->Add(line, proportion, wxEXPAND, 5);
     return valueLabel;
@@ -266,8 +268,8 @@ void frameMain::buildInfoPanel() {
 
 void frameMain::buildMenuBar() {
   menuBar = new wxMenuBar(0);
-  menuBar->SetForegroundColour(systemColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
-  menuBar->SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOWTEXT));
+  menuBar->SetForegroundColour(roleColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+  menuBar->SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOWTEXT));
   wxMenu** menus[] = {&menuData, &menuMemory, &menuStyle, &menuHelp};
   for (wxMenu** menu : menus) *menu = new wxMenu();
   for (const MenuEntry& entry : kMenuEntries) (*menus[entry.menu])->Append(wxID_ANY, entry.label);

@@ -1,6 +1,7 @@
 #include "engine/generation.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "engine/walk.h"
@@ -86,17 +87,17 @@ TEST_F(AbcMemory, SearchRecordsWhereItReachedEachNeuron) {
 }
 
 TEST_F(EngineTest, TraceThatLoopsThroughTheTargetStopsAfter101Steps) {
-  // Without neurogenesis, t y q y leaves t, y, q and the pairs ty, yq, qy.
-  // With link order 1 the search reaches the word y before the match at qy,
-  // so the way back from y runs y, qy, q, yq, y, ... until the bound.
-  settings.threshold = 100;
-  testing::trainCorpus(testing::lettersCorpus(u"tyqy"));
+  // t y t y with threshold 1 grows yty. With link order 1 the search reaches
+  // the word y (a suffix of ty) before yt and yty, so after the match at yty
+  // the way back runs y, yty, yt, y, yty, ... and every step adds a token.
+  settings.threshold = 1;
+  testing::trainCorpus(testing::lettersCorpus(u"tyty"));
   const std::vector<Passage> passages = searchLinks(findWord(u"t"), findWord(u"y"), 1, 0, 0);
   ASSERT_EQ(passages.size(), 2u);
   EXPECT_EQ(decodeTokens(passages[0]), u"ty");
-  std::u16string looped;
-  for (int turn = 0; turn < 25; ++turn) looped += u"yq";
-  EXPECT_EQ(decodeTokens(passages[1]), looped + u"y");
+  std::u16string backwards;
+  for (int step = 0; step < 101; ++step) backwards += u"yty"[step % 3];
+  EXPECT_EQ(decodeTokens(passages[1]), std::u16string(backwards.rbegin(), backwards.rend()));
 }
 
 TEST_F(AbcMemory, StatusLinesForUnknownWords) {
@@ -166,6 +167,18 @@ TEST_F(AbcMemory, LinkingWithoutAMatchInBudgetGivesTheHeaderAndNoText) {
   EXPECT_FALSE(result.unknownWord);
 }
 
+TEST_F(AbcMemory, LinkingDrawsFromRandOnlyToShuffleWhateverTheAdventurousFlag) {
+  // Two passages: the shuffle draws once; the continuations never draw.
+  for (bool adventurous : {false, true}) {
+    std::srand(99);
+    generateText(u"a", u"c", adventurous);
+    const int next = std::rand();
+    std::srand(99);
+    std::rand();
+    EXPECT_EQ(next, std::rand()) << "adventurous " << adventurous;
+  }
+}
+
 class GenesisLinking : public GenesisMemory {
  protected:
   void SetUp() override {
@@ -207,14 +220,6 @@ TEST_F(GenesisLinking, LinkedTextIsTheSearchsPassagesShuffled) {
     EXPECT_EQ(joined, found) << "seed " << seed;
   }
   EXPECT_TRUE(someOrderChanged);
-}
-
-TEST_F(GenesisLinking, AdventurousChangesNothingWhenLinking) {
-  seedRandomSources(11);
-  const GeneratedText plain = generateText(u"God", u"light", false);
-  seedRandomSources(11);
-  const GeneratedText adventurous = generateText(u"God", u"light", true);
-  EXPECT_EQ(adventurous.text, plain.text);
 }
 
 TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {
