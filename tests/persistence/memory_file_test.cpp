@@ -194,10 +194,15 @@ class DamagedFileTest : public MemoryFileTest {
     return message;
   }
 
-  std::string patched(std::size_t offset, const void* value, std::size_t size) const {
+  // A good file with `value` written over the bytes at `offset`.
+  template <typename Case>
+  void expectPatchRefused(const Case& c) {
+    SCOPED_TRACE(c.what);
     std::string bytes = good_;
-    std::memcpy(bytes.data() + offset, value, size);
-    return bytes;
+    std::memcpy(bytes.data() + c.offset, &c.value, sizeof c.value);
+    const std::string message = expectRefused(bytes);
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(message.find("offset"), std::string::npos) << message;
   }
 
   // Offsets of the sections of the good file.
@@ -246,12 +251,7 @@ TEST_F(DamagedFileTest, LyingCountsAreRefusedWithTheirOffset) {
       {"link lists", linksAt(), records - 1, "link lists for"},
       {"first links", linksAt() + 8, huge, "link count"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string message = expectRefused(patched(c.offset, &c.value, sizeof c.value));
-    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-    EXPECT_NE(message.find("offset"), std::string::npos) << message;
-  }
+  for (const Case& c : cases) expectPatchRefused(c);
 }
 
 TEST_F(DamagedFileTest, UnequalVocabularyAndWordIdsAreRefused) {
@@ -288,12 +288,7 @@ TEST_F(DamagedFileTest, IdsOutsideTheTableOrBreakingTheChainsAreRefused) {
       {"word id outside", wordIdsAt() + 8, records, "word neuron id of vocabulary entry 0"},
       {"link outside", linksAt() + 16, -7, "link 0 of neuron 0"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string message = expectRefused(patched(c.offset, &c.value, sizeof c.value));
-    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-    EXPECT_NE(message.find("offset"), std::string::npos) << message;
-  }
+  for (const Case& c : cases) expectPatchRefused(c);
 }
 
 TEST_F(DamagedFileTest, MissingFileIsRefused) {
