@@ -9,7 +9,7 @@
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
-#include "engine/training.h"
+#include "engine/training_run.h"
 #include "persistence/corpus_reader.h"
 
 using namespace corvane;
@@ -30,14 +30,9 @@ Corpus prefixOf(const Corpus& corpus, std::size_t tokens) {
 double trainPerToken(const Corpus& corpus, const char* label) {
   clearMemory();
   memory.corpus = corpus;
-  trainingActive = true;
   const auto start = Clock::now();
-  for (const TrainingBatch& batch : splitIntoBatches(static_cast<std::int32_t>(corpus.size()))) {
-    trainBatch(batch.begin, batch.end);
-    refreshStatistics();
-  }
+  runTraining();
   const double elapsed = seconds(start);
-  trainingActive = false;
   std::printf("%-6s %9zu tokens  %6.3f s  %7.1f ns/token  %9zu neurons  max order %d\n", label, corpus.size(), elapsed,
               elapsed / static_cast<double>(corpus.size()) * 1e9, memory.neurons.size(), memory.maxOrder);
   return elapsed / static_cast<double>(corpus.size());

@@ -10,6 +10,7 @@
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
 #include "engine/training.h"
+#include "engine/training_run.h"
 
 namespace corvane::testing {
 
@@ -28,16 +29,10 @@ inline void resetEngine() {
   refreshStatistics();
 }
 
-// Installs `tokens` as the corpus and trains it in one batch per
-// splitIntoBatches, as a completed training run does.
+// Installs `corpus` and trains all of it, as a completed training run does.
 inline void trainCorpus(const Corpus& corpus) {
   memory.corpus = corpus;
-  trainingActive = true;
-  for (const TrainingBatch& batch : splitIntoBatches(static_cast<std::int32_t>(corpus.size()))) {
-    trainBatch(batch.begin, batch.end);
-    refreshStatistics();
-  }
-  trainingActive = false;
+  runTraining();
 }
 
 // "a b c" -> tokens a, b, c (the letters are the tokens, no spaces).

@@ -262,7 +262,7 @@ void frameMain::buildInfoPanel() {
   lblAvgOrder = row("Avg. Order:", infoEntry(info, u"avg_thresh"), 1);
   lblMaxOrder = row("Max. Order:", infoEntry(info, u"max_thresh"), 1);
   lblSizeOnRam = row("Size on RAM:", infoEntry(info, u"mem_size"), 1);
-  sizer->Add(rows, 1, wxEXPAND | wxALIGN_CENTER, 5);
+  sizer->Add(rows, 1, wxEXPAND, 5);
   finishPanel(panelInfo, sizer);
 }
 

@@ -146,10 +146,18 @@ TEST_F(AbcMemory, NoTopicStartsFromEveryVocabularyTokenAndIgnoresTheTarget) {
   EXPECT_EQ(starts, (std::set<std::u16string>{u"a", u"b", u"c"}));
 }
 
-TEST_F(EngineTest, NoTopicOnAnEmptyVocabularyGivesNoText) {
-  const GeneratedText result = generateText(u"", u"", true);
-  EXPECT_EQ(result.status, u"Topic Word: Not specificed.");
-  EXPECT_EQ(result.text, u"");
+TEST_F(EngineTest, NoTopicDrawsOnlyFromAVocabularyThatHasTokens) {
+  const struct {
+    std::u16string letters, text;
+  } cases[] = {{u"", u""}, {u"aaa", u"aaa"}};
+  for (const auto& row : cases) {
+    testing::resetEngine();
+    settings.length = 2;
+    testing::trainCorpus(testing::lettersCorpus(row.letters));
+    const GeneratedText result = generateText(u"", u"", false);
+    EXPECT_EQ(result.status, u"Topic Word: Not specificed.");
+    EXPECT_EQ(result.text, row.text);
+  }
 }
 
 TEST_F(AbcMemory, LinkedTextPrecedesEveryPassageWithASeparator) {
@@ -179,6 +187,18 @@ TEST_F(AbcMemory, LinkingDrawsFromRandOnlyToShuffleWhateverTheAdventurousFlag) {
   }
 }
 
+TEST_F(EngineTest, EveryOrderOfThePassagesComesUp) {
+  // t t y t y: the search from t to y finds three different passages.
+  settings.sentenceExtension = 0;
+  testing::trainCorpus(testing::lettersCorpus(u"ttyty"));
+  std::set<std::vector<std::u16string>> orders;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    seedRandomSources(seed);
+    orders.insert(splitPassages(generateText(u"t", u"y", false).text));
+  }
+  EXPECT_EQ(orders.size(), 6u);
+}
+
 class GenesisLinking : public GenesisMemory {
  protected:
   void SetUp() override {
@@ -206,20 +226,17 @@ TEST_F(GenesisLinking, PassagesRunFromTopicThroughTargetAlongTrainedPairs) {
   }
 }
 
-TEST_F(GenesisLinking, LinkedTextIsTheSearchsPassagesShuffled) {
-  bool someOrderChanged = false;
-  for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+TEST_F(GenesisLinking, LinkedTextHoldsExactlyTheSearchsPassages) {
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
     seedRandomSources(seed);
     std::vector<std::u16string> found;
     for (const Passage& passage : search()) found.push_back(decodeTokens(passage));
     seedRandomSources(seed);
     std::vector<std::u16string> joined = splitPassages(generateText(u"God", u"light", false).text);
-    someOrderChanged |= joined != found;
     std::sort(found.begin(), found.end());
     std::sort(joined.begin(), joined.end());
     EXPECT_EQ(joined, found) << "seed " << seed;
   }
-  EXPECT_TRUE(someOrderChanged);
 }
 
 TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {

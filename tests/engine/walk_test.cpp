@@ -1,6 +1,7 @@
 #include "engine/walk.h"
 
 #include <cstdlib>
+#include <map>
 
 #include "generation_fixtures.h"
 
@@ -67,23 +68,22 @@ TEST_F(AbcMemory, OnlyAnAdventurousWalkDrawsFromRand) {
   }
 }
 
-TEST_F(EngineTest, AdventurousWalkSometimesLeavesASingleContinuation) {
-  // x a b y a c: the context "x a" continues only with b, but "a" alone
-  // continues with b or c. Only a coin that backs off before the second
-  // step can give x a c, which it should do on about one walk in twenty.
-  trainCorpus(lettersCorpus(u"xabyac"));
-  const NeuronId x = findWord(u"x");
-  const std::u16string branched = u"xac";
-  int plainBranches = 0;
-  int adventurousBranches = 0;
+TEST_F(EngineTest, AdventurousWalkNowAndThenBacksOffToAContextThatBranches) {
+  // "w x a" goes on only with b, "x a" with b or c, "a" also with d. The
+  // coin (about one step in ten) may leave "w x" or "w x a" for the next
+  // shorter context that branches, which is never as short as "a".
+  trainCorpus(lettersCorpus(u"wxabwxabyxacyxaczadzad"));
+  const NeuronId w = findWord(u"w");
+  std::map<std::u16string, int> plain, adventurous;
   for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
     seedRandomSources(seed);
-    plainBranches += decodeTokens(walkFrom(x, 2, false)) == branched;
-    adventurousBranches += decodeTokens(walkFrom(x, 2, true)) == branched;
+    ++plain[decodeTokens(walkFrom(w, 3, false))];
+    ++adventurous[decodeTokens(walkFrom(w, 3, true))];
   }
-  EXPECT_EQ(plainBranches, 0);
-  EXPECT_GT(adventurousBranches, 25);
-  EXPECT_LT(adventurousBranches, 80);
+  EXPECT_EQ(plain, (std::map<std::u16string, int>{{u"wxab", 1000}}));
+  EXPECT_EQ(adventurous.count(u"wxad"), 0u);
+  EXPECT_GT(adventurous[u"wxac"], 50);
+  EXPECT_LT(adventurous[u"wxac"], 150);
 }
 
 TEST_F(AbcMemory, DecodeJoinsTokensAndSkipsIdsWithoutOne) {
