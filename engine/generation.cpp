@@ -55,11 +55,12 @@ class SearchFrontier {
     queue_.push_back(topic);  // the topic is queued but not marked seen
   }
   bool empty() const { return head_ == queue_.size(); }
+  bool seen(NeuronId id) const { return seen_.contains(id); }
   NeuronId take() { return queue_[head_++]; }
 
   // Queues `id` unless it was seen before; answers whether it did.
   bool discover(NeuronId id) {
-    if (seen_.contains(id)) return false;
+    if (seen(id)) return false;
     queue_.push_back(id);  // before marking, so a failed push leaves no stray bit
     seen_.insert(id);
     return true;
@@ -81,22 +82,25 @@ NeuronId tokenOf(NeuronId id) {
   return neuron.order > 1 ? neuron.lastWord : id;
 }
 
+// Reads no neuron beyond the `wanted`th (at least 1): each read is likely a
+// cache miss.
 bool suffixChainHoldsAtLeast(NeuronId id, std::int32_t wanted) {
-  std::int32_t count = 0;
-  for (; id != kNoNeuron && count < wanted; id = memory.at(id).suffix) ++count;
-  return count >= wanted;
+  for (std::int32_t count = 1; id != kNoNeuron; ++count, id = memory.at(id).suffix)
+    if (count >= wanted) return true;
+  return false;
 }
 
 void discoverFrom(SearchFrontier& frontier, NeuronId parent, NeuronId candidate) {
   if (frontier.discover(candidate)) memory.at(candidate).searchParent = parent;
 }
 
-// A suffix can never be among the links (its order is lower), and the seen
-// set would drop it anyway.
+// A suffix can never be among the links (its order is lower). Most suffixes
+// were seen before, and testing that first spares the walk along its chain.
 void discoverCandidates(SearchFrontier& frontier, NeuronId v, std::int32_t linkOrder) {
   for (NeuronId child : memory.linksOf(v)) discoverFrom(frontier, v, child);
   const NeuronId suffix = memory.at(v).suffix;
-  if (linkOrder >= 1 && suffixChainHoldsAtLeast(suffix, linkOrder)) discoverFrom(frontier, v, suffix);
+  if (linkOrder >= 1 && suffix != kNoNeuron && !frontier.seen(suffix) && suffixChainHoldsAtLeast(suffix, linkOrder))
+    discoverFrom(frontier, v, suffix);
 }
 
 Passage passageAt(NeuronId topic, NeuronId target, NeuronId match, std::int32_t extension) {

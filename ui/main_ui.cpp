@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/iconbndl.h>
 #include <wx/image.h>
@@ -76,13 +77,16 @@ void registerImageHandlers() {
 }
 
 // A missing picture is not worth a dialog at start-up: the window works
-// without it. Packagers and developers still learn about it on stderr.
+// without it. Packagers and developers still learn about it, once, on stderr.
 wxString assetPath(const wxString& fileName) {
+  static bool reported = false;
   const std::vector<wxString> folders = corvane::ui::assetFolders();
   wxString path = corvane::ui::findAsset(fileName, folders);
-  if (path.empty())
-    std::fprintf(stderr, "corvane-nlp: picture %s not found in %s or the other Assets folders\n",
+  if (path.empty() && !reported) {
+    reported = true;
+    std::fprintf(stderr, "corvane-nlp: %s and maybe other pictures are missing (first folder tried: %s)\n",
                  fileName.utf8_str().data(), folders.front().utf8_str().data());
+  }
   return path;
 }
 
@@ -313,7 +317,12 @@ void frameMain::showProgress(int percent) {
   repaintNow();
 }
 
-void frameMain::repaintNow() { Update(); }
+void frameMain::repaintNow() {
+  Update();
+  // GTK places resized widgets (the gauge) only when its loop runs; letting
+  // it run for drawing and layout events alone keeps user input queued.
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+}
 
 void frameMain::OnClose(wxCloseEvent&) {
   if (wxThread* worker = GetThread(); worker != nullptr && worker->IsRunning()) worker->Wait();

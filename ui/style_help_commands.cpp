@@ -40,7 +40,8 @@ void frameMain::OnTextColor(wxCommandEvent&) {
   style.SetTextColour(*colour);
   richOutput->SetDefaultStyle(style);
   richOutput->Clear();
-  richOutput->WriteText(text);
+  // Writing nothing would still start a paragraph.
+  if (!text.empty()) richOutput->WriteText(text);
   richOutput->Refresh();
 }
 

@@ -70,8 +70,8 @@ TEST_F(AbcMemory, OnlyAnAdventurousWalkDrawsFromRand) {
 
 TEST_F(EngineTest, AdventurousWalkNowAndThenBacksOffToAContextThatBranches) {
   // "w x a" goes on only with b, "x a" with b or c, "a" also with d. The
-  // coin (about one step in ten) may leave "w x" or "w x a" for the next
-  // shorter context that branches, which is never as short as "a".
+  // coin (about one step in ten) leads back to "x a" and so now and then to
+  // c, but never past "x a", the first context that branches, to d.
   trainCorpus(lettersCorpus(u"wxabwxabyxacyxaczadzad"));
   const NeuronId w = findWord(u"w");
   std::map<std::u16string, int> plain, adventurous;
@@ -84,6 +84,27 @@ TEST_F(EngineTest, AdventurousWalkNowAndThenBacksOffToAContextThatBranches) {
   EXPECT_EQ(adventurous.count(u"wxad"), 0u);
   EXPECT_GT(adventurous[u"wxac"], 50);
   EXPECT_LT(adventurous[u"wxac"], 150);
+}
+
+TEST_F(EngineTest, AdventurousWalkEndsWhereBackingOffFindsNoContinuation) {
+  // a b a b b a b a with threshold 1: "b a b" goes on only with a, and its
+  // suffix "a b" never grew a continuation. Backing off on the coin reaches
+  // "a b", and the walk ends there without emitting anything.
+  settings.threshold = 1;
+  trainCorpus(lettersCorpus(u"ababbaba"));
+  const NeuronId bab = findContinuation(findContinuation(findWord(u"b"), findWord(u"a")), findWord(u"b"));
+  ASSERT_NE(bab, kNoNeuron);
+  ASSERT_TRUE(memory.linksOf(memory.at(bab).suffix).empty());
+  int plainEnded = 0;
+  int adventurousEnded = 0;
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    seedRandomSources(seed);
+    plainEnded += walkFrom(bab, 1, false).empty();
+    adventurousEnded += walkFrom(bab, 1, true).empty();
+  }
+  EXPECT_EQ(plainEnded, 0);
+  EXPECT_GT(adventurousEnded, 50);
+  EXPECT_LT(adventurousEnded, 150);
 }
 
 TEST_F(AbcMemory, DecodeJoinsTokensAndSkipsIdsWithoutOne) {

@@ -1,0 +1,98 @@
+// Generation speed on a memory trained on a whole corpus: link searches with
+// the largest budget the settings dialog offers (goal: well under 100 ms
+// each) and 200-token walks (goal: microseconds).
+// Usage: generation_bench [CORPUS] (default: the shared kjv.txt).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/generation.h"
+#include "engine/memory.h"
+#include "engine/random.h"
+#include "engine/tokenizer.h"
+#include "engine/training_run.h"
+#include "engine/walk.h"
+#include "persistence/corpus_reader.h"
+
+using namespace corvane;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kLargestMaxSearch = 500000;
+constexpr std::int32_t kWalkSteps = 200;
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void trainOn(const std::string& file) {
+  const auto start = Clock::now();
+  memory.corpus = tokenizeToCorpus(readCorpusText(file));
+  runTraining();
+  std::printf("trained %zu tokens in %.0f ms: %zu neurons, max order %d\n", memory.corpus.size(),
+              millisecondsSince(start), memory.neurons.size(), memory.maxOrder);
+}
+
+struct LinkRequest {
+  const char16_t* topic;
+  const char16_t* target;
+  std::int32_t linkOrder;
+};
+
+std::size_t neuronsTaken(NeuronId topic, NeuronId target, std::int32_t linkOrder) {
+  std::size_t taken = 0;
+  searchLinks(topic, target, linkOrder, kLargestMaxSearch, settings.sentenceExtension, [&](NeuronId) { ++taken; });
+  return taken;
+}
+
+void benchLinkSearch(const LinkRequest& request) {
+  const NeuronId topic = findWord(request.topic);
+  const NeuronId target = findWord(request.target);
+  if (topic == kNoNeuron || target == kNoNeuron) return;
+
+  constexpr int kRuns = 5;
+  std::vector<double> times;
+  std::size_t passages = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = Clock::now();
+    passages = searchLinks(topic, target, request.linkOrder, kLargestMaxSearch, settings.sentenceExtension).size();
+    times.push_back(millisecondsSince(start));
+  }
+  std::sort(times.begin(), times.end());
+  const std::string topicText(request.topic, request.topic + std::char_traits<char16_t>::length(request.topic));
+  const std::string targetText(request.target, request.target + std::char_traits<char16_t>::length(request.target));
+  std::printf("link search %-6s -> %-6s link order %d: %7zu neurons taken, %5zu passages, median %6.2f ms (max %6.2f)\n",
+              topicText.c_str(), targetText.c_str(), request.linkOrder, neuronsTaken(topic, target, request.linkOrder),
+              passages, times[kRuns / 2], times.back());
+}
+
+void benchWalks(bool adventurous) {
+  constexpr int kWalks = 20000;
+  std::size_t tokens = 0;
+  const auto start = Clock::now();
+  for (int walk = 0; walk < kWalks; ++walk) {
+    const NeuronId from = memory.wordNeuronIds[static_cast<std::size_t>(walk) % memory.wordNeuronIds.size()];
+    tokens += walkFrom(from, kWalkSteps, adventurous).size();
+  }
+  const double elapsed = millisecondsSince(start);
+  std::printf("walk of %d steps%s: %.2f us per walk (%.1f tokens on average)\n", kWalkSteps,
+              adventurous ? ", adventurous" : "", elapsed * 1000.0 / kWalks, static_cast<double>(tokens) / kWalks);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  trainOn(argc > 1 ? argv[1] : CORVANE_CORPORA_DIR "/kjv.txt");
+  seedRandomSources(1);
+  for (const LinkRequest& request : {LinkRequest{u"God", u"light", 2}, LinkRequest{u"LORD", u"mercy", 2},
+                                     LinkRequest{u"Jesus", u"love", 2}, LinkRequest{u"God", u"light", 1},
+                                     LinkRequest{u"the", u"and", 1}})
+    benchLinkSearch(request);
+  benchWalks(false);
+  benchWalks(true);
+  return 0;
+}

@@ -1,0 +1,141 @@
+#include <fstream>
+
+#include <wx/colordlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include "ui/install_paths.h"
+#include "ui/wx_text.h"
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+TEST(TextConversionTest, KeepsEveryCodePointAndReplacesLoneSurrogates) {
+  const struct {
+    std::u16string utf16;
+    std::wstring wide;
+    std::u16string back;
+  } cases[] = {
+      {u"", L"", u""},
+      {u"plain ascii", L"plain ascii", u"plain ascii"},
+      {u"\u00e9t\u00e9 \u4e2d\u6587", L"\u00e9t\u00e9 \u4e2d\u6587", u"\u00e9t\u00e9 \u4e2d\u6587"},
+      {u"robot \U0001F916!", L"robot \U0001F916!", u"robot \U0001F916!"},
+      {u"a\xD83Dz", L"a\uFFFDz", u"a\uFFFDz"},
+      {u"end\xD83D", L"end\uFFFD", u"end\uFFFD"},
+      {u"\xDE00start", L"\uFFFDstart", u"\uFFFDstart"},
+  };
+  for (const auto& c : cases) {
+    const wxString converted = ui::toWx(c.utf16);
+    EXPECT_EQ(converted.ToStdWstring(), c.wide);
+    EXPECT_EQ(ui::toU16(converted), c.back);
+  }
+}
+
+TEST(NativePathTest, OpensFilesWithNonAsciiNames) {
+  TempFolder folder;
+  for (const char* name : {"plain.txt", "b\u00fccher.txt", "\u4e2d\u6587 \U0001F916.txt"}) {
+    const std::filesystem::path path = folder.path() / std::filesystem::u8path(name);
+    std::ofstream(path) << "content";
+    std::ifstream reopened(ui::nativePath(toWxPath(path)));
+    EXPECT_TRUE(reopened.good()) << name;
+  }
+}
+
+TEST(FindAssetTest, TakesTheFirstFolderThatHoldsTheFile) {
+  TempFolder folder;
+  const std::filesystem::path first = folder.path() / "first", second = folder.path() / "second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  std::ofstream(first / "both.png") << "1";
+  std::ofstream(second / "both.png") << "2";
+  std::ofstream(second / "only-second.png") << "2";
+  const std::vector<wxString> folders = {toWxPath(folder.path() / "missing"), toWxPath(first), toWxPath(second)};
+
+  const struct {
+    const char* file;
+    std::filesystem::path expected;
+  } cases[] = {{"both.png", first / "both.png"},
+               {"only-second.png", second / "only-second.png"},
+               {"nowhere.png", {}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ui::findAsset(c.file, folders), c.expected.empty() ? wxString() : toWxPath(c.expected)) << c.file;
+}
+
+TEST(AssetFoldersTest, ExecutableFolderComesBeforeTheWorkingDirectory) {
+  const std::vector<wxString> folders = ui::assetFolders();
+  ASSERT_GE(folders.size(), 2u);
+  EXPECT_TRUE(folders.front().EndsWith("/tests/ui/Assets")) << folders.front();
+  EXPECT_EQ(folders.back(), wxFileName::GetCwd() + "/Assets");
+}
+
+// The real prompts, answered through the toolkit's modal dialog hook.
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+ public:
+  ExpectMessageBox(const wxString& text, const wxString& caption) : text_(text), caption_(caption) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetMessage(), text_);
+    EXPECT_EQ(dialog->GetTitle(), caption_);
+    const long style = dialog->GetMessageDialogStyle();
+    EXPECT_EQ(style & (wxOK | wxCANCEL | wxYES_NO), wxOK);
+    EXPECT_TRUE(style & wxICON_INFORMATION);
+    EXPECT_TRUE(style & wxCENTRE);
+    EXPECT_EQ(dialog->GetParent(), nullptr);
+    return wxID_OK;
+  }
+
+ private:
+  wxString text_, caption_;
+};
+
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+ public:
+  ExpectFileDialog(const ui::FileRequest& request, int answer) : request_(request), answer_(answer) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetMessage(), request_.message);
+    EXPECT_EQ(dialog->GetWildcard(), request_.wildcard);
+    EXPECT_EQ(dialog->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT), request_.style);
+    EXPECT_TRUE(dialog->GetDirectory().empty());
+    EXPECT_TRUE(dialog->GetFilename().empty());
+    return answer_;
+  }
+
+ private:
+  ui::FileRequest request_;
+  int answer_;
+};
+
+class ExpectColourDialog : public wxExpectModalBase<wxColourDialog, ExpectColourDialog> {
+ protected:
+  int OnInvoked(wxColourDialog* dialog) const override {
+    EXPECT_EQ(dialog->GetColourData().GetCustomColour(15), wxColour(240, 240, 240));
+    return wxID_CANCEL;
+  }
+};
+
+TEST(DialogPromptsTest, ShowsTheToolkitDialogsAsRequested) {
+  ui::DialogPrompts real;
+  wxTEST_DIALOG(real.tell(" Memory is now empty!", "Memory is cleared"),
+                ExpectMessageBox(" Memory is now empty!", "Memory is cleared"));
+
+  wxFrame parent(nullptr, wxID_ANY, "parent");
+  for (const ui::FileRequest* request : {&ui::kOpenTextFile, &ui::kSaveMemoryFile}) {
+    std::optional<wxString> chosen = wxString("not asked");
+    wxTEST_DIALOG(chosen = real.choosePath(&parent, *request), ExpectFileDialog(*request, wxID_CANCEL));
+    EXPECT_FALSE(chosen.has_value());
+  }
+
+  wxColourData data;
+  data.SetCustomColour(15, wxColour(240, 240, 240));
+  std::optional<wxColour> colour = *wxRED;
+  wxTEST_DIALOG(colour = real.chooseColour(&parent, data), ExpectColourDialog());
+  EXPECT_FALSE(colour.has_value());
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,124 @@
+#include <cstdlib>
+#include <fstream>
+
+#include <wx/richtext/richtextctrl.h>
+
+#include "engine/tokenizer.h"
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+class LoadDataTest : public WindowTest {
+ protected:
+  std::filesystem::path writeFile(const std::string& name, const std::string& content) {
+    const std::filesystem::path path = folder.path() / std::filesystem::u8path(name);
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  void loadData(const std::optional<std::filesystem::path>& path) {
+    prompts.paths.push_back(path ? std::optional(toWxPath(*path)) : std::nullopt);
+    choose("Data", "Load Data...");
+  }
+  std::vector<std::u16string> corpusTokens() const { return memory.corpus.toStrings(); }
+
+  TempFolder folder;
+};
+
+TEST_F(LoadDataTest, ReadsTheChosenFileIntoTheCorpus) {
+  struct Case {
+    const char* fileName;
+    bool lowerCase;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"corpus.txt", false, u"Hello World\nsecond line\n"},
+      {"corpus.txt", true, u"hello world\nsecond line\n"},
+      {"b\u00fccher \u2713.txt", false, u"Hello World\nsecond line\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    memory.corpus = lettersCorpus(u"x y z q");
+    settings.lowerCase = c.lowerCase;
+    prompts.told.clear();
+    loadData(writeFile(c.fileName, "Hello World\r\nsecond line"));
+
+    EXPECT_EQ(corpusTokens(), tokenize(c.text));
+    EXPECT_EQ(frame->lblWords->GetLabel(), wxString::Format("%zu", tokenize(c.text).size()));
+    EXPECT_EQ(prompts.pathRequests.back().message, "Open File~");
+    EXPECT_EQ(prompts.pathRequests.back().wildcard, "Text Files (*.txt)|*.txt");
+    ASSERT_EQ(prompts.told.size(), 1u);
+    const Told& told = prompts.told[0];
+    EXPECT_EQ(told.text, "Data Loaded Successfully!");
+    EXPECT_EQ(told.caption, "Message");
+    EXPECT_EQ(told.statusLabel, "idle") << "the message follows the end of loading";
+    EXPECT_EQ(told.gaugeHeight, 0);
+  }
+  EXPECT_EQ(statusText(), "idle");
+}
+
+TEST_F(LoadDataTest, GaugeFollowsTheLinesRead) {
+  std::srand(301);
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
+  loadData(writeFile("lines.txt", lines));
+
+  EXPECT_GT(progressPercent.load(), 0);
+  EXPECT_LE(progressPercent.load(), 100);
+  EXPECT_EQ(frame->gaugeProgress->GetValue(), progressPercent.load());
+  EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
+}
+
+TEST_F(LoadDataTest, EmptyFileGivesAnEmptyCorpusAndSucceeds) {
+  memory.corpus = lettersCorpus(u"a b c");
+  loadData(writeFile("empty.txt", ""));
+  EXPECT_TRUE(memory.corpus.empty());
+  EXPECT_EQ(frame->lblWords->GetLabel(), "0");
+  EXPECT_EQ(toldTexts(), std::vector<wxString>{"Data Loaded Successfully!"});
+}
+
+TEST_F(LoadDataTest, CancelledDialogChangesNothing) {
+  memory.corpus = lettersCorpus(u"a b c");
+  refreshStatistics();
+  frame->RefreshInfo();
+  loadData(std::nullopt);
+
+  EXPECT_EQ(corpusTokens(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  EXPECT_EQ(frame->lblWords->GetLabel(), "3");
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
+  ASSERT_EQ(prompts.told.size(), 1u);
+  EXPECT_EQ(prompts.told[0].text, "Data is Not Loaded!");
+  EXPECT_EQ(prompts.told[0].caption, "Message");
+}
+
+TEST_F(LoadDataTest, UnreadableFileEmptiesTheCorpusWithoutSuccessMessage) {
+  memory.corpus = lettersCorpus(u"a b c");
+  refreshStatistics();
+  frame->RefreshInfo();
+  loadData(folder.path() / "missing.txt");
+
+  ASSERT_EQ(prompts.told.size(), 1u);
+  const Told& told = prompts.told[0];
+  EXPECT_EQ(told.text, "Couldn't Open Load the File!");
+  EXPECT_EQ(told.caption, "Message");
+  EXPECT_EQ(told.statusLabel, "loading...") << "reported while the load is under way";
+  EXPECT_EQ(told.gaugeHeight, 10);
+
+  EXPECT_TRUE(memory.corpus.empty());
+  EXPECT_EQ(frame->lblWords->GetLabel(), "0");
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  EXPECT_EQ(statusText(), "idle");
+  EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
+}
+
+TEST_F(LoadDataTest, LoadingKeepsTheTrainedModel) {
+  trainCorpus(lettersCorpus(u"a b c a b d"));
+  const std::size_t neurons = memory.neurons.size();
+  loadData(writeFile("other.txt", "something else entirely\n"));
+  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(corpusTokens(), tokenize(u"something else entirely\n"));
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,148 @@
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+
+#include "ui/settings_dialog.h"
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+dlgGenerate* openSettingsDialog() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<dlgGenerate*>(window); dialog != nullptr && dialog->IsModal()) return dialog;
+  return nullptr;
+}
+
+void click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
+class SettingsDialogTest : public WindowTest {
+ protected:
+  // Opens the dialog with "Settings..." and runs `work` on it once its modal
+  // loop runs; a dialog that `work` leaves open is dismissed without OK.
+  void withSettingsDialog(const std::function<void(dlgGenerate&)>& work) {
+    bool worked = false;
+    wxTheApp->CallAfter([&] {
+      dlgGenerate* dialog = openSettingsDialog();
+      ASSERT_NE(dialog, nullptr) << "Settings... shows no modal settings dialog";
+      work(*dialog);
+      worked = true;
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+    choose("Memory", "Settings...");
+    EXPECT_TRUE(worked);
+  }
+
+  static Settings shown(const dlgGenerate& dialog) { return dialog.fromControls(); }
+};
+
+void expectSameSettings(const Settings& actual, const Settings& expected) {
+  EXPECT_EQ(actual.lowerCase, expected.lowerCase);
+  EXPECT_EQ(actual.modelName, expected.modelName);
+  EXPECT_EQ(actual.threshold, expected.threshold);
+  EXPECT_EQ(actual.limitLayers, expected.limitLayers);
+  EXPECT_EQ(actual.length, expected.length);
+  EXPECT_EQ(actual.adventurous, expected.adventurous);
+  EXPECT_EQ(actual.wideAttention, expected.wideAttention);
+  EXPECT_EQ(actual.linkOrder, expected.linkOrder);
+  EXPECT_EQ(actual.sentenceExtension, expected.sentenceExtension);
+  EXPECT_EQ(actual.maxSearch, expected.maxSearch);
+}
+
+// Every field away from its default, inside the sliders' ranges.
+Settings changedSettings() {
+  Settings changed;
+  changed.lowerCase = true;
+  changed.modelName = u"abc";
+  changed.threshold = 37;
+  changed.limitLayers = true;
+  changed.length = 120;
+  changed.adventurous = true;
+  changed.wideAttention = true;
+  changed.linkOrder = 4;
+  changed.sentenceExtension = 55;
+  changed.maxSearch = 250000;
+  return changed;
+}
+
+TEST_F(SettingsDialogTest, ShowsTheDefaultsAfterStartUp) {
+  withSettingsDialog([](dlgGenerate& dialog) {
+    EXPECT_EQ(dialog.GetTitle(), "Generate Settings");
+    expectSameSettings(shown(dialog), defaultSettings);
+    EXPECT_EQ(dialog.txtModelName->GetValue(), "unnamed");
+    EXPECT_EQ(dialog.sldLength->GetValue(), 200);
+    EXPECT_FALSE(dialog.chkLowerCase->GetValue());
+  });
+}
+
+TEST_F(SettingsDialogTest, SlidersKeepTheirRanges) {
+  const struct {
+    wxSlider* dlgGenerate::*slider;
+    int min, max;
+  } ranges[] = {{&dlgGenerate::sldThreshold, 0, 100},          {&dlgGenerate::sldLength, 0, 200},
+                {&dlgGenerate::sldLinkOrder, 0, 5},            {&dlgGenerate::sldSentenceExtension, 10, 100},
+                {&dlgGenerate::sldMaxSearch, 100000, 500000}};
+  withSettingsDialog([&](dlgGenerate& dialog) {
+    for (const auto& range : ranges) {
+      EXPECT_EQ((dialog.*range.slider)->GetMin(), range.min);
+      EXPECT_EQ((dialog.*range.slider)->GetMax(), range.max);
+    }
+  });
+}
+
+TEST_F(SettingsDialogTest, OkAppliesEveryControlAndRenamesTheMemory) {
+  withSettingsDialog([](dlgGenerate& dialog) {
+    dialog.putIntoControls(changedSettings());
+    click(dialog.btnOk);
+    EXPECT_FALSE(dialog.IsModal());
+  });
+  expectSameSettings(settings, changedSettings());
+  EXPECT_EQ(memory.name, u"abc");
+  EXPECT_EQ(frame->lblModel->GetLabel(), "abc");
+
+  withSettingsDialog([](dlgGenerate& dialog) { expectSameSettings(shown(dialog), changedSettings()); });
+}
+
+TEST_F(SettingsDialogTest, DefaultParametersThenOkRestoresTheDefaults) {
+  settings = changedSettings();
+  memory.name = u"abc";
+  withSettingsDialog([](dlgGenerate& dialog) {
+    click(dialog.btnDefaultParameters);
+    expectSameSettings(settings, changedSettings());  // nothing applied before OK
+    click(dialog.btnOk);
+  });
+  expectSameSettings(settings, defaultSettings);
+  EXPECT_EQ(memory.name, u"unnamed");
+}
+
+TEST_F(SettingsDialogTest, ClosingWithoutOkAppliesNothing) {
+  withSettingsDialog([](dlgGenerate& dialog) { dialog.putIntoControls(changedSettings()); });
+  expectSameSettings(settings, defaultSettings);
+  EXPECT_EQ(memory.name, u"unnamed");
+}
+
+TEST_F(SettingsDialogTest, NameTakesAtMostTwentyCharactersAndMayBeEmpty) {
+  const struct {
+    wxString typed;
+    std::u16string stored;
+  } cases[] = {{wxString('n', 21), std::u16string(20, u'n')},
+               {wxString('n', 20), std::u16string(20, u'n')},
+               {"", u""}};
+  for (const auto& c : cases) {
+    withSettingsDialog([&](dlgGenerate& dialog) {
+      dialog.txtModelName->Clear();
+      for (wxUniChar typed : c.typed) dialog.txtModelName->WriteText(wxString(typed));
+      click(dialog.btnOk);
+    });
+    EXPECT_EQ(settings.modelName, c.stored);
+    EXPECT_EQ(memory.name, c.stored);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,109 @@
+#include <wx/filename.h>
+#include <wx/richtext/richtextctrl.h>
+
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+class StyleCommandsTest : public WindowTest {
+ protected:
+  // Two paragraphs indented as generated text is written.
+  void writeIndentedParagraphs() {
+    for (const char* text : {"first paragraph", "second paragraph"}) {
+      frame->richOutput->BeginLeftIndent(60);
+      frame->richOutput->WriteText(text);
+      frame->richOutput->Newline();
+      frame->richOutput->EndLeftIndent();
+    }
+  }
+  wxRichTextAttr styleAt(long position) {
+    wxRichTextAttr style;
+    frame->richOutput->GetStyle(position, style);
+    return style;
+  }
+};
+
+TEST_F(StyleCommandsTest, ColourDialogsOfferSixteenGreys) {
+  for (const char* item : {"Text Color...", "Background Color..."}) {
+    prompts.colourRequests.clear();
+    choose("Style", item);
+    ASSERT_EQ(prompts.colourRequests.size(), 1u);
+    const wxColourData& data = prompts.colourRequests[0];
+    EXPECT_TRUE(data.GetChooseFull());
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(data.GetCustomColour(i), wxColour(16 * i, 16 * i, 16 * i)) << i;
+  }
+}
+
+TEST_F(StyleCommandsTest, TextColourRecoloursAllTextAndWhatFollows) {
+  writeIndentedParagraphs();
+  const wxString text = frame->richOutput->GetValue();
+  prompts.colour = wxColour(200, 30, 30);
+  choose("Style", "Text Color...");
+
+  EXPECT_EQ(frame->richOutput->GetValue(), text);
+  EXPECT_EQ(styleAt(0).GetTextColour(), *prompts.colour);
+  EXPECT_EQ(styleAt(0).GetLeftIndent(), 0) << "rewritten as plain text";
+  const long end = frame->richOutput->GetLastPosition();
+  frame->richOutput->SetInsertionPointEnd();
+  frame->richOutput->WriteText("later");
+  EXPECT_EQ(styleAt(end + 1).GetTextColour(), *prompts.colour);
+}
+
+TEST_F(StyleCommandsTest, TextColourOnEmptyOutputLeavesItEmpty) {
+  prompts.colour = *wxBLUE;
+  choose("Style", "Text Color...");
+  EXPECT_TRUE(frame->richOutput->IsEmpty());
+}
+
+TEST_F(StyleCommandsTest, BackgroundColourKeepsTextAndSurvivesTextColour) {
+  writeIndentedParagraphs();
+  const wxString text = frame->richOutput->GetValue();
+  prompts.colour = wxColour(10, 40, 70);
+  choose("Style", "Background Color...");
+  EXPECT_EQ(frame->richOutput->GetBackgroundColour(), wxColour(10, 40, 70));
+  EXPECT_EQ(frame->richOutput->GetValue(), text);
+  EXPECT_EQ(styleAt(0).GetLeftIndent(), 60);
+
+  prompts.colour = *wxWHITE;
+  choose("Style", "Text Color...");
+  EXPECT_EQ(frame->richOutput->GetBackgroundColour(), wxColour(10, 40, 70));
+}
+
+TEST_F(StyleCommandsTest, CancelledColourDialogChangesNothing) {
+  writeIndentedParagraphs();
+  const wxString text = frame->richOutput->GetValue();
+  const wxColour background = frame->richOutput->GetBackgroundColour();
+  const wxColour textColour = styleAt(0).GetTextColour();
+  for (const char* item : {"Text Color...", "Background Color..."}) {
+    choose("Style", item);
+    EXPECT_EQ(frame->richOutput->GetValue(), text);
+    EXPECT_EQ(frame->richOutput->GetBackgroundColour(), background);
+    EXPECT_EQ(styleAt(0).GetTextColour(), textColour);
+    EXPECT_EQ(styleAt(0).GetLeftIndent(), 60);
+  }
+}
+
+TEST_F(StyleCommandsTest, HelpPointsToTheReadme) {
+  choose("Help", "Help");
+  ASSERT_EQ(prompts.told.size(), 1u);
+  EXPECT_EQ(prompts.told[0].caption, "Help");
+  const wxString prefix = " For Help and Tutorials please visit:\n ";
+  const wxString& text = prompts.told[0].text;
+  ASSERT_TRUE(text.StartsWith(prefix)) << text;
+  ASSERT_TRUE(text.EndsWith("\n")) << text;
+  const wxFileName readme(text.Mid(prefix.length(), text.length() - prefix.length() - 1));
+  EXPECT_TRUE(readme.IsAbsolute());
+  EXPECT_EQ(readme.GetFullName(), "README.md");
+  EXPECT_TRUE(readme.DirExists()) << readme.GetFullPath();
+}
+
+TEST_F(StyleCommandsTest, AboutNamesProgramAndVersion) {
+  choose("Help", "About");
+  ASSERT_EQ(prompts.told.size(), 1u);
+  EXPECT_EQ(prompts.told[0].caption, "About");
+  EXPECT_TRUE(prompts.told[0].text.Contains("Corvane-nlp " CORVANE_VERSION)) << prompts.told[0].text;
+}
+
+}  // namespace
+}  // namespace corvane::testing

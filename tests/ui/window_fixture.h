@@ -1,0 +1,124 @@
+// The main window under test: a fresh engine, the real frameMain, and
+// prompts that answer from a script instead of showing dialogs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+#include "test_support.h"
+#include "ui/app.h"
+#include "ui/main_ui.h"
+#include "ui/prompts.h"
+#include "ui_test_app.h"
+
+namespace corvane::testing {
+
+// What a message box said, and what the window showed at that moment.
+struct Told {
+  wxString text;
+  wxString caption;
+  wxString statusLabel;
+  int gaugeHeight = -1;
+};
+
+class ScriptedPrompts : public ui::Prompts {
+ public:
+  // Answers to file choosers, in order; nothing means "cancelled".
+  std::deque<std::optional<wxString>> paths;
+  std::optional<wxColour> colour;
+
+  std::vector<ui::FileRequest> pathRequests;
+  std::vector<wxColourData> colourRequests;
+  std::vector<Told> told;
+  frameMain* window = nullptr;
+
+  void tell(const wxString& text, const wxString& caption) override {
+    Told entry{text, caption, {}, -1};
+    if (window != nullptr) {
+      entry.statusLabel = window->lblStatus->GetLabel();
+      entry.gaugeHeight = window->gaugeProgress->GetSize().y;
+    }
+    told.push_back(entry);
+  }
+  std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest& request) override {
+    pathRequests.push_back(request);
+    if (paths.empty()) {
+      ADD_FAILURE() << "unexpected file chooser: " << request.message.utf8_string();
+      return std::nullopt;
+    }
+    std::optional<wxString> answer = paths.front();
+    paths.pop_front();
+    return answer;
+  }
+  std::optional<wxColour> chooseColour(wxWindow*, const wxColourData& data) override {
+    colourRequests.push_back(data);
+    return colour;
+  }
+};
+
+// A folder of its own for each test, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            ("corvane-ui-" + std::string(test->test_suite_name()) + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline wxString toWxPath(const std::filesystem::path& path) { return wxString::FromUTF8(path.string()); }
+
+class WindowTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    frame = createMainWindow();
+    frame->Show();
+    prompts.window = frame;
+  }
+  void TearDown() override {
+    frame->Destroy();
+    wxGetApp().deleteDestroyedWindows();
+    EngineTest::TearDown();
+  }
+
+  // Sends the menu command as a click on the item would.
+  void choose(const wxString& menu, const wxString& item) {
+    const int id = frame->menuBar->FindMenuItem(menu, item);
+    ASSERT_NE(id, wxNOT_FOUND) << menu << " > " << item;
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+  }
+
+  std::vector<wxString> toldTexts() const {
+    std::vector<wxString> texts;
+    for (const Told& entry : prompts.told) texts.push_back(entry.text);
+    return texts;
+  }
+
+  ScriptedPrompts prompts;
+  ui::ScopedPrompts scopedPrompts{prompts};
+  frameMain* frame = nullptr;
+};
+
+}  // namespace corvane::testing
