@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "engine/memory.h"
 #include "engine/statistics.h"
@@ -154,6 +155,8 @@ std::string readWholeFile(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) throw CorpusReadError("cannot open '" + path + "': " + std::strerror(errno));
   std::string bytes;
+  struct stat info {};
+  if (::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::array<char, 1 << 16> chunk;
   while (std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get())) bytes.append(chunk.data(), got);
   if (std::ferror(file.get())) throw CorpusReadError("cannot read '" + path + "': " + std::strerror(errno));
