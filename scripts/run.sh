@@ -14,7 +14,7 @@ cmake -S "$repo" -B "$build_dir" -G Ninja
 cmake --build "$build_dir" -j2
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "corvane-nlp: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are empty); without one, use the command-line tool: $build_dir/cli/corvane-cli --help" >&2
+  echo "corvane-nlp: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are empty); without one, use the command-line tool: ${build_dir#"$PWD"/}/cli/corvane-cli --help" >&2
   exit 1
 fi
 exec "$build_dir/ui/corvane-nlp" "$@"

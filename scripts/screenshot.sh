@@ -15,26 +15,37 @@ if [ ! -x "$program" ]; then
 fi
 mkdir -p "$(dirname "$out")"
 
-# Inside the virtual screen: start the program, wait until its window can be
-# captured and has been drawn, capture it, close the program.
+# The window opens centred on the screen at its size of 1280 x 742.
+screen_w=1400 screen_h=900 window_w=1280 window_h=742
+crop="${window_w}x${window_h}+$(((screen_w - window_w) / 2))+$(((screen_h - window_h) / 2))"
+
+# Inside the virtual screen: start the program, wait until the middle of the
+# screen (the output area) is no longer the black root window, give the
+# window time to finish drawing, capture it and close the program.
 capture() {
   "$program" &
-  local pid=$! tries=0
-  until import -window "Corvane-nlp" png:/dev/null 2>/dev/null; do
+  local pid=$! tries=0 frame
+  frame="$(mktemp --suffix=.png)"
+  while :; do
+    import -window root "png:$frame"
+    [ "$(convert "$frame" -format '%[hex:p{700,450}]' info:)" != "000000" ] && break
     tries=$((tries + 1))
     if [ "$tries" -ge 100 ] || ! kill -0 "$pid" 2>/dev/null; then
       echo "screenshot: the window did not appear" >&2
       kill "$pid" 2>/dev/null || true
+      rm -f "$frame"
       return 1
     fi
     sleep 0.2
   done
   sleep 2
-  import -window "Corvane-nlp" -strip "png:$out"
+  import -window root "png:$frame"
+  convert "$frame" -crop "$crop" +repage -strip "png:$out"
+  rm -f "$frame"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }
-export program out
+export program out crop
 cd "$repo"
-xvfb-run -a -s "-screen 0 1400x900x24" bash -c "$(declare -f capture); capture"
+xvfb-run -a -s "-screen 0 ${screen_w}x${screen_h}x24" bash -c "$(declare -f capture); capture"
 echo "screenshot: wrote $out"

@@ -1,14 +1,12 @@
 // Build tool: writes each square image of the window icon (.ico) as
 // <out>/<n>x<n>/apps/corvane-nlp.png, the layout of a freedesktop icon theme,
 // so that desktop menus show the same icon as the window.
-// Usage: corvane-icon-export ICO OUT-FOLDER. A missing .ico is not an error:
-// the pictures may not have been drawn yet.
+// Usage: corvane-icon-export ICO OUT-FOLDER.
 #include <cstdio>
 
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/init.h>
-#include <wx/log.h>
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -19,14 +17,13 @@ int main(int argc, char** argv) {
   if (!toolkit.IsOk()) return 1;
   const wxString ico = wxString::FromUTF8(argv[1]);
   const wxString out = wxString::FromUTF8(argv[2]);
-  wxFileName::Mkdir(out, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-  if (!wxFileName::FileExists(ico)) {
-    std::fprintf(stderr, "corvane-icon-export: %s not found, no icon exported\n", argv[1]);
-    return 0;
-  }
   wxImage::AddHandler(new wxICOHandler);
   wxImage::AddHandler(new wxPNGHandler);
   const int count = wxImage::GetImageCount(ico, wxBITMAP_TYPE_ICO);
+  if (count == 0) {
+    std::fprintf(stderr, "corvane-icon-export: no image in %s\n", argv[1]);
+    return 1;
+  }
   for (int index = 0; index < count; ++index) {
     wxImage image;
     if (!image.LoadFile(ico, wxBITMAP_TYPE_ICO, index) || image.GetWidth() != image.GetHeight()) continue;

@@ -7,10 +7,6 @@ namespace corvane::ui {
 
 namespace {
 
-wxString executableFolder() {
-  return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-}
-
 wxString joined(const wxString& folder, const wxString& relative) {
   wxFileName name(folder + wxFILE_SEP_PATH + relative);
   name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
@@ -31,8 +27,9 @@ wxString firstExisting(const std::vector<wxString>& candidates) {
 
 }  // namespace
 
-std::vector<wxString> assetFolders() {
-  const wxString exeFolder = executableFolder();
+wxString runningExecutableFolder() { return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(); }
+
+std::vector<wxString> assetFolders(const wxString& exeFolder) {
   return {joined(exeFolder, "Assets"), joined(exeFolder, CORVANE_DATA_DIR_FROM_BIN "/Assets"),
           joined(CORVANE_DATA_DIR, "Assets"), joined(wxFileName::GetCwd(), "Assets")};
 }
@@ -45,8 +42,7 @@ wxString findAsset(const wxString& fileName, const std::vector<wxString>& folder
   return {};
 }
 
-wxString documentationPath() {
-  const wxString exeFolder = executableFolder();
+wxString documentationPath(const wxString& exeFolder) {
   if (isInside(exeFolder + wxFILE_SEP_PATH, CORVANE_BUILD_ROOT)) return CORVANE_SOURCE_README;
   return firstExisting({joined(exeFolder, CORVANE_DOC_DIR_FROM_BIN "/README.md"), joined(CORVANE_DOC_DIR, "README.md")});
 }

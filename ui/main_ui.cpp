@@ -27,9 +27,8 @@
 
 namespace {
 
-using corvane::ui::toWx;
-
 using corvane::ui::roleColour;
+using corvane::ui::toWx;
 
 const wxColour kSidePanelColour(35, 35, 50);
 constexpr int kGaugeWidth = 150;
@@ -272,8 +271,11 @@ void frameMain::buildInfoPanel() {
 
 void frameMain::buildMenuBar() {
   menuBar = new wxMenuBar(0);
-  menuBar->SetForegroundColour(roleColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
-  menuBar->SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOWTEXT));
+  // The bar takes the text colour as its background; in a dark theme that is
+  // light, and so is the highlight text.
+  const wxColour barColour = roleColour(wxSYS_COLOUR_WINDOWTEXT);
+  menuBar->SetForegroundColour(corvane::ui::readableOn(barColour, roleColour(wxSYS_COLOUR_HIGHLIGHTTEXT)));
+  menuBar->SetBackgroundColour(barColour);
   wxMenu** menus[] = {&menuData, &menuMemory, &menuStyle, &menuHelp};
   for (wxMenu** menu : menus) *menu = new wxMenu();
   for (const MenuEntry& entry : kMenuEntries) (*menus[entry.menu])->Append(wxID_ANY, entry.label);

@@ -6,6 +6,7 @@
 #include <wx/testing.h>
 
 #include "ui/install_paths.h"
+#include "ui/platform_colours.h"
 #include "ui/wx_text.h"
 #include "window_fixture.h"
 
@@ -63,11 +64,48 @@ TEST(FindAssetTest, TakesTheFirstFolderThatHoldsTheFile) {
     EXPECT_EQ(ui::findAsset(c.file, folders), c.expected.empty() ? wxString() : toWxPath(c.expected)) << c.file;
 }
 
-TEST(AssetFoldersTest, ExecutableFolderComesBeforeTheWorkingDirectory) {
-  const std::vector<wxString> folders = ui::assetFolders();
-  ASSERT_GE(folders.size(), 2u);
-  EXPECT_TRUE(folders.front().EndsWith("/tests/ui/Assets")) << folders.front();
-  EXPECT_EQ(folders.back(), wxFileName::GetCwd() + "/Assets");
+TEST(ReadableColourTest, KeepsReadableTextAndReplacesTheRest) {
+  const wxColour side(35, 35, 50), white(255, 255, 255), black(0, 0, 0);
+  const struct {
+    wxColour background, text, expected;
+  } cases[] = {
+      {side, wxColour(241, 240, 238), wxColour(241, 240, 238)},  // light theme on the side panel
+      {side, wxColour(60, 60, 70), wxColour(240, 240, 240)},     // dark theme on the side panel
+      {black, white, white},                                     // light menu bar text
+      {white, wxColour(250, 250, 250), wxColour(20, 20, 20)},    // dark theme's light menu bar
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ui::readableOn(c.background, c.text), c.expected) << c.text.GetAsString().utf8_string();
+}
+
+// An installed tree under a folder of its own, as `cmake --install --prefix`
+// lays it out.
+class InstallTreeTest : public ::testing::Test {
+ protected:
+  std::filesystem::path put(const std::filesystem::path& relative) {
+    const std::filesystem::path path = folder.path() / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+    return path;
+  }
+  wxString bin() const { return toWxPath(folder.path() / "bin"); }
+  TempFolder folder;
+};
+
+TEST_F(InstallTreeTest, PicturesAreFoundBesideTheProgramFirstThenInItsDataFolder) {
+  const auto data = put("share/corvane-nlp/Assets/quorrel_simple_robot0.png");
+  EXPECT_EQ(ui::findAsset("quorrel_simple_robot0.png", ui::assetFolders(bin())), toWxPath(data));
+  const auto beside = put("bin/Assets/quorrel_simple_robot0.png");
+  EXPECT_EQ(ui::findAsset("quorrel_simple_robot0.png", ui::assetFolders(bin())), toWxPath(beside));
+  EXPECT_EQ(ui::assetFolders(bin()).back(), wxFileName::GetCwd() + "/Assets");
+}
+
+TEST_F(InstallTreeTest, HelpPointsToTheReadmeOfTheRunningProgram) {
+  EXPECT_EQ(ui::documentationPath(bin()), wxString(CORVANE_DOC_DIR "/README.md")) << "configured install";
+  const auto installed = put("share/doc/corvane-nlp/README.md");
+  EXPECT_EQ(ui::documentationPath(bin()), toWxPath(installed)) << "install moved elsewhere";
+  EXPECT_EQ(ui::documentationPath(ui::runningExecutableFolder()), wxString(CORVANE_SOURCE_DIR "/README.md"))
+      << "build tree";
 }
 
 // The real prompts, answered through the toolkit's modal dialog hook.
