@@ -92,7 +92,7 @@ TEST_F(LoadDataTest, CancelledDialogChangesNothing) {
   EXPECT_EQ(prompts.told[0].caption, "Message");
 }
 
-TEST_F(LoadDataTest, UnreadableFileEmptiesTheCorpusWithoutSuccessMessage) {
+TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
   memory.corpus = lettersCorpus(u"a b c");
   refreshStatistics();
   frame->RefreshInfo();
@@ -105,8 +105,8 @@ TEST_F(LoadDataTest, UnreadableFileEmptiesTheCorpusWithoutSuccessMessage) {
   EXPECT_EQ(told.statusLabel, "loading...") << "reported while the load is under way";
   EXPECT_EQ(told.gaugeHeight, 10);
 
-  EXPECT_TRUE(memory.corpus.empty());
-  EXPECT_EQ(frame->lblWords->GetLabel(), "0");
+  EXPECT_EQ(memory.corpus.size(), 3u) << "a failed load keeps what was loaded before";
+  EXPECT_EQ(frame->lblWords->GetLabel(), "3");
   EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
   EXPECT_EQ(statusText(), "idle");
   EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
