@@ -10,6 +10,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/text_encoding.h"
 #include "engine/generation.h"
 #include "engine/memory.h"
 #include "engine/random.h"
@@ -27,7 +28,7 @@ struct GenerateOptions {
 };
 
 void printStatusLine(const std::u16string& status) {
-  std::cerr << toUtf8(status);
+  std::cerr << utf16ToUtf8(status);
   if (status.empty() || status.back() != u'\n') std::cerr << '\n';
 }
 
@@ -36,9 +37,9 @@ void runGenerate(const GenerateOptions& options) {
   settings = options.settings;
   if (options.seed) seedRandomSources(*options.seed);
 
-  const GeneratedText result = generateText(fromUtf8(options.topic), fromUtf8(options.target), settings.adventurous);
+  const GeneratedText result = generateText(utf8ToUtf16(options.topic), utf8ToUtf16(options.target), settings.adventurous);
   printStatusLine(result.status);
-  std::cout << toUtf8(result.text) << std::flush;
+  std::cout << utf16ToUtf8(result.text) << std::flush;
   if (result.unknownWord) setExitCode(1);
 }
 

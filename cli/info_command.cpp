@@ -6,6 +6,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/text_encoding.h"
 #include "engine/statistics.h"
 
 namespace corvane::cli {
@@ -18,7 +19,7 @@ void registerInfoCommand(CLI::App& app) {
     loadModelOrFail(*model);
     refreshStatistics();
     const MemoryInfoMap texts = memoryInfo();
-    for (const char16_t* key : kInfoKeys) std::cout << toUtf8(key) << ": " << toUtf8(texts.at(key)) << '\n';
+    for (const char16_t* key : kInfoKeys) std::cout << utf16ToUtf8(key) << ": " << utf16ToUtf8(texts.at(key)) << '\n';
   });
 }
 

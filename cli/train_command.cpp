@@ -11,6 +11,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/text_encoding.h"
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "engine/training_run.h"
@@ -111,7 +112,7 @@ void runTrain(const TrainOptions& options) {
   settings.lowerCase = options.lowerCase;
   if (!options.model.empty()) loadModelOrFail(options.model);
   if (!options.name.empty()) {
-    settings.modelName = fromUtf8(options.name);
+    settings.modelName = utf8ToUtf16(options.name);
     memory.name = settings.modelName;
   }
   refreshStatistics();
@@ -120,7 +121,7 @@ void runTrain(const TrainOptions& options) {
   for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options.lowerCase);
   saveOrFail(options.out);
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "
-            << toUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.linkCount << " links, max order "
+            << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.linkCount << " links, max order "
             << memory.maxOrder << "; saved " << options.out << '\n';
 }
 

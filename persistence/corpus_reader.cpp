@@ -13,13 +13,12 @@
 
 #include "engine/memory.h"
 #include "engine/statistics.h"
+#include "engine/text_encoding.h"
 #include "engine/tokenizer.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Latin1 };
 
@@ -29,32 +28,6 @@ struct Detected {
 };
 
 bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
-
-// Length of the valid UTF-8 sequence at `i`, or 0 when it is not valid.
-std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || i + length > bytes.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  unsigned char second = byte(i + 1);
-  if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
-  if (lead == 0xED && second >= 0xA0) return 0;  // surrogate
-  if (lead == 0xF0 && second < 0x90) return 0;  // overlong
-  if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
-  return length;
-}
-
-bool isValidUtf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t length = utf8SequenceLength(bytes, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
 
 Detected detectEncoding(std::string_view bytes) {
   using namespace std::string_view_literals;
@@ -67,32 +40,8 @@ Detected detectEncoding(std::string_view bytes) {
 }
 
 template <typename Emit>
-void emitCodePoint(char32_t cp, Emit& emit) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-    emit(kReplacement);
-  } else if (cp >= 0x10000) {
-    emit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-    emit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-  } else {
-    emit(static_cast<char16_t>(cp));
-  }
-}
-
-template <typename Emit>
 void decodeUtf8(std::string_view bytes, Emit& emit) {
-  auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[k])); };
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t length = utf8SequenceLength(bytes, i);
-    if (length == 0) {  // only after a UTF-8 byte-order mark
-      emit(kReplacement);
-      ++i;
-      continue;
-    }
-    char32_t cp = length == 1 ? byte(i) : byte(i) & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
-    emitCodePoint(cp, emit);
-    i += length;
-  }
+  forEachUtf8CodePoint(bytes, [&](char32_t point) { emitUtf16(point, emit); });
 }
 
 template <typename Emit>
@@ -106,9 +55,9 @@ void decodeWide(std::string_view bytes, std::size_t width, bool littleEndian, Em
     }
     // UTF-16 units pass through as they are, surrogate pairs included.
     if (width == 2) emit(static_cast<char16_t>(value));
-    else emitCodePoint(value, emit);
+    else emitUtf16(value, emit);
   }
-  if (whole != bytes.size()) emit(kReplacement);
+  if (whole != bytes.size()) emit(static_cast<char16_t>(kReplacementCharacter));
 }
 
 template <typename Emit>

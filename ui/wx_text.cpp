@@ -1,15 +1,8 @@
 #include "ui/wx_text.h"
 
+#include "engine/text_encoding.h"
+
 namespace corvane::ui {
-
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-}  // namespace
 
 wxString toWx(std::u16string_view text) {
   if constexpr (sizeof(wchar_t) == 2) {
@@ -17,15 +10,7 @@ wxString toWx(std::u16string_view text) {
   } else {
     std::wstring wide;
     wide.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char32_t unit = text[i];
-      if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-        wide.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
-        ++i;
-      } else {
-        wide.push_back(static_cast<wchar_t>(isHighSurrogate(unit) || isLowSurrogate(unit) ? kReplacement : unit));
-      }
-    }
+    forEachCodePoint(text, [&](char32_t point) { wide.push_back(static_cast<wchar_t>(point)); });
     return wxString(wide);
   }
 }
@@ -37,17 +22,7 @@ std::u16string toU16(const wxString& text) {
   } else {
     std::u16string utf16;
     utf16.reserve(wide.size());
-    for (wchar_t c : wide) {
-      auto point = static_cast<char32_t>(c);
-      if (point > 0x10FFFF || isHighSurrogate(point) || isLowSurrogate(point)) point = kReplacement;
-      if (point < 0x10000) {
-        utf16.push_back(static_cast<char16_t>(point));
-      } else {
-        point -= 0x10000;
-        utf16.push_back(static_cast<char16_t>(0xD800 + (point >> 10)));
-        utf16.push_back(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
-      }
-    }
+    for (wchar_t c : wide) emitUtf16(static_cast<char32_t>(c), [&](char16_t unit) { utf16.push_back(unit); });
     return utf16;
   }
 }
