@@ -93,7 +93,6 @@ class ContinuationIndex {
   // in list order wins, as a scan would find it).
   void insert(NeuronId context, NeuronId word, NeuronId child);
   void clear();
-  std::size_t size() const { return used_; }
 
  private:
   struct Slot {
