@@ -233,7 +233,6 @@ void frameMain::buildSidePanel() {
 
 void frameMain::buildInfoPanel() {
   panelInfo = new wxPanel(panelSide, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-  const corvane::MemoryInfoMap info = corvane::memoryInfo();
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
   auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
@@ -246,25 +245,27 @@ void frameMain::buildInfoPanel() {
   auto heading = [&](const wxString& text) {
     rows->Add(infoLabel(panelInfo, text, wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 15);
   };
-  auto row = [&](const wxString& text, const wxString& value, int proportion) {
+  // Values are filled in by RefreshInfo() once the panel stands.
+  auto row = [&](const wxString& text, int proportion) {
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     line->Add(infoLabel(panelInfo, text, wxSYS_COLOUR_MENU), 1, wxALIGN_CENTER | wxALL, 5);
-    wxStaticText* valueLabel = infoLabel(panelInfo, value, wxSYS_COLOUR_MENU);
+    wxStaticText* valueLabel = infoLabel(panelInfo, wxEmptyString, wxSYS_COLOUR_MENU);
     line->Add(valueLabel, 1, wxALIGN_CENTER | wxALL, 5);
     rows->Add(line, proportion, wxEXPAND, 5);
     return valueLabel;
   };
   heading("Data Load:");
-  lblWords = row("Words:", infoEntry(info, u"data_load"), 0);
+  lblWords = row("Words:", 0);
   heading("Memory Info:");
-  lblModel = row("Model:", toWx(corvane::memory.name), 0);
-  lblNeurons = row("Neurons:", infoEntry(info, u"total_node"), 0);
-  lblConnections = row("Connections:", infoEntry(info, u"total_cons"), 1);
-  lblAvgConnection = row("Avg. Connection:", infoEntry(info, u"avg_ftop"), 1);
-  lblAvgActivation = row("Avg. Activation:", infoEntry(info, u"avg_count"), 1);
-  lblAvgOrder = row("Avg. Order:", infoEntry(info, u"avg_thresh"), 1);
-  lblMaxOrder = row("Max. Order:", infoEntry(info, u"max_thresh"), 1);
-  lblSizeOnRam = row("Size on RAM:", infoEntry(info, u"mem_size"), 1);
+  lblModel = row("Model:", 0);
+  lblNeurons = row("Neurons:", 0);
+  lblConnections = row("Connections:", 1);
+  lblAvgConnection = row("Avg. Connection:", 1);
+  lblAvgActivation = row("Avg. Activation:", 1);
+  lblAvgOrder = row("Avg. Order:", 1);
+  lblMaxOrder = row("Max. Order:", 1);
+  lblSizeOnRam = row("Size on RAM:", 1);
+  RefreshInfo();
   sizer->Add(rows, 1, wxEXPAND, 5);
   finishPanel(panelInfo, sizer);
 }

@@ -21,6 +21,21 @@ class LoadDataTest : public WindowTest {
     choose("Data", "Load Data...");
   }
   std::vector<std::u16string> corpusTokens() const { return memory.corpus.toStrings(); }
+  // A corpus of three tokens, shown in the info panel.
+  void showThreeTokenCorpus() {
+    memory.corpus = lettersCorpus(u"a b c");
+    refreshStatistics();
+    frame->RefreshInfo();
+  }
+  // The one message box the command showed; its caption is always "Message".
+  Told onlyMessage(const wxString& text) const {
+    EXPECT_EQ(prompts.told.size(), 1u);
+    if (prompts.told.empty()) return {};
+    const Told& told = prompts.told[0];
+    EXPECT_EQ(told.text, text);
+    EXPECT_EQ(told.caption, "Message");
+    return told;
+  }
 
   TempFolder folder;
 };
@@ -47,10 +62,7 @@ TEST_F(LoadDataTest, ReadsTheChosenFileIntoTheCorpus) {
     EXPECT_EQ(frame->lblWords->GetLabel(), wxString::Format("%zu", tokenize(c.text).size()));
     EXPECT_EQ(prompts.pathRequests.back().message, "Open File~");
     EXPECT_EQ(prompts.pathRequests.back().wildcard, "Text Files (*.txt)|*.txt");
-    ASSERT_EQ(prompts.told.size(), 1u);
-    const Told& told = prompts.told[0];
-    EXPECT_EQ(told.text, "Data Loaded Successfully!");
-    EXPECT_EQ(told.caption, "Message");
+    const Told told = onlyMessage("Data Loaded Successfully!");
     EXPECT_EQ(told.statusLabel, "idle") << "the message follows the end of loading";
     EXPECT_EQ(told.gaugeHeight, 0);
   }
@@ -78,30 +90,21 @@ TEST_F(LoadDataTest, EmptyFileGivesAnEmptyCorpusAndSucceeds) {
 }
 
 TEST_F(LoadDataTest, CancelledDialogChangesNothing) {
-  memory.corpus = lettersCorpus(u"a b c");
-  refreshStatistics();
-  frame->RefreshInfo();
+  showThreeTokenCorpus();
   loadData(std::nullopt);
 
   EXPECT_EQ(corpusTokens(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
   EXPECT_EQ(frame->lblWords->GetLabel(), "3");
   EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
   EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
-  ASSERT_EQ(prompts.told.size(), 1u);
-  EXPECT_EQ(prompts.told[0].text, "Data is Not Loaded!");
-  EXPECT_EQ(prompts.told[0].caption, "Message");
+  onlyMessage("Data is Not Loaded!");
 }
 
 TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
-  memory.corpus = lettersCorpus(u"a b c");
-  refreshStatistics();
-  frame->RefreshInfo();
+  showThreeTokenCorpus();
   loadData(folder.path() / "missing.txt");
 
-  ASSERT_EQ(prompts.told.size(), 1u);
-  const Told& told = prompts.told[0];
-  EXPECT_EQ(told.text, "Couldn't Open Load the File!");
-  EXPECT_EQ(told.caption, "Message");
+  const Told told = onlyMessage("Couldn't Open Load the File!");
   EXPECT_EQ(told.statusLabel, "loading...") << "reported while the load is under way";
   EXPECT_EQ(told.gaugeHeight, 10);
 
