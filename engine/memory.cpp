@@ -200,6 +200,12 @@ void clearMemory() {
   refreshStatistics();
 }
 
+void clearCorpus() {
+  memory.corpus.clear();
+  memory.batchIds.clear();
+  refreshStatistics();
+}
+
 void rebuildDerivedState() {
   memory.totals = countTotals(memory);
   memory.continuations.clear();

@@ -173,6 +173,10 @@ void raiseActivation(NeuronId id);
 // settings stay as they are.
 void clearMemory();
 
+// Empties the corpus and the batch ids and refreshes the statistics; the
+// model stays as it is.
+void clearCorpus();
+
 // Recomputes the running totals and rebuilds the continuation index from the
 // neuron table, after the table was filled by other means than
 // addWordNeuron/createNeuron (a memory file).

@@ -146,7 +146,11 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   bindHandlers();
 }
 
-frameMain::~frameMain() { timerAnimation.Stop(); }
+frameMain::~frameMain() {
+  timerAnimation.Stop();
+  // The worker uses this window until it ends; it is joined, never killed.
+  stopAndJoinWorker();
+}
 
 void frameMain::loadWindowIcon() {
   const wxString path = assetPath("corvaneico.ico");
@@ -223,7 +227,8 @@ void frameMain::buildSidePanel() {
   gaugeProgress = new wxGauge(panelSide, wxID_ANY, 100, wxDefaultPosition, wxSize(kGaugeWidth, gaugeHeight),
                               wxGA_HORIZONTAL);
   gaugeProgress->SetValue(0);
-  column->Add(gaugeProgress, 0, centred, 5);
+  gaugeProgress->Show(gaugeHeight > 0);
+  column->Add(gaugeProgress, 0, centred | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
   buildInfoPanel();
   column->Add(panelInfo, 0, wxEXPAND | wxALL, 5);
 
@@ -294,9 +299,27 @@ void frameMain::bindHandlers() {
     Bind(wxEVT_MENU, entry.handler, this, menuBar->GetMenu(entry.menu)->FindItem(entry.label));
 }
 
-void frameMain::RefreshInfo() {
-  const corvane::MemoryInfoMap info = corvane::memoryInfo();
+void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo()); }
+
+void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
   for (const auto& [key, label] : kInfoLabels) (this->*label)->SetLabel(infoEntry(info, key));
+}
+
+void frameMain::setBusy(bool busy) {
+  for (size_t menu = 0; menu < menuBar->GetMenuCount(); ++menu) menuBar->EnableTop(menu, !busy);
+  btnGenerate->Enable(!busy);
+  btnExport->Enable(!busy);
+  btnClearText->SetLabel(busy ? "Stop Training" : "Clear Text");
+  btnClearText->SetForegroundColour(busy ? wxColour(200, 0, 0) : wxColour(0, 0, 0));
+}
+
+void frameMain::stackRobotFrames() {
+  for (wxStaticBitmap* frame : {bmpRobot1, bmpRobot2, bmpRobot3}) frame->Move(bmpRobot0->GetPosition());
+}
+
+void frameMain::showRobot(int frame) {
+  wxStaticBitmap* const robots[] = {bmpRobot0, bmpRobot1, bmpRobot2, bmpRobot3};
+  for (int k = 0; k < 4; ++k) robots[k]->Show(k == frame);
 }
 
 void frameMain::showStatus(const std::string& status) {
@@ -308,9 +331,13 @@ void frameMain::showStatus(const std::string& status) {
 void frameMain::setGaugeHeight(int height) {
   gaugeHeight = height;
   // The minimum size keeps the height when a later layout pass (a resize of
-  // the window) places the gauge again.
+  // the window) places the gauge again. GTK draws a gauge of height 0 at its
+  // own minimum height, so a gauge of no height is hidden as well; its
+  // sizer item keeps the room, and nothing else moves.
   gaugeProgress->SetMinSize(wxSize(kGaugeWidth, height));
   gaugeProgress->SetSize(wxSize(kGaugeWidth, height));
+  gaugeProgress->Show(height > 0);
+  panelSide->Layout();
 }
 
 void frameMain::showProgress(int percent) {
@@ -327,7 +354,3 @@ void frameMain::repaintNow() {
   if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
 }
 
-void frameMain::OnClose(wxCloseEvent&) {
-  if (wxThread* worker = GetThread(); worker != nullptr && worker->IsRunning()) worker->Wait();
-  Destroy();
-}

@@ -20,6 +20,9 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include "engine/statistics.h"
+#include "engine/training_run.h"
+
 class wxBoxSizer;
 class wxGauge;
 class wxMenu;
@@ -30,6 +33,18 @@ class wxStaticBitmap;
 class wxStaticText;
 class wxButton;
 class wxTextCtrl;
+
+// What the worker hands to the window with each thread event. The texts are
+// copies taken on the worker after a batch, so the window never reads the
+// status or the statistics while the worker writes them.
+struct TrainingReport {
+  int percent = 0;
+  std::string status;
+  corvane::MemoryInfoMap info;
+  bool finished = false;   // the run's one finish event
+  bool completed = false;  // every batch trained, no stop asked for
+  std::string failure;     // why the run ended early, when it failed
+};
 
 class frameMain : public wxFrame, public wxThreadHelper {
  public:
@@ -58,6 +73,10 @@ class frameMain : public wxFrame, public wxThreadHelper {
 
   void OnThreadUpdate(wxThreadEvent& event);
   void DoStartALongTask();
+
+  // The batch loop the worker runs; tests put a failing one in its place.
+  using TrainingLoop = bool (*)(const corvane::BatchObserver&);
+  TrainingLoop trainingLoop = &corvane::runTraining;
 
   wxTimer timerAnimation;
   wxPanel* panelMain = nullptr;
@@ -95,6 +114,10 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // Height in pixels of gaugeProgress: 0 hides it, 10 shows it.
   int gaugeHeight = 0;
 
+  // Timer ticks since the last Generate, and how many of them animate.
+  std::int32_t animationTicks = 0;
+  std::int32_t animationLength = 10;
+
  protected:
   wxThread::ExitCode Entry() override;
 
@@ -109,6 +132,29 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void bindHandlers();
   void loadWindowIcon();
 
+  // Copies `info` into the value labels of the info panel.
+  void showInfo(const corvane::MemoryInfoMap& info);
+
+  // Training-run mode: the four menus, Generate and Export off and the
+  // Clear Text button turned into the Stop button; or all of it back.
+  void setBusy(bool busy);
+  // Puts the three animation frames on top of the resting robot.
+  void stackRobotFrames();
+  // Shows robot picture `frame` (0 is the robot at rest) and hides the rest.
+  void showRobot(int frame);
+  // The worker's report after a batch: posted on three draws in ten.
+  void reportBatch();
+  void postReport(bool finished, const std::string& failure);
+  void finishRun(const TrainingReport& report);
+  // The window as it is between runs: gauge hidden, robot at rest, menus
+  // and buttons back, status "idle".
+  void leaveTrainingMode();
+  // Waits for the worker thread, if any, and asks a running one to stop
+  // after its current batch.
+  void stopAndJoinWorker();
+  // Writes `text` into the output area as one indented paragraph.
+  void writeParagraph(const wxString& text);
+
   // Sets StatusText, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);
   // Shows or hides the gauge by giving it `height` pixels.
@@ -117,6 +163,9 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void showProgress(int percent);
   // Repaints what changed without handling any user input.
   void repaintNow();
+
+  // False from a successful start of the worker until it has been joined.
+  bool workerJoined_ = true;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,10 +1,75 @@
 // The corpus and memory commands of the Data and Memory menus: Clear Data,
 // Load Model..., Save Model..., Clear Model, Prune Model.
-#include "ui/main_ui.h"
+#include <exception>
+#include <new>
 
-// Filled in together with training and generation.
-void frameMain::OnClearData(wxCommandEvent&) {}
-void frameMain::OnLoadModel(wxCommandEvent&) {}
-void frameMain::OnSaveModel(wxCommandEvent&) {}
-void frameMain::OnClearModel(wxCommandEvent&) {}
-void frameMain::OnPruneModel(wxCommandEvent&) {}
+#include "engine/memory.h"
+#include "engine/statistics.h"
+#include "persistence/memory_file.h"
+#include "ui/main_ui.h"
+#include "ui/prompts.h"
+#include "ui/wx_text.h"
+
+namespace {
+
+// A failed load or save is told in one box; what was loaded or saved before
+// stays as it was.
+wxString failureText(const wxString& action, const std::exception& error) {
+  const wxString reason = dynamic_cast<const std::bad_alloc*>(&error) != nullptr
+                              ? wxString("there is not enough memory")
+                              : wxString::FromUTF8(error.what());
+  return " " + action + "\n\n " + reason;
+}
+
+}  // namespace
+
+void frameMain::OnClearData(wxCommandEvent&) {
+  corvane::clearCorpus();
+  RefreshInfo();
+  corvane::ui::prompts().tell("Data Buffer Cleared", "Data Cleared");
+}
+
+void frameMain::OnLoadModel(wxCommandEvent&) {
+  using namespace corvane;
+  if (const std::optional<wxString> path = ui::prompts().choosePath(this, ui::kOpenMemoryFile)) {
+    showStatus("loading...");
+    try {
+      loadMemory(ui::nativePath(*path));
+      refreshStatistics();
+      RefreshInfo();
+      ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
+    } catch (const std::exception& error) {
+      ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error),
+                         "Message");
+    }
+  }
+  showStatus("idle");
+}
+
+void frameMain::OnSaveModel(wxCommandEvent&) {
+  using namespace corvane;
+  if (memory.neurons.size() < 2) {
+    ui::prompts().tell("Model is Empty! Nothing to Save", "Message");
+    return;
+  }
+  if (const std::optional<wxString> path = ui::prompts().choosePath(this, ui::kSaveMemoryFile)) {
+    showStatus("saving...");
+    try {
+      saveMemory(ui::nativePath(*path));
+      ui::prompts().tell(" Memory Saving is Successful", "Memory is Saved to Disc!");
+    } catch (const std::exception& error) {
+      ui::prompts().tell(failureText("The memory could not be saved; no file was changed.", error), "Message");
+    }
+  }
+  showStatus("idle");
+}
+
+void frameMain::OnClearModel(wxCommandEvent&) {
+  corvane::clearMemory();
+  RefreshInfo();
+  corvane::ui::prompts().tell(" Memory is now empty!", "Memory is cleared");
+}
+
+void frameMain::OnPruneModel(wxCommandEvent&) {
+  corvane::ui::prompts().tell("This feature does not exist for this version!", "Prune Memory");
+}

@@ -24,7 +24,8 @@ struct FileRequest {
 inline const FileRequest kOpenTextFile{"Open File~", "Text Files (*.txt)|*.txt", wxFD_OPEN};
 inline const FileRequest kSaveTextFile{"Save File~", "Text Files (*.txt)|*.txt", wxFD_SAVE};
 inline const FileRequest kOpenMemoryFile{"Open File~", "Corvane Files (*.mem)|*.mem", wxFD_OPEN};
-inline const FileRequest kSaveMemoryFile{"Save File~", "Corvane Files (*.mem)|*.mem", wxFD_SAVE};
+// Saving a memory replaces the file: the chooser asks before it does.
+inline const FileRequest kSaveMemoryFile{"Save File~", "Corvane Files (*.mem)|*.mem", wxFD_SAVE | wxFD_OVERWRITE_PROMPT};
 
 class Prompts {
  public:

@@ -1,10 +1,172 @@
 // Training on the worker thread: "Train Model", the worker's Entry, the
 // progress events and the Stop button.
-#include "ui/main_ui.h"
+//
+// The worker only calls the engine and posts thread events; each event
+// carries a TrainingReport with copies of the status and statistics texts.
+// Only the one event posted after the batch loop runs the finish steps, so a
+// progress event still queued when the run ends cannot finish it twice.
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <new>
 
-// Filled in together with the memory commands and generation.
-void frameMain::OnTrainModel(wxCommandEvent&) {}
-void frameMain::DoStartALongTask() {}
-wxThread::ExitCode frameMain::Entry() { return static_cast<wxThread::ExitCode>(nullptr); }
-void frameMain::OnThreadUpdate(wxThreadEvent&) {}
-void frameMain::OnClearText(wxCommandEvent&) {}
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/log.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/stattext.h>
+
+#include "engine/memory.h"
+#include "engine/statistics.h"
+#include "ui/main_ui.h"
+#include "ui/prompts.h"
+
+namespace {
+
+// The last draw of the worker's random rationing of window updates (0..9);
+// it also picks the robot picture.
+std::atomic<int> animationDraw{5};
+
+// The robot picture a draw shows during training; -1 leaves them as they are.
+int robotForDraw(int draw) {
+  switch (draw) {
+    case 0: return 3;
+    case 1: return 2;
+    case 2: return 1;
+    default: return -1;
+  }
+}
+
+std::string describeFailure(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "the computer ran out of memory";
+  return error.what();
+}
+
+}  // namespace
+
+void frameMain::OnTrainModel(wxCommandEvent&) {
+  using namespace corvane;
+  if (const TrainingRefusal refusal = checkTrainingAllowed(); refusal != TrainingRefusal::None) {
+    const RefusalMessage message = refusalMessage(refusal);
+    ui::prompts().tell(message.text, message.caption);
+    return;
+  }
+  stackRobotFrames();
+  setGaugeHeight(10);
+  gaugeProgress->SetValue(0);
+  setBusy(true);
+  repaintNow();
+  DoStartALongTask();
+}
+
+void frameMain::DoStartALongTask() {
+  // The previous run's thread has left its loop by now; join it so that its
+  // object is released without being killed.
+  stopAndJoinWorker();
+  if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR) {
+    wxLogError("Could not create the worker thread!");
+    leaveTrainingMode();
+    return;
+  }
+  if (GetThread()->Run() != wxTHREAD_NO_ERROR) {
+    wxLogError("Could not run the worker thread!");
+    leaveTrainingMode();
+    return;
+  }
+  workerJoined_ = false;
+}
+
+wxThread::ExitCode frameMain::Entry() {
+  using namespace corvane;
+  std::string failure;
+  try {
+    trainingLoop([this](std::size_t, std::size_t) { reportBatch(); });
+  } catch (const std::exception& error) {
+    // A batch that fails part-way leaves the model as the batches before it
+    // (and the part done) made it; the run ends as if stopped.
+    trainingActive = false;
+    taskRunning = false;
+    setStatusText("idle");
+    failure = describeFailure(error);
+  }
+  try {
+    refreshStatistics();
+    postReport(true, failure);
+  } catch (const std::exception&) {
+    // Without memory for even the report the window cannot be told; it is
+    // restored when it closes.
+  }
+  return static_cast<wxThread::ExitCode>(nullptr);
+}
+
+void frameMain::reportBatch() {
+  const int draw = std::rand() % 10;
+  animationDraw = draw;
+  if (draw < 3 && corvane::trainingActive) postReport(false, {});
+}
+
+void frameMain::postReport(bool finished, const std::string& failure) {
+  using namespace corvane;
+  auto* event = new wxThreadEvent(wxEVT_THREAD, wxID_ANY);
+  event->SetPayload(TrainingReport{.percent = progressPercent,
+                                   .status = statusText(),
+                                   .info = memoryInfo(),
+                                   .finished = finished,
+                                   .completed = finished && taskRunning,
+                                   .failure = failure});
+  wxQueueEvent(this, event);
+}
+
+void frameMain::OnThreadUpdate(wxThreadEvent& event) {
+  const auto report = event.GetPayload<TrainingReport>();
+  gaugeProgress->SetValue(report.percent);
+  setGaugeHeight(gaugeHeight);
+  lblStatus->SetLabel(wxString::FromUTF8(report.status));
+  showInfo(report.info);
+  if (const int robot = robotForDraw(animationDraw); robot >= 0) showRobot(robot);
+  repaintNow();
+  if (report.finished) finishRun(report);
+}
+
+void frameMain::leaveTrainingMode() {
+  showStatus("idle");
+  setGaugeHeight(0);
+  showRobot(0);
+  setBusy(false);
+  repaintNow();
+}
+
+void frameMain::finishRun(const TrainingReport& report) {
+  leaveTrainingMode();
+  wxString message = report.completed ? "Training Complete!" : "Training Stopped!";
+  if (!report.failure.empty())
+    message += "\n\n Training failed: " + wxString::FromUTF8(report.failure) +
+               ".\n The memory keeps what the batches before the failure added.";
+  corvane::ui::prompts().tell(message, "Message");
+}
+
+void frameMain::OnClearText(wxCommandEvent&) {
+  using namespace corvane;
+  if (!trainingActive) {
+    richOutput->Clear();
+    return;
+  }
+  trainingActive = false;
+  taskRunning = false;
+}
+
+void frameMain::stopAndJoinWorker() {
+  wxThread* worker = GetThread();
+  if (worker == nullptr || workerJoined_) return;
+  if (worker->IsRunning()) corvane::trainingActive = false;
+  worker->Wait();
+  workerJoined_ = true;
+}
+
+void frameMain::OnClose(wxCloseEvent&) {
+  // A run stops after its current batch: the memory keeps every batch
+  // trained so far and the window does not sit through the rest.
+  if (wxThread* worker = GetThread(); worker != nullptr && worker->IsRunning()) corvane::taskRunning = false;
+  stopAndJoinWorker();
+  Destroy();
+}
