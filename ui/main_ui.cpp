@@ -196,6 +196,7 @@ void frameMain::buildControlsPanel() {
   txtTarget = wordField();
   sizer->Add(txtTarget, 0, wxALIGN_CENTER | wxALL, 5);
   btnClearText = new wxButton(panelControls, wxID_ANY, "Clear Text");
+  restingButtonColour_ = btnClearText->GetForegroundColour();
   sizer->Add(btnClearText, 0, wxALIGN_CENTER | wxLEFT, 15);
   btnExport = new wxButton(panelControls, wxID_ANY, "Export...");
   sizer->Add(btnExport, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 15);
@@ -310,7 +311,9 @@ void frameMain::setBusy(bool busy) {
   btnGenerate->Enable(!busy);
   btnExport->Enable(!busy);
   btnClearText->SetLabel(busy ? "Stop Training" : "Clear Text");
-  btnClearText->SetForegroundColour(busy ? wxColour(200, 0, 0) : wxColour(0, 0, 0));
+  // Back to the theme's text colour rather than black, which a dark theme
+  // would not show.
+  btnClearText->SetForegroundColour(busy ? wxColour(200, 0, 0) : restingButtonColour_);
 }
 
 void frameMain::stackRobotFrames() {

@@ -164,6 +164,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // Repaints what changed without handling any user input.
   void repaintNow();
 
+  wxColour restingButtonColour_;
   // False from a successful start of the worker until it has been joined.
   bool workerJoined_ = true;
 

@@ -1,6 +1,9 @@
 #include "ui/prompts.h"
 
 #include <wx/colordlg.h>
+#include <memory>
+
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 
 namespace corvane::ui {
@@ -13,7 +16,16 @@ Prompts* current = &dialogPrompts;
 }  // namespace
 
 void DialogPrompts::tell(const wxString& text, const wxString& caption) {
-  wxMessageBox(text, caption, wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
+  wxMessageDialog dialog(nullptr, text, caption, wxOK | wxCENTRE | wxICON_INFORMATION);
+  // wxGTK leaves a box untitled when its caption is the toolkit's default,
+  // "Message". The native dialog exists once the modal loop runs; the title
+  // is given to it then, and only while it is still shown.
+  auto shown = std::make_shared<wxMessageDialog*>(&dialog);
+  wxTheApp->CallAfter([shown, caption] {
+    if (*shown != nullptr) (*shown)->wxTopLevelWindow::SetTitle(caption);
+  });
+  dialog.ShowModal();
+  *shown = nullptr;
 }
 
 std::optional<wxString> DialogPrompts::choosePath(wxWindow* parent, const FileRequest& request) {

@@ -30,7 +30,7 @@ TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
 
   EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
   EXPECT_EQ(frame->gaugeProgress->GetValue(), 0);
-  EXPECT_TRUE(frame->gaugeProgress->IsShown()) << "present in the layout, only 0 pixels high";
+  EXPECT_FALSE(frame->gaugeProgress->IsShown()) << "GTK would draw a gauge of height 0";
   EXPECT_TRUE(frame->bmpRobot0->IsShown());
   for (wxStaticBitmap* hidden : {frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3})
     EXPECT_FALSE(hidden->IsShown());

@@ -15,12 +15,6 @@ dlgGenerate* openSettingsDialog() {
   return nullptr;
 }
 
-void click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->ProcessWindowEvent(event);
-}
-
 class SettingsDialogTest : public WindowTest {
  protected:
   // Opens the dialog with "Settings..." and runs `work` on it once its modal

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ui_tests: the toolkit could not start (is there a display? use xvfb-run -a)\n");
     return 1;
   }
+  // An active loop lets the window repaint and tests handle queued events.
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activeLoop(&loop);
   wxSetAssertHandler(failOnAssert);
   delete wxLog::SetActiveTarget(new wxLogStderr);
   const int result = RUN_ALL_TESTS();

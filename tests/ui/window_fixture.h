@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
+#include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
@@ -87,6 +91,35 @@ class TempFolder {
 
 inline wxString toWxPath(const std::filesystem::path& path) { return wxString::FromUTF8(path.string()); }
 
+// Lets the toolkit handle what is queued (thread events, timers, drawing)
+// until `done` holds. The bound only keeps a broken run from hanging the
+// suite; it is no speed check.
+inline bool pumpUntil(const std::function<bool()>& done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->Yield();
+    wxTheApp->ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Lets the toolkit draw for a while.
+inline void settle() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  pumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+}
+
+// Sends a click of `button`, as the toolkit does.
+inline void click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
+inline std::string samplePath() { return CORVANE_SOURCE_DIR "/samples/genesis.txt"; }
+
 class WindowTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -96,7 +129,7 @@ class WindowTest : public EngineTest {
     prompts.window = frame;
   }
   void TearDown() override {
-    frame->Destroy();
+    if (frame != nullptr) frame->Destroy();
     wxGetApp().deleteDestroyedWindows();
     EngineTest::TearDown();
   }
@@ -108,6 +141,17 @@ class WindowTest : public EngineTest {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(frame);
     frame->ProcessWindowEvent(event);
+  }
+
+  // Waits for the message box that ends the current training run.
+  void waitForRunEnd() {
+    ASSERT_TRUE(pumpUntil([this] {
+      for (const Told& entry : prompts.told)
+        if (entry.text.StartsWith("Training Complete!") || entry.text.StartsWith("Training Stopped!")) return true;
+      return false;
+    })) << "the training run did not end";
+    // Anything still queued must not finish the run a second time.
+    settle();
   }
 
   std::vector<wxString> toldTexts() const {

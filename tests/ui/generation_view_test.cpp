@@ -1,0 +1,163 @@
+// Generate, the robot animation after it, and Export.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <wx/richtext/richtextctrl.h>
+#include <wx/statbmp.h>
+#include <wx/textctrl.h>
+
+#include "engine/generation.h"
+#include "engine/random.h"
+#include "persistence/corpus_reader.h"
+#include "ui/wx_text.h"
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class GenerationViewTest : public WindowTest {
+ protected:
+  void trainSample() {
+    loadCorpusFile(samplePath(), false);
+    runTraining();
+    seedRandomSources(7);
+  }
+  void generate(const wxString& topic, const wxString& target = {}) {
+    frame->txtTopic->ChangeValue(topic);
+    frame->txtTarget->ChangeValue(target);
+    click(frame->btnGenerate);
+  }
+  void exportTo(const std::optional<std::filesystem::path>& path) {
+    prompts.paths.push_back(path ? std::optional(toWxPath(*path)) : std::nullopt);
+    click(frame->btnExport);
+  }
+  // The paragraphs of the output area with their left indents.
+  std::vector<std::pair<wxString, int>> paragraphs() const {
+    std::vector<std::pair<wxString, int>> found;
+    for (wxRichTextObject* child : frame->richOutput->GetBuffer().GetChildren()) {
+      auto* paragraph = wxDynamicCast(child, wxRichTextParagraph);
+      if (paragraph != nullptr)
+        found.emplace_back(paragraph->GetTextForRange(paragraph->GetRange()), paragraph->GetAttributes().GetLeftIndent());
+    }
+    return found;
+  }
+  int shownRobots() const {
+    int shown = 0;
+    for (wxStaticBitmap* robot : {frame->bmpRobot0, frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3})
+      shown += robot->IsShown() ? 1 : 0;
+    return shown;
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(GenerationViewTest, RefusesAMemoryOfFewerThanTwoNeurons) {
+  for (int neurons : {0, 1}) {
+    resetEngine();
+    if (neurons == 1) addWordNeuron(u"a");
+    prompts.told.clear();
+    generate("a");
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_EQ(prompts.told[0].caption, "Model is not trained!");
+    EXPECT_EQ(prompts.told[0].text,
+              " Please go to Menubar->Memory \n\n Do one of the following:\n 1- Load a trained Model\n 2- Train on a "
+              "Text File");
+    EXPECT_FALSE(frame->timerAnimation.IsRunning());
+    EXPECT_TRUE(frame->richOutput->IsEmpty());
+  }
+}
+
+TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
+  trainSample();
+  // The same draws as the two Generates below: the animation length first.
+  std::rand();
+  const std::u16string walk = generateText(u"God", u"", false).text;
+  std::rand();
+  const std::u16string link = generateText(u"God", u"light", false).text;
+  ASSERT_FALSE(walk.empty());
+  ASSERT_NE(link.find(u"light"), std::u16string::npos);
+
+  seedRandomSources(7);
+  generate("God");
+  generate("God", "light");
+
+  EXPECT_EQ(frame->richOutput->GetValue(), ui::toWx(walk + u"\n" + link + u"\n"));
+  const auto written = paragraphs();
+  ASSERT_GE(written.size(), 3u);
+  for (std::size_t k = 0; k + 1 < written.size(); ++k) EXPECT_EQ(written[k].second, 60) << k;
+  EXPECT_TRUE(prompts.told.empty());
+
+  ASSERT_TRUE(frame->timerAnimation.IsRunning());
+  EXPECT_GE(frame->animationLength, 2);
+  EXPECT_LE(frame->animationLength, 11);
+  // Tick by tick: one animated picture per tick, then the robot at rest.
+  for (int tick = 1; tick <= frame->animationLength; ++tick) {
+    wxTimerEvent event(frame->timerAnimation);
+    frame->ProcessWindowEvent(event);
+    EXPECT_EQ(frame->lblStatus->GetLabel(), "generating...");
+    EXPECT_EQ(shownRobots(), 1);
+    EXPECT_FALSE(frame->bmpRobot0->IsShown());
+  }
+  wxTimerEvent last(frame->timerAnimation);
+  frame->ProcessWindowEvent(last);
+  EXPECT_FALSE(frame->timerAnimation.IsRunning());
+  EXPECT_TRUE(frame->bmpRobot0->IsShown());
+  EXPECT_EQ(shownRobots(), 1);
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+}
+
+TEST_F(GenerationViewTest, AnUnknownWordOrAMissingLinkIsToldWithTheStatusLine) {
+  trainSample();
+  struct Case {
+    const char* topic;
+    const char* target;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"Zyzzyva", "", "Topic Word: Unknown! Please check spelling or try a different word"},
+      {"God", "Zyzzyva", "Target Word: Unkown! Please check spelling or try a different word"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.topic);
+    prompts.told.clear();
+    generate(c.topic, c.target);
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_EQ(prompts.told[0].caption, "Message");
+    EXPECT_TRUE(prompts.told[0].text.StartsWith(c.told)) << prompts.told[0].text;
+  }
+}
+
+TEST_F(GenerationViewTest, ExportAppendsTheOutputAsOneNewLineEachTime) {
+  const std::filesystem::path file = folder.path() / std::filesystem::u8path("export \u00e9t\u00e9.txt");
+  std::ofstream(file, std::ios::binary) << "kept line";
+  frame->richOutput->WriteText(wxString::FromUTF8("first \u00e9"));
+  exportTo(file);
+  frame->richOutput->Clear();
+  frame->richOutput->WriteText("second");
+  exportTo(file);
+
+  EXPECT_EQ(bytesOf(file), "kept line\nfirst \xc3\xa9\nsecond\n");
+  EXPECT_EQ(toldTexts(), (std::vector<wxString>{"Text Exported Successfully", "Text Exported Successfully"}));
+  EXPECT_EQ(prompts.pathRequests[0].message, "Save File~");
+  EXPECT_EQ(prompts.pathRequests[0].wildcard, "Text Files (*.txt)|*.txt");
+}
+
+TEST_F(GenerationViewTest, ExportThatCannotHappenSaysSoAndChangesNothing) {
+  frame->richOutput->WriteText("text");
+  exportTo(std::nullopt);
+  exportTo(folder.path());
+  ASSERT_EQ(prompts.told.size(), 2u);
+  EXPECT_EQ(prompts.told[0].text, "File Not Exported!");
+  EXPECT_TRUE(prompts.told[1].text.StartsWith("Couldn't Create the Export File!")) << prompts.told[1].text;
+  for (const Told& told : prompts.told) EXPECT_EQ(told.caption, "Message");
+  EXPECT_EQ(frame->richOutput->GetValue(), "text");
+}
+
+}  // namespace
+}  // namespace corvane::testing

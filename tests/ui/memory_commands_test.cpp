@@ -1,0 +1,179 @@
+// Clear Data, Load Model..., Save Model..., Clear Model and Prune Model.
+#include <fstream>
+#include <iterator>
+
+#include "persistence/memory_file.h"
+#include "ui/wx_text.h"
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class MemoryCommandsTest : public WindowTest {
+ protected:
+  void trainSmallModel() {
+    trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
+    memory.name = u"letters";
+    refreshStatistics();
+    frame->RefreshInfo();
+  }
+  void saveAs(const std::optional<std::filesystem::path>& path) {
+    prompts.paths.push_back(path ? std::optional(toWxPath(*path)) : std::nullopt);
+    choose("Memory", "Save Model...");
+  }
+  void loadFrom(const std::optional<std::filesystem::path>& path) {
+    prompts.paths.push_back(path ? std::optional(toWxPath(*path)) : std::nullopt);
+    choose("Memory", "Load Model...");
+  }
+  void expectOnlyMessage(const wxString& caption, const wxString& text) {
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_EQ(prompts.told[0].caption, caption);
+    EXPECT_EQ(prompts.told[0].text, text);
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
+  trainSmallModel();
+  const std::filesystem::path first = folder.path() / std::filesystem::u8path("m\u00e9moire \u2713.mem");
+  saveAs(first);
+  ASSERT_EQ(prompts.pathRequests.size(), 1u);
+  EXPECT_EQ(prompts.pathRequests[0].message, "Save File~");
+  EXPECT_EQ(prompts.pathRequests[0].wildcard, "Corvane Files (*.mem)|*.mem");
+  EXPECT_TRUE(prompts.pathRequests[0].style & wxFD_OVERWRITE_PROMPT) << "saving asks before replacing a file";
+  expectOnlyMessage("Memory is Saved to Disc!", " Memory Saving is Successful");
+  EXPECT_EQ(prompts.told[0].statusLabel, "saving...");
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  const std::size_t neurons = memory.neurons.size();
+
+  prompts.told.clear();
+  choose("Memory", "Clear Model");
+  expectOnlyMessage("Memory is cleared", " Memory is now empty!");
+  EXPECT_EQ(frame->lblModel->GetLabel(), "unnamed");
+  EXPECT_TRUE(memory.neurons.empty());
+
+  prompts.told.clear();
+  loadFrom(first);
+  expectOnlyMessage("Memory is loaded!", " You can now Generate text");
+  EXPECT_EQ(prompts.told[0].statusLabel, "loading...");
+  EXPECT_EQ(prompts.pathRequests.back().message, "Open File~");
+  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(frame->lblModel->GetLabel(), "letters");
+  EXPECT_EQ(frame->lblNeurons->GetLabel(), ui::toWx(memoryInfoText(u"total_node")));
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+
+  const std::filesystem::path second = folder.path() / "second.mem";
+  saveAs(second);
+  EXPECT_EQ(bytesOf(second), bytesOf(first));
+}
+
+TEST_F(MemoryCommandsTest, EmptyModelIsNotSavedAndNoDialogOpens) {
+  for (bool oneNeuron : {false, true}) {
+    resetEngine();
+    if (oneNeuron) addWordNeuron(u"a");
+    prompts.told.clear();
+    saveAs(std::nullopt);
+    prompts.paths.clear();
+    expectOnlyMessage("Message", "Model is Empty! Nothing to Save");
+    EXPECT_TRUE(prompts.pathRequests.empty());
+  }
+}
+
+TEST_F(MemoryCommandsTest, CancelledDialogsChangeNothingAndSayNothing) {
+  trainSmallModel();
+  const std::size_t neurons = memory.neurons.size();
+  loadFrom(std::nullopt);
+  saveAs(std::nullopt);
+  EXPECT_TRUE(prompts.told.empty());
+  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+}
+
+TEST_F(MemoryCommandsTest, DamagedOrMissingFileIsToldAndTheModelStays) {
+  trainSmallModel();
+  const std::size_t neurons = memory.neurons.size();
+  const std::filesystem::path damaged = folder.path() / "damaged.mem";
+  std::ofstream(damaged, std::ios::binary) << "not a memory file at all";
+  for (const std::filesystem::path& path : {damaged, folder.path() / "missing.mem"}) {
+    SCOPED_TRACE(path.string());
+    prompts.told.clear();
+    loadFrom(path);
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_EQ(prompts.told[0].caption, "Message");
+    EXPECT_NE(prompts.told[0].text.Find("could not be loaded"), wxNOT_FOUND) << prompts.told[0].text;
+    EXPECT_NE(prompts.told[0].text.Find(wxString::FromUTF8(path.filename().string())), wxNOT_FOUND)
+        << "the reason names the file";
+    EXPECT_EQ(memory.neurons.size(), neurons);
+    EXPECT_EQ(frame->lblModel->GetLabel(), "letters");
+    EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  }
+}
+
+TEST_F(MemoryCommandsTest, FailedSaveIsToldAndKeepsThePreviousFile) {
+  trainSmallModel();
+  const std::filesystem::path previous = folder.path() / "previous.mem";
+  saveAs(previous);
+  const std::string previousBytes = bytesOf(previous);
+  trainCorpus(lettersCorpus(u"x y z x y z x y"));
+
+  // A folder in place of the file, and a folder that does not exist.
+  const std::filesystem::path blocked = folder.path() / "blocked.mem";
+  std::filesystem::create_directories(blocked);
+  for (const std::filesystem::path& path : {blocked, folder.path() / "no such folder" / "m.mem"}) {
+    SCOPED_TRACE(path.string());
+    prompts.told.clear();
+    saveAs(path);
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_EQ(prompts.told[0].caption, "Message");
+    EXPECT_NE(prompts.told[0].text.Find("could not be saved"), wxNOT_FOUND) << prompts.told[0].text;
+    EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+    EXPECT_EQ(statusText(), "idle");
+  }
+  EXPECT_EQ(bytesOf(previous), previousBytes);
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+}
+
+TEST_F(MemoryCommandsTest, ClearDataEmptiesTheCorpusAndKeepsTheModel) {
+  trainSmallModel();
+  const std::size_t neurons = memory.neurons.size();
+  frame->RefreshInfo();
+  ASSERT_EQ(frame->lblWords->GetLabel(), "10");
+  choose("Data", "Clear Data");
+  expectOnlyMessage("Data Cleared", "Data Buffer Cleared");
+  EXPECT_TRUE(memory.corpus.empty());
+  EXPECT_EQ(frame->lblWords->GetLabel(), "0");
+  EXPECT_EQ(memory.neurons.size(), neurons);
+
+  prompts.told.clear();
+  choose("Memory", "Train Model");
+  expectOnlyMessage("Small Data Size", " Cannot train on small text! \n\n Your should load at least 10000 words");
+}
+
+TEST_F(MemoryCommandsTest, ClearModelKeepsTheCorpusAndCanBeRepeated) {
+  trainSmallModel();
+  for (int time = 0; time < 2; ++time) {
+    prompts.told.clear();
+    choose("Memory", "Clear Model");
+    expectOnlyMessage("Memory is cleared", " Memory is now empty!");
+    EXPECT_TRUE(memory.neurons.empty());
+    EXPECT_EQ(memory.name, u"unnamed");
+    EXPECT_EQ(frame->lblWords->GetLabel(), "10");
+  }
+}
+
+TEST_F(MemoryCommandsTest, PruneModelOnlyTellsItDoesNotExist) {
+  trainSmallModel();
+  const std::size_t neurons = memory.neurons.size();
+  choose("Memory", "Prune Model");
+  expectOnlyMessage("Prune Memory", "This feature does not exist for this version!");
+  EXPECT_EQ(memory.neurons.size(), neurons);
+}
+
+}  // namespace
+}  // namespace corvane::testing

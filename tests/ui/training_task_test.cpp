@@ -1,0 +1,235 @@
+// Training from the window: the worker thread, its progress and finish
+// events, Stop, closing during a run, and the refusals.
+#include <atomic>
+#include <new>
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/statbmp.h>
+
+#include "engine/tokenizer.h"
+#include "persistence/corpus_reader.h"
+#include "ui/wx_text.h"
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+// A training loop that pauses after its first batch until the test has had
+// its say (Stop, Close) or lets it go on.
+std::atomic<bool> firstBatchDone{false};
+std::atomic<bool> released{false};
+
+bool pausingAfterFirstBatch(const BatchObserver& observer) {
+  return runTraining([&](std::size_t done, std::size_t total) {
+    observer(done, total);
+    if (done != 1) return;
+    firstBatchDone = true;
+    while (!released && trainingActive) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+}
+
+bool failingAfterFirstBatch(const BatchObserver& observer) {
+  return runTraining([&](std::size_t done, std::size_t total) {
+    observer(done, total);
+    throw std::bad_alloc();
+  });
+}
+
+// The neuron count training `corpus` gives after `batches` batches.
+std::size_t neuronsAfter(const Corpus& corpus, std::size_t batches) {
+  resetEngine();
+  memory.corpus = corpus;
+  trainingActive = true;
+  const std::vector<TrainingBatch> list = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
+  for (std::size_t k = 0; k < batches && k < list.size(); ++k) trainBatch(list[k].begin, list[k].end);
+  const std::size_t neurons = memory.neurons.size();
+  resetEngine();
+  return neurons;
+}
+
+class TrainingTaskTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    firstBatchDone = false;
+    released = false;
+    restingButtonColour = frame->btnClearText->GetForegroundColour();
+  }
+  void loadSample() {
+    loadCorpusFile(samplePath(), false);
+    frame->RefreshInfo();
+  }
+  void train() { choose("Memory", "Train Model"); }
+
+  void expectBusy() {
+    for (size_t menu = 0; menu < 4; ++menu) EXPECT_FALSE(frame->menuBar->IsEnabledTop(menu)) << menu;
+    EXPECT_FALSE(frame->btnGenerate->IsEnabled());
+    EXPECT_FALSE(frame->btnExport->IsEnabled());
+    EXPECT_EQ(frame->btnClearText->GetLabel(), "Stop Training");
+    EXPECT_EQ(frame->btnClearText->GetForegroundColour(), wxColour(200, 0, 0));
+    EXPECT_TRUE(frame->gaugeProgress->IsShown());
+    EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 10));
+  }
+  void expectIdle() {
+    for (size_t menu = 0; menu < 4; ++menu) EXPECT_TRUE(frame->menuBar->IsEnabledTop(menu)) << menu;
+    EXPECT_TRUE(frame->btnGenerate->IsEnabled());
+    EXPECT_TRUE(frame->btnExport->IsEnabled());
+    EXPECT_EQ(frame->btnClearText->GetLabel(), "Clear Text");
+    EXPECT_EQ(frame->btnClearText->GetForegroundColour(), restingButtonColour);
+    EXPECT_FALSE(frame->gaugeProgress->IsShown());
+    EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+    EXPECT_EQ(statusText(), "idle");
+    EXPECT_FALSE(trainingActive.load());
+    EXPECT_TRUE(frame->bmpRobot0->IsShown());
+    for (wxStaticBitmap* robot : {frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3}) EXPECT_FALSE(robot->IsShown());
+  }
+  wxColour restingButtonColour;
+
+  // The run's closing messages: exactly one, whatever was still queued.
+  void expectOneClosingMessage(const wxString& text) {
+    ASSERT_EQ(prompts.told.size(), 1u) << (prompts.told.empty() ? wxString() : prompts.told.back().text);
+    EXPECT_EQ(prompts.told[0].text, text);
+    EXPECT_EQ(prompts.told[0].caption, "Message");
+    EXPECT_EQ(prompts.told[0].statusLabel, "idle") << "the window is restored before the message";
+  }
+};
+
+TEST_F(TrainingTaskTest, CompletedRunTrainsEveryBatchAndRestoresTheWindow) {
+  loadSample();
+  const Corpus corpus = memory.corpus;
+  const std::size_t expected = neuronsAfter(corpus, 1000);
+  memory.corpus = corpus;
+
+  train();
+  expectBusy();
+  waitForRunEnd();
+
+  expectOneClosingMessage("Training Complete!");
+  expectIdle();
+  EXPECT_EQ(memory.neurons.size(), expected);
+  EXPECT_EQ(frame->gaugeProgress->GetValue(), 100);
+  EXPECT_EQ(frame->lblNeurons->GetLabel(), ui::toWx(memoryInfoText(u"total_node")));
+  EXPECT_TRUE(taskRunning.load());
+}
+
+TEST_F(TrainingTaskTest, StopEndsTheRunAfterTheCurrentBatch) {
+  loadSample();
+  const Corpus corpus = memory.corpus;
+  const std::size_t afterOneBatch = neuronsAfter(corpus, 1);
+  memory.corpus = corpus;
+  frame->trainingLoop = &pausingAfterFirstBatch;
+
+  train();
+  ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  click(frame->btnClearText);
+  waitForRunEnd();
+
+  expectOneClosingMessage("Training Stopped!");
+  expectIdle();
+  EXPECT_EQ(memory.neurons.size(), afterOneBatch) << "the memory keeps the batch trained before the stop";
+  EXPECT_FALSE(taskRunning.load());
+}
+
+TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
+  loadSample();
+  train();
+  waitForRunEnd();
+  const std::size_t afterFirstRun = memory.neurons.size();
+  prompts.told.clear();
+
+  frame->trainingLoop = &pausingAfterFirstBatch;
+  train();
+  ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  EXPECT_TRUE(taskRunning.load());
+  click(frame->btnClearText);
+  waitForRunEnd();
+
+  expectOneClosingMessage("Training Stopped!");
+  expectIdle();
+  EXPECT_GE(memory.neurons.size(), afterFirstRun);
+}
+
+TEST_F(TrainingTaskTest, ClearTextButtonClearsTheOutputWhenNoRunIsActive) {
+  frame->richOutput->WriteText("some text");
+  click(frame->btnClearText);
+  EXPECT_TRUE(frame->richOutput->IsEmpty());
+  EXPECT_TRUE(prompts.told.empty());
+}
+
+TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
+  loadSample();
+  const Corpus corpus = memory.corpus;
+  const std::size_t afterOneBatch = neuronsAfter(corpus, 1);
+  memory.corpus = corpus;
+  frame->trainingLoop = &failingAfterFirstBatch;
+
+  train();
+  waitForRunEnd();
+
+  ASSERT_EQ(prompts.told.size(), 1u);
+  EXPECT_TRUE(prompts.told[0].text.StartsWith("Training Stopped!")) << prompts.told[0].text;
+  EXPECT_NE(prompts.told[0].text.Find("ran out of memory"), wxNOT_FOUND) << prompts.told[0].text;
+  expectIdle();
+  EXPECT_FALSE(taskRunning.load());
+  EXPECT_EQ(memory.neurons.size(), afterOneBatch);
+  EXPECT_EQ(countTotals(memory).orderSum, memory.totals.orderSum);
+}
+
+TEST_F(TrainingTaskTest, ClosingDuringARunStopsAfterTheCurrentBatch) {
+  loadSample();
+  const Corpus corpus = memory.corpus;
+  const std::size_t afterOneBatch = neuronsAfter(corpus, 1);
+  memory.corpus = corpus;
+  frame->trainingLoop = &pausingAfterFirstBatch;
+
+  train();
+  ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  frame->Close(true);
+  wxGetApp().deleteDestroyedWindows();
+  frame = nullptr;
+  prompts.window = nullptr;
+
+  EXPECT_FALSE(trainingActive.load());
+  EXPECT_EQ(memory.neurons.size(), afterOneBatch);
+  settle();
+  EXPECT_TRUE(prompts.told.empty()) << "the closed window shows no closing message";
+}
+
+TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
+  struct Case {
+    std::size_t corpusTokens;
+    std::size_t neurons;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {9999, 0, "Small Data Size"},
+      {10000, 20000002, "Maximum Limit Reached"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    resetEngine();
+    for (std::size_t k = 0; k < c.corpusTokens; ++k) memory.corpus.append(k % 2 ? u"a" : u"b");
+    memory.neurons.resize(c.neurons);
+    prompts.told.clear();
+    train();
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_EQ(prompts.told[0].caption, c.caption);
+    EXPECT_EQ(prompts.told[0].text, refusalMessage(checkTrainingAllowed()).text);
+    EXPECT_EQ(frame->GetThread(), nullptr) << "no worker was started";
+    expectIdle();
+    std::vector<Neuron>().swap(memory.neurons);
+  }
+}
+
+TEST_F(TrainingTaskTest, ACorpusOfExactlyTenThousandTokensTrainsAsOneBatch) {
+  for (int k = 0; k < 10000; ++k) memory.corpus.append(k % 3 ? u"a" : u"b");
+  train();
+  waitForRunEnd();
+  expectOneClosingMessage("Training Complete!");
+  EXPECT_EQ(frame->gaugeProgress->GetValue(), 100);
+}
+
+}  // namespace
+}  // namespace corvane::testing
