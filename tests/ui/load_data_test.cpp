@@ -81,6 +81,14 @@ TEST_F(LoadDataTest, GaugeFollowsTheLinesRead) {
   EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
 }
 
+TEST_F(LoadDataTest, NoGaugeIsDrawnOnceLoadingEnds) {
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
+  loadData(writeFile("lines.txt", lines));
+  EXPECT_FALSE(frame->gaugeProgress->IsShown());
+  EXPECT_TRUE(isPlain(screenPixels(gaugeStrip())));
+}
+
 TEST_F(LoadDataTest, EmptyFileGivesAnEmptyCorpusAndSucceeds) {
   memory.corpus = lettersCorpus(u"a b c");
   loadData(writeFile("empty.txt", ""));

@@ -151,6 +151,21 @@ TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
   EXPECT_GE(memory.neurons.size(), afterFirstRun);
 }
 
+TEST_F(TrainingTaskTest, GaugeIsDrawnDuringARunAndGoneAfterIt) {
+  loadSample();
+  frame->trainingLoop = &pausingAfterFirstBatch;
+  ASSERT_GT(gaugeStrip().height, 0);
+  EXPECT_TRUE(isPlain(screenPixels(gaugeStrip()))) << "no gauge before the run";
+
+  train();
+  ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  EXPECT_FALSE(isPlain(screenPixels(gaugeStrip()))) << "the gauge shows the run's progress";
+
+  click(frame->btnClearText);
+  waitForRunEnd();
+  EXPECT_TRUE(isPlain(screenPixels(gaugeStrip()))) << "no gauge after the run";
+}
+
 TEST_F(TrainingTaskTest, ClearTextButtonClearsTheOutputWhenNoRunIsActive) {
   frame->richOutput->WriteText("some text");
   click(frame->btnClearText);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -18,7 +19,10 @@
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "test_support.h"
@@ -118,6 +122,32 @@ inline void click(wxButton* button) {
   button->ProcessWindowEvent(event);
 }
 
+// What the X server shows in `rect` (screen coordinates), read as a
+// screenshot reads it: what is drawn, not what the toolkit was asked for.
+inline wxImage screenPixels(const wxRect& rect) {
+  settle();
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("corvane-screen-" + std::to_string(::getpid()) + ".png")).string();
+  const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                              std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                              std::to_string(rect.y) + " +repage png:" + file;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  wxImage image;
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  EXPECT_TRUE(image.LoadFile(file, wxBITMAP_TYPE_PNG));
+  std::filesystem::remove(file);
+  return image;
+}
+
+// Whether every pixel of `image` has one colour.
+inline bool isPlain(const wxImage& image) {
+  const unsigned char* rgb = image.GetData();
+  const std::size_t bytes = static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() * 3;
+  for (std::size_t k = 3; k < bytes; ++k)
+    if (rgb[k] != rgb[k % 3]) return false;
+  return true;
+}
+
 inline std::string samplePath() { return CORVANE_SOURCE_DIR "/samples/genesis.txt"; }
 
 class WindowTest : public EngineTest {
@@ -152,6 +182,15 @@ class WindowTest : public EngineTest {
     })) << "the training run did not end";
     // Anything still queued must not finish the run a second time.
     settle();
+  }
+
+  // The strip of the side panel between the robot and the info panel,
+  // where the gauge is drawn while it is shown.
+  wxRect gaugeStrip() const {
+    const wxRect side = frame->panelSide->GetScreenRect();
+    const int top = frame->bmpRobot0->GetScreenRect().GetBottom() + 1;
+    const int bottom = frame->panelInfo->GetScreenPosition().y - 1;
+    return wxRect(side.x, top, side.width, bottom - top + 1);
   }
 
   std::vector<wxString> toldTexts() const {

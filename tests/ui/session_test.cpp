@@ -1,0 +1,87 @@
+// A whole session in the window, as a user works through it: load a corpus,
+// train, generate, export, save, clear, load back, generate again.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <wx/richtext/richtextctrl.h>
+#include <wx/textctrl.h>
+
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SessionTest : public WindowTest {
+ protected:
+  void answer(const std::filesystem::path& path) { prompts.paths.push_back(toWxPath(path)); }
+  void generate(const wxString& topic, const wxString& target) {
+    frame->txtTopic->ChangeValue(topic);
+    frame->txtTarget->ChangeValue(target);
+    click(frame->btnGenerate);
+  }
+  wxString lastTold() const { return prompts.told.empty() ? wxString() : prompts.told.back().text; }
+
+  TempFolder folder;
+};
+
+TEST_F(SessionTest, LoadTrainSaveGenerateExportClearLoadGenerate) {
+  const std::filesystem::path corpus = folder.path() / std::filesystem::u8path("gen\u00e8se.txt");
+  std::filesystem::copy_file(samplePath(), corpus);
+  answer(corpus);
+  choose("Data", "Load Data...");
+  ASSERT_EQ(lastTold(), "Data Loaded Successfully!");
+
+  choose("Memory", "Train Model");
+  waitForRunEnd();
+  ASSERT_EQ(lastTold(), "Training Complete!");
+
+  const std::filesystem::path saved = folder.path() / std::filesystem::u8path("gen\u00e8se.mem");
+  answer(saved);
+  choose("Memory", "Save Model...");
+  ASSERT_EQ(lastTold(), " Memory Saving is Successful");
+
+  // The window trains exactly what the command-line tool trains. (A link
+  // search changes the memory's search fields, so this comes first.)
+  const std::filesystem::path fromCli = folder.path() / "cli.mem";
+  const std::string command =
+      std::string(CORVANE_CLI_PATH) + " train --out '" + fromCli.string() + "' '" + samplePath() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(bytesOf(saved) == bytesOf(fromCli)) << "the saved memory differs from corvane-cli train's";
+
+  generate("God", "");
+  generate("God", "light");
+  const wxString output = frame->richOutput->GetValue();
+  ASSERT_GT(output.length(), 100u);
+  EXPECT_NE(output.Find("light"), wxNOT_FOUND);
+
+  const std::filesystem::path exported = folder.path() / "export.txt";
+  answer(exported);
+  click(frame->btnExport);
+  answer(exported);
+  click(frame->btnExport);
+  EXPECT_EQ(lastTold(), "Text Exported Successfully");
+  const std::string once = output.utf8_string() + "\n";
+  EXPECT_EQ(bytesOf(exported), once + once);
+
+  const std::size_t neurons = memory.neurons.size();
+  choose("Memory", "Clear Model");
+  ASSERT_TRUE(memory.neurons.empty());
+  answer(saved);
+  choose("Memory", "Load Model...");
+  ASSERT_EQ(lastTold(), " You can now Generate text");
+  EXPECT_EQ(memory.neurons.size(), neurons);
+
+  frame->richOutput->Clear();
+  generate("God", "");
+  EXPECT_TRUE(frame->richOutput->GetValue().StartsWith("God")) << frame->richOutput->GetValue();
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+}
+
+}  // namespace
+}  // namespace corvane::testing
