@@ -1,9 +1,11 @@
+#include <cstdlib>
 #include <fstream>
 
 #include <wx/colordlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 
 #include "ui/install_paths.h"
 #include "ui/platform_colours.h"
@@ -173,6 +175,29 @@ TEST(DialogPromptsTest, ShowsTheToolkitDialogsAsRequested) {
   std::optional<wxColour> colour = *wxRED;
   wxTEST_DIALOG(colour = real.chooseColour(&parent, data), ExpectColourDialog());
   EXPECT_FALSE(colour.has_value());
+}
+
+// The title the X server shows for a message box, read from outside the
+// toolkit: GTK leaves out a caption equal to the toolkit's default.
+TEST(DialogPromptsTest, MessageBoxesShowTheirCaptionAsTitle) {
+  ui::DialogPrompts real;
+  for (const char* caption : {"Message", "Memory is cleared"}) {
+    SCOPED_TRACE(caption);
+    bool titled = false;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      const std::string byTitle = std::string("xdotool search --sync --limit 1 --name '^") + caption +
+                                  "$' windowfocus --sync key Return >/dev/null 2>&1";
+      titled = std::system(("timeout 5 " + byTitle).c_str()) == 0;
+      // An untitled box is the one visible window of this program.
+      if (!titled) {
+        EXPECT_EQ(std::system("xdotool search --onlyvisible --class ui_tests windowfocus --sync key Return"), 0);
+      }
+    });
+    closer.StartOnce(300);
+    real.tell("A message box under test", caption);
+    EXPECT_TRUE(titled);
+  }
 }
 
 }  // namespace
