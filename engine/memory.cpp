@@ -101,8 +101,12 @@ NeuronId ContinuationIndex::find(NeuronId context, NeuronId word) const {
   return slot.key == kEmpty ? kNoNeuron : slot.child;
 }
 
+void ContinuationIndex::reserve(std::size_t more) {
+  while (!fits(used_ + more)) grow();
+}
+
 void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) {
-  if ((used_ + 1) * 10 > slots_.size() * 7) grow();
+  if (!fits(used_ + 1)) grow();
   std::uint64_t key = continuationKey(context, word);
   Slot& slot = slots_[slotFor(key)];
   if (slot.key != kEmpty) return;
@@ -111,9 +115,9 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
 }
 
 void ContinuationIndex::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
-  slots_.assign(capacity, Slot{kEmpty, kNoNeuron});
+  const std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
+  std::vector<Slot> old(capacity, Slot{kEmpty, kNoNeuron});  // the only step that may fail
+  old.swap(slots_);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
   for (const Slot& slot : old)
     if (slot.key != kEmpty) slots_[slotFor(slot.key)] = slot;
@@ -129,13 +133,35 @@ void ContinuationIndex::clear() {
 
 NeuronId addWordNeuron(const std::u16string& token) {
   auto id = static_cast<NeuronId>(memory.neurons.size());
-  memory.wordToId[token] = id;
-  memory.idToWord[id] = token;
   Neuron neuron;
   neuron.id = id;
+  // Each step either completes or throws with its container unchanged;
+  // what the earlier steps added is taken back.
   memory.neurons.push_back(neuron);
-  memory.vocabulary.push_back(token);
-  memory.wordNeuronIds.push_back(id);
+  try {
+    memory.vocabulary.push_back(token);
+    try {
+      memory.wordNeuronIds.push_back(id);
+      try {
+        memory.idToWord.emplace(id, token);
+        try {
+          memory.wordToId.emplace(token, id);
+        } catch (...) {
+          memory.idToWord.erase(id);
+          throw;
+        }
+      } catch (...) {
+        memory.wordNeuronIds.pop_back();
+        throw;
+      }
+    } catch (...) {
+      memory.vocabulary.pop_back();
+      throw;
+    }
+  } catch (...) {
+    memory.neurons.pop_back();
+    throw;
+  }
 
   StatisticTotals& totals = memory.totals;
   totals.orderSum += 1;
@@ -152,10 +178,20 @@ NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
   neuron.suffix = suffix;
   neuron.lastWord = lastWord;
   neuron.order = memory.at(prefix).order + 1;
+  // Room in the index first, so that nothing after the append can fail.
+  const std::uint32_t linkCount = memory.at(prefix).links.count + 1;
+  if (linkCount == ContinuationIndex::kIndexedAfter + 1)
+    memory.continuations.reserve(linkCount);
+  else if (linkCount > ContinuationIndex::kIndexedAfter)
+    memory.continuations.reserve(1);
   memory.neurons.push_back(neuron);
-
-  LinkRange& links = memory.at(prefix).links;
-  memory.linkArena.append(links, id, lastWord);
+  try {
+    memory.linkArena.append(memory.at(prefix).links, id, lastWord);
+  } catch (...) {
+    memory.neurons.pop_back();
+    throw;
+  }
+  const LinkRange& links = memory.at(prefix).links;
   if (links.count == ContinuationIndex::kIndexedAfter + 1)
     indexAllLinks(memory, prefix, memory.continuations);
   else if (links.count > ContinuationIndex::kIndexedAfter)

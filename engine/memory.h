@@ -90,8 +90,12 @@ class ContinuationIndex {
   // The continuation of `context` whose lastWord is `word`, or kNoNeuron.
   NeuronId find(NeuronId context, NeuronId word) const;
   // Records `child` unless the key already has a continuation (the first one
-  // in list order wins, as a scan would find it).
+  // in list order wins, as a scan would find it). Cannot fail after
+  // reserve() made room for it.
   void insert(NeuronId context, NeuronId word, NeuronId child);
+  // Makes room for `more` insertions; throws std::bad_alloc with the index
+  // unchanged.
+  void reserve(std::size_t more);
   void clear();
 
  private:
@@ -101,6 +105,7 @@ class ContinuationIndex {
   };
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
   std::size_t slotFor(std::uint64_t key) const;
+  bool fits(std::size_t entries) const { return entries * 10 <= slots_.size() * 7; }
   void grow();
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
@@ -155,6 +160,8 @@ struct Memory {
 extern Memory memory;
 
 // Registers a token that wordToId does not hold yet as a new word neuron.
+// Like createNeuron(), it changes nothing when an allocation fails, so a
+// batch that runs out of memory leaves a consistent model behind.
 NeuronId addWordNeuron(const std::u16string& token);
 
 // Appends a composite neuron continuing `prefix` and links it from there.
