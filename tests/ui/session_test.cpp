@@ -80,7 +80,8 @@ TEST_F(SessionTest, LoadTrainSaveGenerateExportClearLoadGenerate) {
   frame->richOutput->Clear();
   generate("God", "");
   EXPECT_TRUE(frame->richOutput->GetValue().StartsWith("God")) << frame->richOutput->GetValue();
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  ASSERT_TRUE(pumpUntil([this] { return !frame->timerAnimation.IsRunning(); }));
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle") << "the animation ends with the robot at rest";
 }
 
 }  // namespace
