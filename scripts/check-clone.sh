@@ -18,6 +18,6 @@ git clone --quiet --no-checkout "$repo" "$clone"
 git -C "$clone" checkout --quiet --detach "$head"
 echo "check-clone: $(git -C "$clone" log --oneline -1) in $clone"
 
-cmake -S "$clone" -B "$clone/build" -G Ninja >/dev/null
+cmake -S "$clone" -B "$clone/build" -G Ninja -DCORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$clone/build" -j2
 ctest --test-dir "$clone/build" --output-on-failure -j2
