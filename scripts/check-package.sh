@@ -3,7 +3,8 @@
 # control fields, unpacks it into a temporary root and runs the programs
 # from there, started from an empty folder so nothing of the repository or
 # the build tree can be found by accident.
-# Usage: scripts/check-package.sh [PACKAGE.deb] (default: the one in build-package/)
+# Usage: scripts/check-package.sh [PACKAGE.deb] (default: the one in build-package/,
+# which scripts/package.sh leaves alone there)
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

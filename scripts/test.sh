@@ -29,4 +29,5 @@ echo "== tests in a fresh clone"
 scripts/check-clone.sh
 
 echo "== Debian package"
-scripts/check-package.sh "$(scripts/package.sh | tail -n 1)"
+scripts/package.sh
+scripts/check-package.sh build-package/corvane-nlp_*.deb
