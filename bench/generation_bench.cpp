@@ -1,7 +1,7 @@
 // Generation speed on a memory trained on a whole corpus: link searches with
 // the largest budget the settings dialog offers (goal: well under 100 ms
 // each) and 200-token walks (goal: microseconds).
-// Usage: generation_bench [CORPUS] (default: the shared kjv.txt).
+// Usage: generation_bench CORPUS
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -86,7 +86,11 @@ void benchWalks(bool adventurous) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  trainOn(argc > 1 ? argv[1] : CORVANE_CORPORA_DIR "/kjv.txt");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: generation_bench CORPUS\n");
+    return 2;
+  }
+  trainOn(argv[1]);
   seedRandomSources(1);
   for (const LinkRequest& request : {LinkRequest{u"God", u"light", 2}, LinkRequest{u"LORD", u"mercy", 2},
                                      LinkRequest{u"Jesus", u"love", 2}, LinkRequest{u"God", u"light", 1},

@@ -1,6 +1,6 @@
 // Training throughput and how it scales: trains the first quarter of a
 // corpus, then the whole of it on a fresh memory, and compares the time per
-// token. Usage: train_bench CORPUS... (default: the shared kjv + brown).
+// token. Usage: train_bench CORPUS...
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -41,8 +41,11 @@ double trainPerToken(const Corpus& corpus, const char* label) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> files(argv + 1, argv + argc);
-  if (files.empty()) files = {CORVANE_CORPORA_DIR "/kjv.txt", CORVANE_CORPORA_DIR "/brown.txt"};
+  const std::vector<std::string> files(argv + 1, argv + argc);
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: train_bench CORPUS...\n");
+    return 2;
+  }
 
   const auto start = Clock::now();
   std::u16string text;

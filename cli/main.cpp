@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
   using namespace corvane::cli;
   CLI::App app{"corvane-cli: train, inspect and generate from Corvane memories"};
   app.require_subcommand(1);
+  // Wide enough for the longest option and its default ("--sentence-extension
+  // INT=20"), so every description starts on its own column. Subcommands
+  // share this formatter.
+  app.get_formatter()->column_width(32);
   registerTrainCommand(app);
   registerInfoCommand(app);
   registerGenerateCommand(app);

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the desktop program
-# need. Does nothing when they are all present already.
+# Installs the Debian packages the build, the tests, the desktop program,
+# the Debian package (scripts/package.sh) and the benchmarks need. Does
+# nothing when they are all present already.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config git
   libwxgtk3.2-dev libcereal-dev libgtest-dev libcli11-dev
-  xvfb xauth imagemagick xdotool
+  xvfb xauth x11-utils imagemagick xdotool
+  help2man dpkg-dev file desktop-file-utils xz-utils time
 )
 
 missing=()

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in a normal build, once more
-# under AddressSanitizer + UndefinedBehaviorSanitizer. Installs missing
-# Debian packages first. The window tests run under Xvfb.
+# under AddressSanitizer + UndefinedBehaviorSanitizer, the window tests (which
+# run the training thread) under ThreadSanitizer, once more in a fresh
+# clone of the committed HEAD with nothing beside it; then builds the Debian
+# package and checks it. Installs missing Debian packages first. The window
+# tests run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +25,15 @@ echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+echo "== window tests under ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j2 --target ui_tests
+ctest --test-dir build-tsan --output-on-failure -L ui
+
+echo "== tests in a fresh clone"
+scripts/check-clone.sh
+
+echo "== Debian package"
+scripts/package.sh
+scripts/check-package.sh build-package/corvane-nlp_*.deb

@@ -11,10 +11,9 @@
 #include "engine/tokenizer.h"
 #include "engine/training.h"
 #include "engine/training_run.h"
+#include "sample_corpora.h"
 
 namespace corvane::testing {
-
-inline std::string corporaDir() { return CORVANE_CORPORA_DIR; }
 
 // Puts every global back to its start-up state.
 inline void resetEngine() {

@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 using testing::runCli;
 using testing::slurp;
 
-std::string corpus(const std::string& name) { return "'" + testing::corporaDir() + "/" + name + "'"; }
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+const std::string genesis = quoted(testing::genesisPath());
 
 class CliTest : public ::testing::Test {
  protected:
@@ -27,7 +28,7 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, TrainThenInfoPrintsTheNineFiguresInPanelOrder) {
-  auto train = runCli("train --out " + path("g.mem") + " --name Genesis " + corpus("genesis.txt"));
+  auto train = runCli("train --out " + path("g.mem") + " --name Genesis " + genesis);
   ASSERT_EQ(train.exitCode, 0) << train.err;
   EXPECT_NE(train.out.find("trained 81136 tokens"), std::string::npos) << train.out;
   EXPECT_EQ(std::count(train.out.begin(), train.out.end(), '\n'), 1);
@@ -44,18 +45,18 @@ TEST_F(CliTest, TrainThenInfoPrintsTheNineFiguresInPanelOrder) {
 }
 
 TEST_F(CliTest, TrainingIsDeterministicAndContinuesALoadedModel) {
-  const std::string options = " --threshold 1 " + corpus("genesis.txt");
+  const std::string options = " --threshold 1 " + genesis;
   ASSERT_EQ(runCli("train --name first --out " + path("a.mem") + options).exitCode, 0);
   ASSERT_EQ(runCli("train --name first --out " + path("b.mem") + options).exitCode, 0);
   EXPECT_EQ(slurp(path("a.mem")), slurp(path("b.mem")));
 
   // Two files in one run equal one run followed by a second on the saved model.
-  ASSERT_EQ(runCli("train --out " + path("ab.mem") + " --name first --threshold 1 " + corpus("genesis.txt") + " " +
-                   corpus("genesis-latin1.txt"))
+  ASSERT_EQ(runCli("train --out " + path("ab.mem") + " --name first --threshold 1 " + genesis + " " +
+                   quoted(testing::genesisLatin1Path()))
                 .exitCode,
             0);
   auto continued = runCli("train --model " + path("a.mem") + " --threshold 1 --out " + path("a2.mem") + " " +
-                          corpus("genesis-latin1.txt"));
+                          quoted(testing::genesisLatin1Path()));
   ASSERT_EQ(continued.exitCode, 0) << continued.err;
   EXPECT_EQ(slurp(path("a2.mem")), slurp(path("ab.mem")));
   EXPECT_NE(runCli("info --model " + path("a2.mem")).out.find("model_name: first\n"), std::string::npos);
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "corrupt.mem"},
         FailureCase{"CorruptInfoModel", "info --model PATH/corrupt.mem", 1, "offset"},
         FailureCase{"UnwritableOut",
-                    "train --out PATH/no/such/folder/x.mem '" + testing::corporaDir() + "/genesis.txt'", 1,
+                    "train --out PATH/no/such/folder/x.mem " + genesis, 1,
                     "cannot save model"}),
     [](const auto& info) { return info.param.name; });
 

@@ -22,7 +22,7 @@ class GenerateCliTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / ("corvane-generate-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
-    trained_ = runCli("train --out '" + model() + "' '" + testing::corporaDir() + "/genesis.txt'");
+    trained_ = runCli("train --out '" + model() + "' '" + testing::genesisPath() + "'");
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   void SetUp() override {

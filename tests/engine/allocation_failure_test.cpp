@@ -66,7 +66,7 @@ class AllocationFailureTest : public EngineTest {
 };
 
 TEST_F(AllocationFailureTest, AFailingBatchLeavesAWholeModelThatSavesAndLoads) {
-  loadCorpusFile(CORVANE_SOURCE_DIR "/samples/genesis.txt", false);
+  loadCorpusFile(CORVANE_SAMPLES_DIR "/genesis.txt", false);
   const Corpus corpus = memory.corpus;
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("corvane-alloc-" + std::to_string(::getpid()) + ".mem");

@@ -27,7 +27,7 @@ class GenesisMemory : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    trainCorpus(tokenizeToCorpus(readCorpusText(corporaDir() + "/genesis.txt")));
+    trainCorpus(tokenizeToCorpus(readCorpusText(genesisPath())));
   }
 };
 

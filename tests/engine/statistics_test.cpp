@@ -85,7 +85,7 @@ TEST_F(StatisticsTest, LargeActivationSumsWrapButAveragesStayExact) {
 
 // The running totals must give what a full pass over the table gives.
 TEST_F(StatisticsTest, IncrementalTotalsEqualAFullRecountOnARealCorpus) {
-  loadCorpusFile(testing::corporaDir() + "/genesis.txt", false);
+  loadCorpusFile(testing::genesisPath(), false);
   settings.threshold = 2;
   testing::trainCorpus(memory.corpus);
   const StatisticTotals kept = memory.totals;

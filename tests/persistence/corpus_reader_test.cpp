@@ -53,15 +53,15 @@ TEST(LowerCaseTest, MapsNonAsciiLettersWhateverTheLocale) {
   std::setlocale(LC_ALL, "C");
 }
 
-class CorpusFileTest : public EngineTest {
- protected:
-  static std::string corpus(const std::string& name) { return testing::corporaDir() + "/" + name; }
-};
+using CorpusFileTest = EngineTest;
+using testing::genesisLatin1Path;
+using testing::genesisPath;
+using testing::genesisUtf16CrLfPath;
 
 TEST_F(CorpusFileTest, Utf16CrLfCopyGivesTheSameTokensAsTheOriginal) {
-  loadCorpusFile(corpus("genesis.txt"), false);
+  loadCorpusFile(genesisPath(), false);
   const std::vector<std::u16string> original = memory.corpus.toStrings();
-  loadCorpusFile(corpus("genesis-utf16le-bom-crlf.txt"), false);
+  loadCorpusFile(genesisUtf16CrLfPath(), false);
   EXPECT_GT(original.size(), 50000u);
   EXPECT_EQ(memory.corpus.toStrings(), original);
   EXPECT_EQ(memoryInfoText(u"data_load"), std::u16string(u"") + [&] {
@@ -71,7 +71,7 @@ TEST_F(CorpusFileTest, Utf16CrLfCopyGivesTheSameTokensAsTheOriginal) {
 }
 
 TEST_F(CorpusFileTest, Latin1FileDecodesItsAccentedWords) {
-  loadCorpusFile(corpus("genesis-latin1.txt"), false);
+  loadCorpusFile(genesisLatin1Path(), false);
   std::size_t accented = 0;
   for (const auto& type : memory.corpus.types()) {
     bool latin = false;
@@ -85,7 +85,7 @@ TEST_F(CorpusFileTest, Latin1FileDecodesItsAccentedWords) {
 }
 
 TEST_F(CorpusFileTest, LowerCaseSettingLowersBeforeTokenizing) {
-  loadCorpusFile(corpus("genesis.txt"), true);
+  loadCorpusFile(genesisPath(), true);
   for (const auto& type : memory.corpus.types())
     for (char16_t unit : type) EXPECT_FALSE(unit >= u'A' && unit <= u'Z');
 }
@@ -108,18 +108,18 @@ TEST_F(CorpusFileTest, ProgressReportsEveryLineThenFinalizes) {
 }
 
 TEST_F(CorpusFileTest, UnreadableFileKeepsTheLoadedCorpus) {
-  loadCorpusFile(corpus("genesis-latin1.txt"), false);
+  loadCorpusFile(genesisLatin1Path(), false);
   const std::size_t loaded = memory.corpus.size();
-  EXPECT_THROW(loadCorpusFile(corpus("no-such-file.txt"), false), CorpusReadError);
-  EXPECT_THROW(loadCorpusFile(testing::corporaDir(), false), CorpusReadError);  // a folder
+  EXPECT_THROW(loadCorpusFile(testing::samplesDir() + "/no-such-file.txt", false), CorpusReadError);
+  EXPECT_THROW(loadCorpusFile(testing::samplesDir(), false), CorpusReadError);  // a folder
   EXPECT_EQ(memory.corpus.size(), loaded);
 }
 
 TEST_F(CorpusFileTest, SecondFileReplacesTheCorpusButNotTheModel) {
-  loadCorpusFile(corpus("genesis.txt"), false);
+  loadCorpusFile(genesisPath(), false);
   testing::trainCorpus(memory.corpus);
   const std::size_t neurons = memory.neurons.size();
-  loadCorpusFile(corpus("genesis-latin1.txt"), false);
+  loadCorpusFile(genesisLatin1Path(), false);
   EXPECT_LT(memory.corpus.size(), 20000u);
   EXPECT_EQ(memory.neurons.size(), neurons);
 }

@@ -148,7 +148,7 @@ inline bool isPlain(const wxImage& image) {
   return true;
 }
 
-inline std::string samplePath() { return CORVANE_SOURCE_DIR "/samples/genesis.txt"; }
+inline std::string samplePath() { return CORVANE_SAMPLES_DIR "/genesis.txt"; }
 
 class WindowTest : public EngineTest {
  protected:
