@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a release tree and prints the benchmark figures recorded in the
 # README: the whole `corvane-cli train` (time and peak memory), the training
-# scaling, and the generation benchmarks.
+# scaling, training from the window, and the generation benchmarks.
 #
 # Usage: bench/run.sh [CORPUS...]
 # The corpus is the King James Version shipped in bench/corpora/; further
@@ -15,7 +15,7 @@ for extra in "$@"; do
   [ -r "$extra" ] || { echo "bench/run.sh: cannot read $extra" >&2; exit 1; }
 done
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_UI=OFF -DCORVANE_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
 work=$(mktemp -d)
@@ -31,6 +31,9 @@ ls -l "$work/model.mem" | awk '{print "memory file:", $5, "bytes"}'
 
 echo "== training scaling on $names"
 "$build/bench/train_bench" "$work/corpus.txt"
+
+echo "== training from the window against the engine alone, on kjv.txt"
+xvfb-run -a "$build/bench/window_train_bench" "$work/kjv.txt" 5
 
 echo "== generation_bench on kjv.txt"
 "$build/bench/generation_bench" "$work/kjv.txt"

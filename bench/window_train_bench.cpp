@@ -1,0 +1,113 @@
+// Training from the window against training in the engine alone: the same
+// corpus is trained by runTraining() directly and by "Train Model" in the
+// real window (worker thread, progress events, robot, statistics), in
+// turns, and the median times are compared. Run under a display
+// (xvfb-run). Usage: window_train_bench CORPUS [ROUNDS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+
+#include "engine/memory.h"
+#include "engine/statistics.h"
+#include "engine/training_run.h"
+#include "persistence/corpus_reader.h"
+#include "ui/app.h"
+#include "ui/main_ui.h"
+#include "ui/prompts.h"
+
+using namespace corvane;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+// Answers the closing message of a run by noting it.
+class NotingPrompts : public ui::Prompts {
+ public:
+  bool runEnded = false;
+  void tell(const wxString& text, const wxString&) override {
+    if (text.StartsWith("Training")) runEnded = true;
+  }
+  std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest&) override { return std::nullopt; }
+  std::optional<wxColour> chooseColour(wxWindow*, const wxColourData&) override { return std::nullopt; }
+};
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double trainInEngine(const Corpus& corpus) {
+  clearMemory();
+  memory.corpus = corpus;
+  const auto start = Clock::now();
+  runTraining();
+  return seconds(start);
+}
+
+double trainInWindow(frameMain& frame, const Corpus& corpus) {
+  clearMemory();
+  memory.corpus = corpus;
+  NotingPrompts prompts;
+  ui::ScopedPrompts scoped(prompts);
+  wxCommandEvent train(wxEVT_MENU, frame.menuBar->FindMenuItem("Memory", "Train Model"));
+  const auto start = Clock::now();
+  frame.ProcessWindowEvent(train);
+  while (!prompts.runEnded) {
+    wxEventLoopBase::GetActive()->Yield();
+    wxTheApp->ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return seconds(start);
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: window_train_bench CORPUS [ROUNDS]\n");
+    return 2;
+  }
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    std::fprintf(stderr, "window_train_bench: no display (run under xvfb-run)\n");
+    return 1;
+  }
+  wxGUIEventLoop loop;
+  wxEventLoopActivator activeLoop(&loop);
+
+  loadCorpusFile(argv[1], false);
+  const Corpus corpus = memory.corpus;
+  frameMain* frame = createMainWindow();
+  frame->Show();
+
+  std::vector<double> engine, window;
+  for (int round = 0; round < rounds; ++round) {
+    engine.push_back(trainInEngine(corpus));
+    window.push_back(trainInWindow(*frame, corpus));
+  }
+  std::printf("%zu tokens, %d rounds: engine %.3f s, window %.3f s (medians); window / engine %.3f (goal: at most 1.10)\n",
+              corpus.size(), rounds, median(engine), median(window), median(window) / median(engine));
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+  wxEntryCleanup();
+  return 0;
+}
