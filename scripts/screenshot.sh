@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png (or the path given): the main window as it opens,
-# drawn on a virtual screen, so no display is needed. Uses the program built
-# in build/ (or $BUILD_DIR) and the packages xvfb and imagemagick.
+# Takes docs/screenshot.png (or the path given): the main window after a
+# user's first session, drawn on a virtual screen, so no display is needed.
+# The window-test script loads the King James Version through the file
+# chooser, trains it, generates from "God" and captures the window. Uses the
+# program built in build/ (or $BUILD_DIR).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,38 +16,11 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 mkdir -p "$(dirname "$out")"
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 
-# The window opens centred on the screen at its size of 1280 x 742.
-screen_w=1400 screen_h=900 window_w=1280 window_h=742
-crop="${window_w}x${window_h}+$(((screen_w - window_w) / 2))+$(((screen_h - window_h) / 2))"
-
-# Inside the virtual screen: start the program, wait until the middle of the
-# screen (the output area) is no longer the black root window, give the
-# window time to finish drawing, capture it and close the program.
-capture() {
-  "$program" &
-  local pid=$! tries=0 frame
-  frame="$(mktemp --suffix=.png)"
-  while :; do
-    import -window root "png:$frame"
-    [ "$(convert "$frame" -format '%[hex:p{700,450}]' info:)" != "000000" ] && break
-    tries=$((tries + 1))
-    if [ "$tries" -ge 100 ] || ! kill -0 "$pid" 2>/dev/null; then
-      echo "screenshot: the window did not appear" >&2
-      kill "$pid" 2>/dev/null || true
-      rm -f "$frame"
-      return 1
-    fi
-    sleep 0.2
-  done
-  sleep 2
-  import -window root "png:$frame"
-  convert "$frame" -crop "$crop" +repage -strip "png:$out"
-  rm -f "$frame"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
+CORVANE_SCREENSHOT="$out" "$repo/tests/ui/run_accessibility_test.sh" "$program" \
+  "$repo/bench/corpora/kjv.txt.xz" >/dev/null 2>&1 || {
+  echo "screenshot: the session in the window failed (run tests/ui/run_accessibility_test.sh to see why)" >&2
+  exit 1
 }
-export program out crop
-cd "$repo"
-xvfb-run -a -s "-screen 0 ${screen_w}x${screen_h}x24" bash -c "$(declare -f capture); capture"
 echo "screenshot: wrote $out"

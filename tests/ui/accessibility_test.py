@@ -4,7 +4,9 @@
 Starts corvane-nlp, reads its widgets' names, states and sizes through the
 accessibility tree (AT-SPI) and works it with the pointer and keyboard
 (xdotool): load a corpus through the file chooser, train it, watch the
-window during the run and after it, and read the message boxes.
+window during the run and after it, generate, and read the message boxes.
+With CORVANE_SCREENSHOT=PATH set, it saves a picture of the window with the
+generated text there.
 
 Run under a display and a session bus:
   xvfb-run -a dbus-run-session -- /usr/bin/python3 accessibility_test.py PROGRAM CORPUS
@@ -112,6 +114,9 @@ def answer_message(app, expected_text):
 
 
 def start(program):
+    # The accessibility bus starts on first use; a program started before it
+    # is up never registers, so ask for it first.
+    pyatspi.Registry.getDesktop(0).childCount
     environment = dict(os.environ)
     environment.pop("NO_AT_BRIDGE", None)
     process = subprocess.Popen([program], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -169,6 +174,20 @@ def session(app, corpus):
     gauge = find(app, "progress bar", visible=False)
     check(not showing(gauge), "no progress bar is shown after the run")
     check(find(app, "label", "idle") is not None, "the status reads idle after the run")
+
+    fields = [node for node in nodes(app) if node.getRoleName() == "text" and showing(node)]
+    topic = min(fields, key=lambda field: extents(field)[0])  # the topic field comes first
+    click(topic)
+    subprocess.run(["xdotool", "type", "God"], check=True)
+    click(find(app, "push button", "Generate"))
+    wait_for(lambda: find(app, "label", "generating..."), "the robot animation", 10)
+    wait_for(lambda: find(app, "label", "idle"), "the robot to come to rest", 10)
+    check(message_box(app) is None, "a known topic word writes text without a message")
+    shot = os.environ.get("CORVANE_SCREENSHOT")
+    if shot:
+        x, y, width, height = extents(find(app, "frame", "Corvane-nlp"))
+        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
+                        "-strip", "png:" + shot], check=True)
 
     choose(app, "Memory", "Prune Model")
     texts, ok = wait_for(lambda: message_box(app), "the Prune Memory box")
