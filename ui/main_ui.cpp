@@ -303,7 +303,11 @@ void frameMain::bindHandlers() {
 void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo()); }
 
 void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
-  for (const auto& [key, label] : kInfoLabels) (this->*label)->SetLabel(infoEntry(info, key));
+  // A new label text costs GTK a size request; during training most stay.
+  for (const auto& [key, label] : kInfoLabels) {
+    const wxString text = infoEntry(info, key);
+    if ((this->*label)->GetLabel() != text) (this->*label)->SetLabel(text);
+  }
 }
 
 void frameMain::setBusy(bool busy) {
