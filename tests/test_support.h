@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,12 @@ inline Corpus lettersCorpus(const std::u16string& letters) {
   for (char16_t c : letters)
     if (c != u' ') corpus.append(std::u16string(1, c));
   return corpus;
+}
+
+// The whole content of a file, as bytes.
+inline std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Fixture that starts every test from a fresh engine.

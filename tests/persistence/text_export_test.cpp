@@ -1,6 +1,6 @@
 #include "persistence/text_export.h"
 
-#include <gtest/gtest.h>
+#include "test_support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -28,10 +28,6 @@ class TextExportTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   fs::path file(const std::string& name) const { return folder_ / fs::u8path(name); }
-  static std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
   fs::path folder_;
@@ -60,7 +56,7 @@ TEST_F(TextExportTest, AppendsOneLineAndKeepsWhatWasThere) {
     const fs::path path = file(std::string(c.name) + " \u00e9.txt");
     if (c.before) write(path, *c.before);
     appendExportLine(path.string(), c.text);
-    EXPECT_EQ(bytesOf(path), c.after);
+    EXPECT_EQ(testing::fileBytes(path), c.after);
   }
 }
 
@@ -68,7 +64,7 @@ TEST_F(TextExportTest, TwoExportsFollowEachOther) {
   const fs::path path = file("twice.txt");
   appendExportLine(path.string(), "one");
   appendExportLine(path.string(), "two");
-  EXPECT_EQ(bytesOf(path), "one\ntwo\n");
+  EXPECT_EQ(testing::fileBytes(path), "one\ntwo\n");
 }
 
 TEST_F(TextExportTest, KeepsTheFilesPermissions) {
@@ -118,7 +114,7 @@ TEST_F(TextExportTest, AFailedWriteLeavesTheFileAsItWas) {
 
   ASSERT_TRUE(failure.has_value()) << "a failed write was reported as success";
   EXPECT_TRUE(failure->opened());
-  EXPECT_EQ(bytesOf(path), "kept\n");
+  EXPECT_EQ(testing::fileBytes(path), "kept\n");
 }
 
 }  // namespace

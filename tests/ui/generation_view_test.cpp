@@ -16,11 +16,6 @@
 namespace corvane::testing {
 namespace {
 
-std::string bytesOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class GenerationViewTest : public WindowTest {
  protected:
   void trainSample() {
@@ -142,7 +137,7 @@ TEST_F(GenerationViewTest, ExportAppendsTheOutputAsOneNewLineEachTime) {
   frame->richOutput->WriteText("second");
   exportTo(file);
 
-  EXPECT_EQ(bytesOf(file), "kept line\nfirst \xc3\xa9\nsecond\n");
+  EXPECT_EQ(fileBytes(file), "kept line\nfirst \xc3\xa9\nsecond\n");
   EXPECT_EQ(toldTexts(), (std::vector<wxString>{"Text Exported Successfully", "Text Exported Successfully"}));
   EXPECT_EQ(prompts.pathRequests[0].message, "Save File~");
   EXPECT_EQ(prompts.pathRequests[0].wildcard, "Text Files (*.txt)|*.txt");

@@ -9,11 +9,6 @@
 namespace corvane::testing {
 namespace {
 
-std::string bytesOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class MemoryCommandsTest : public WindowTest {
  protected:
   void trainSmallModel() {
@@ -70,7 +65,7 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
 
   const std::filesystem::path second = folder.path() / "second.mem";
   saveAs(second);
-  EXPECT_EQ(bytesOf(second), bytesOf(first));
+  EXPECT_EQ(fileBytes(second), fileBytes(first));
 }
 
 TEST_F(MemoryCommandsTest, EmptyModelIsNotSavedAndNoDialogOpens) {
@@ -119,7 +114,7 @@ TEST_F(MemoryCommandsTest, FailedSaveIsToldAndKeepsThePreviousFile) {
   trainSmallModel();
   const std::filesystem::path previous = folder.path() / "previous.mem";
   saveAs(previous);
-  const std::string previousBytes = bytesOf(previous);
+  const std::string previousBytes = fileBytes(previous);
   trainCorpus(lettersCorpus(u"x y z x y z x y"));
 
   // A folder in place of the file, and a folder that does not exist.
@@ -135,7 +130,7 @@ TEST_F(MemoryCommandsTest, FailedSaveIsToldAndKeepsThePreviousFile) {
     EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
     EXPECT_EQ(statusText(), "idle");
   }
-  EXPECT_EQ(bytesOf(previous), previousBytes);
+  EXPECT_EQ(fileBytes(previous), previousBytes);
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
 }
 

@@ -12,11 +12,6 @@
 namespace corvane::testing {
 namespace {
 
-std::string bytesOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class SessionTest : public WindowTest {
  protected:
   void answer(const std::filesystem::path& path) { prompts.paths.push_back(toWxPath(path)); }
@@ -52,7 +47,7 @@ TEST_F(SessionTest, LoadTrainSaveGenerateExportClearLoadGenerate) {
   const std::string command =
       std::string(CORVANE_CLI_PATH) + " train --out '" + fromCli.string() + "' '" + samplePath() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_TRUE(bytesOf(saved) == bytesOf(fromCli)) << "the saved memory differs from corvane-cli train's";
+  EXPECT_TRUE(fileBytes(saved) == fileBytes(fromCli)) << "the saved memory differs from corvane-cli train's";
 
   generate("God", "");
   generate("God", "light");
@@ -67,7 +62,7 @@ TEST_F(SessionTest, LoadTrainSaveGenerateExportClearLoadGenerate) {
   click(frame->btnExport);
   EXPECT_EQ(lastTold(), "Text Exported Successfully");
   const std::string once = output.utf8_string() + "\n";
-  EXPECT_EQ(bytesOf(exported), once + once);
+  EXPECT_EQ(fileBytes(exported), once + once);
 
   const std::size_t neurons = memory.neurons.size();
   choose("Memory", "Clear Model");

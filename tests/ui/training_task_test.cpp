@@ -61,6 +61,20 @@ class TrainingTaskTest : public WindowTest {
     loadCorpusFile(samplePath(), false);
     frame->RefreshInfo();
   }
+  // Loads the sample and returns how many neurons `batches` of it give.
+  std::size_t loadSampleAndCountNeuronsAfter(std::size_t batches) {
+    loadSample();
+    const Corpus corpus = memory.corpus;
+    const std::size_t neurons = neuronsAfter(corpus, batches);
+    memory.corpus = corpus;
+    return neurons;
+  }
+  // Starts a run that pauses after its first batch, and waits for that.
+  void trainUntilPausedAfterFirstBatch() {
+    frame->trainingLoop = &pausingAfterFirstBatch;
+    train();
+    ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  }
   void train() { choose("Memory", "Train Model"); }
 
   void expectBusy() {
@@ -97,10 +111,7 @@ class TrainingTaskTest : public WindowTest {
 };
 
 TEST_F(TrainingTaskTest, CompletedRunTrainsEveryBatchAndRestoresTheWindow) {
-  loadSample();
-  const Corpus corpus = memory.corpus;
-  const std::size_t expected = neuronsAfter(corpus, 1000);
-  memory.corpus = corpus;
+  const std::size_t expected = loadSampleAndCountNeuronsAfter(1000);
 
   train();
   expectBusy();
@@ -115,14 +126,8 @@ TEST_F(TrainingTaskTest, CompletedRunTrainsEveryBatchAndRestoresTheWindow) {
 }
 
 TEST_F(TrainingTaskTest, StopEndsTheRunAfterTheCurrentBatch) {
-  loadSample();
-  const Corpus corpus = memory.corpus;
-  const std::size_t afterOneBatch = neuronsAfter(corpus, 1);
-  memory.corpus = corpus;
-  frame->trainingLoop = &pausingAfterFirstBatch;
-
-  train();
-  ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
+  trainUntilPausedAfterFirstBatch();
   click(frame->btnClearText);
   waitForRunEnd();
 
@@ -139,9 +144,7 @@ TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
   const std::size_t afterFirstRun = memory.neurons.size();
   prompts.told.clear();
 
-  frame->trainingLoop = &pausingAfterFirstBatch;
-  train();
-  ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  trainUntilPausedAfterFirstBatch();
   EXPECT_TRUE(taskRunning.load());
   click(frame->btnClearText);
   waitForRunEnd();
@@ -153,12 +156,10 @@ TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
 
 TEST_F(TrainingTaskTest, GaugeIsDrawnDuringARunAndGoneAfterIt) {
   loadSample();
-  frame->trainingLoop = &pausingAfterFirstBatch;
   ASSERT_GT(gaugeStrip().height, 0);
   EXPECT_TRUE(isPlain(screenPixels(gaugeStrip()))) << "no gauge before the run";
 
-  train();
-  ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  trainUntilPausedAfterFirstBatch();
   EXPECT_FALSE(isPlain(screenPixels(gaugeStrip()))) << "the gauge shows the run's progress";
 
   click(frame->btnClearText);
@@ -174,10 +175,7 @@ TEST_F(TrainingTaskTest, ClearTextButtonClearsTheOutputWhenNoRunIsActive) {
 }
 
 TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
-  loadSample();
-  const Corpus corpus = memory.corpus;
-  const std::size_t afterOneBatch = neuronsAfter(corpus, 1);
-  memory.corpus = corpus;
+  const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
   frame->trainingLoop = &failingAfterFirstBatch;
 
   train();
@@ -193,14 +191,8 @@ TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
 }
 
 TEST_F(TrainingTaskTest, ClosingDuringARunStopsAfterTheCurrentBatch) {
-  loadSample();
-  const Corpus corpus = memory.corpus;
-  const std::size_t afterOneBatch = neuronsAfter(corpus, 1);
-  memory.corpus = corpus;
-  frame->trainingLoop = &pausingAfterFirstBatch;
-
-  train();
-  ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
+  const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
+  trainUntilPausedAfterFirstBatch();
   frame->Close(true);
   wxGetApp().deleteDestroyedWindows();
   frame = nullptr;
