@@ -18,6 +18,7 @@ git clone --quiet --no-checkout "$repo" "$clone"
 git -C "$clone" checkout --quiet --detach "$head"
 echo "check-clone: $(git -C "$clone" log --oneline -1) in $clone"
 
+export CCACHE_BASEDIR="$clone" CCACHE_NOHASHDIR=true
 cmake -S "$clone" -B "$clone/build" -G Ninja -DCORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$clone/build" -j2
 ctest --test-dir "$clone/build" --output-on-failure -j2

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config git
+  cmake ninja-build g++ pkg-config git ccache
   libwxgtk3.2-dev libcereal-dev libgtest-dev libcli11-dev
   xvfb xauth x11-utils imagemagick xdotool
   dbus-daemon at-spi2-core python3-pyatspi

@@ -10,6 +10,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# Paths below the checkout are hashed relative to it, so the fresh clone's
+# build finds the objects of the first build in ccache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
 run_suite() {
   local build=$1
   shift
