@@ -35,12 +35,13 @@ class BenchApp : public wxApp {
   bool OnInit() override { return true; }
 };
 
-// Answers the closing message of a run by noting it.
+// Answers the closing message of a run by leaving the event loop that
+// waits for it.
 class NotingPrompts : public ui::Prompts {
  public:
-  bool runEnded = false;
+  wxGUIEventLoop* waiting = nullptr;
   void tell(const wxString& text, const wxString&) override {
-    if (text.StartsWith("Training")) runEnded = true;
+    if (text.StartsWith("Training") && waiting != nullptr) waiting->Exit();
   }
   std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest&) override { return std::nullopt; }
   std::optional<wxColour> chooseColour(wxWindow*, const wxColourData&) override { return std::nullopt; }
@@ -53,11 +54,14 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// On a thread of its own, as the window's worker trains: a new thread gets
+// memory from its own allocator arena, which costs the same in both.
 double trainInEngine(const Corpus& corpus) {
   clearMemory();
   memory.corpus = corpus;
   const auto start = Clock::now();
-  runTraining();
+  std::thread worker([] { runTraining(); });
+  worker.join();
   return seconds(start);
 }
 
@@ -67,13 +71,13 @@ double trainInWindow(frameMain& frame, const Corpus& corpus) {
   NotingPrompts prompts;
   ui::ScopedPrompts scoped(prompts);
   wxCommandEvent train(wxEVT_MENU, frame.menuBar->FindMenuItem("Memory", "Train Model"));
+  // The window's own event loop, blocking between events as the program's
+  // main loop does.
+  wxGUIEventLoop loop;
+  prompts.waiting = &loop;
   const auto start = Clock::now();
   frame.ProcessWindowEvent(train);
-  while (!prompts.runEnded) {
-    wxEventLoopBase::GetActive()->Yield();
-    wxTheApp->ProcessPendingEvents();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  loop.Run();
   return seconds(start);
 }
 
@@ -104,8 +108,12 @@ int main(int argc, char** argv) {
     engine.push_back(trainInEngine(corpus));
     window.push_back(trainInWindow(*frame, corpus));
   }
-  std::printf("%zu tokens, %d rounds: engine %.3f s, window %.3f s (medians); window / engine %.3f (goal: at most 1.10)\n",
-              corpus.size(), rounds, median(engine), median(window), median(window) / median(engine));
+  const double fastestEngine = *std::min_element(engine.begin(), engine.end());
+  const double fastestWindow = *std::min_element(window.begin(), window.end());
+  std::printf("%zu tokens, %d rounds: engine %.3f s, window %.3f s (fastest); %.3f s, %.3f s (medians)\n", corpus.size(),
+              rounds, fastestEngine, fastestWindow, median(engine), median(window));
+  std::printf("window / engine: %.3f fastest, %.3f median (goal: at most 1.10)\n", fastestWindow / fastestEngine,
+              median(window) / median(engine));
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
   wxEntryCleanup();
