@@ -1,7 +1,6 @@
 // The corpus and memory commands of the Data and Memory menus: Clear Data,
 // Load Model..., Save Model..., Clear Model, Prune Model.
 #include <exception>
-#include <new>
 
 #include "engine/memory.h"
 #include "engine/statistics.h"
@@ -15,10 +14,7 @@ namespace {
 // A failed load or save is told in one box; what was loaded or saved before
 // stays as it was.
 wxString failureText(const wxString& action, const std::exception& error) {
-  const wxString reason = dynamic_cast<const std::bad_alloc*>(&error) != nullptr
-                              ? wxString("there is not enough memory")
-                              : wxString::FromUTF8(error.what());
-  return " " + action + "\n\n " + reason;
+  return " " + action + "\n\n " + corvane::ui::errorReason(error);
 }
 
 }  // namespace

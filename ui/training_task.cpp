@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
-#include <new>
 
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -20,6 +19,7 @@
 #include "engine/statistics.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 
 namespace {
 
@@ -35,11 +35,6 @@ int robotForDraw(int draw) {
     case 2: return 1;
     default: return -1;
   }
-}
-
-std::string describeFailure(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "the computer ran out of memory";
-  return error.what();
 }
 
 }  // namespace
@@ -87,7 +82,7 @@ wxThread::ExitCode frameMain::Entry() {
     trainingActive = false;
     taskRunning = false;
     setStatusText("idle");
-    failure = describeFailure(error);
+    failure = corvane::ui::errorReason(error).utf8_string();
   }
   try {
     refreshStatistics();

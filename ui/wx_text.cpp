@@ -1,5 +1,7 @@
 #include "ui/wx_text.h"
 
+#include <new>
+
 #include "engine/text_encoding.h"
 
 namespace corvane::ui {
@@ -31,6 +33,11 @@ std::string nativePath(const wxString& path) {
   const wxCharBuffer native = path.fn_str();
   if (native.data() != nullptr && (native.length() > 0 || path.empty())) return std::string(native.data(), native.length());
   return path.utf8_string();
+}
+
+wxString errorReason(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "the computer ran out of memory";
+  return wxString::FromUTF8(error.what());
 }
 
 }  // namespace corvane::ui

@@ -4,6 +4,7 @@
 // and file-name encoding are handled once.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,9 @@ std::u16string toU16(const wxString& text);
 // its file-name encoding when that can represent the path, UTF-8 otherwise
 // (GLib's default file-name encoding, also under a plain C locale).
 std::string nativePath(const wxString& path);
+
+// Why an operation failed, in words for the user: running out of memory
+// says so, any other error gives its own message.
+wxString errorReason(const std::exception& error);
 
 }  // namespace corvane::ui
