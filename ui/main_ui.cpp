@@ -60,6 +60,7 @@ const MenuEntry kMenuEntries[] = {
     {1, "Clear Model", &frameMain::OnClearModel},
     {1, "Prune Model", &frameMain::OnPruneModel},
     {1, "Settings...", &frameMain::OnGenerateSettings},
+    {1, "Memory Make-up...", &frameMain::OnMemoryMakeup},
     {2, "Text Color...", &frameMain::OnTextColor},
     {2, "Background Color...", &frameMain::OnBackgroundColor},
     {3, "Help", &frameMain::OnHelp},

@@ -8,7 +8,7 @@
 //   (through wxThreadHelper); all model state is the engine's globals.
 // - Handlers are split by concern over several files: construction and the
 //   info panel (main_ui.cpp), Load Data (load_data.cpp), the settings dialog
-//   (settings_dialog.cpp), style/help/about (style_help_commands.cpp), the
+//   (settings_dialog.cpp), the make-up view (memory_makeup_dialog.cpp), style/help/about (style_help_commands.cpp), the
 //   memory commands (memory_commands.cpp), training (training_task.cpp) and
 //   generation (generation_view.cpp).
 // - Widget members are public so that the window's tests can inspect them.
@@ -54,6 +54,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
 
   virtual void OnGenerate(wxCommandEvent& event);
   virtual void OnGenerateSettings(wxCommandEvent& event);
+  virtual void OnMemoryMakeup(wxCommandEvent& event);
   virtual void OnClearText(wxCommandEvent& event);
   virtual void OnExport(wxCommandEvent& event);
   virtual void OnLoadData(wxCommandEvent& event);

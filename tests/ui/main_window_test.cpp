@@ -87,7 +87,8 @@ TEST_F(MainWindowTest, WordFieldsRefuseTheTwentyFifthCharacter) {
 TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
   const std::vector<std::pair<wxString, std::vector<wxString>>> expected = {
       {"Data", {"Load Data...", "Clear Data"}},
-      {"Memory", {"Train Model", "Load Model...", "Save Model...", "Clear Model", "Prune Model", "Settings..."}},
+      {"Memory", {"Train Model", "Load Model...", "Save Model...", "Clear Model", "Prune Model", "Settings...",
+                  "Memory Make-up..."}},
       {"Style", {"Text Color...", "Background Color..."}},
       {"Help", {"Help", "About"}}};
   ASSERT_EQ(frame->menuBar->GetMenuCount(), expected.size());
