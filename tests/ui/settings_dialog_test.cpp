@@ -1,6 +1,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "ui/settings_dialog.h"
@@ -85,6 +86,37 @@ TEST_F(SettingsDialogTest, SlidersKeepTheirRanges) {
     for (const auto& range : ranges) {
       EXPECT_EQ((dialog.*range.slider)->GetMin(), range.min);
       EXPECT_EQ((dialog.*range.slider)->GetMax(), range.max);
+    }
+  });
+}
+
+wxWindow* captionOf(const dlgGenerate& dialog, const wxString& text) {
+  for (wxWindow* child : dialog.GetChildren())
+    if (dynamic_cast<wxStaticText*>(child) != nullptr && child->GetLabel() == text) return child;
+  return nullptr;
+}
+
+TEST_F(SettingsDialogTest, CaptionsFormOneColumnAndEveryTrackStartsInTheNext) {
+  withSettingsDialog([&](dlgGenerate& dialog) {
+    const std::pair<wxWindow*, const char*> rows[] = {
+        {dialog.txtModelName, "Model Name:"},          {dialog.sldThreshold, "Threshold:"},
+        {dialog.sldLength, "Length:"},                 {dialog.sldLinkOrder, "Link Order:"},
+        {dialog.sldSentenceExtension, "Sen. Extention"}, {dialog.sldMaxSearch, "Max. Search:"}};
+    const wxRect first = rows[0].first->GetRect();
+    const wxWindow* firstCaption = captionOf(dialog, rows[0].second);
+    ASSERT_NE(firstCaption, nullptr);
+    int previousBottom = -1;
+    for (const auto& [window, text] : rows) {
+      SCOPED_TRACE(text);
+      const wxWindow* caption = captionOf(dialog, text);
+      ASSERT_NE(caption, nullptr);
+      const wxRect control = window->GetRect();
+      EXPECT_EQ(control.x, first.x);
+      EXPECT_EQ(control.width, first.width);
+      EXPECT_EQ(caption->GetPosition().x, firstCaption->GetPosition().x);
+      EXPECT_LT(caption->GetRect().GetRight(), control.x);
+      EXPECT_GT(control.y, previousBottom) << "rows keep their order";
+      previousBottom = control.GetBottom();
     }
   });
 }
