@@ -146,6 +146,7 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   buildMenuBar();
   Centre(wxBOTH);
   bindHandlers();
+  acceptDroppedFiles();
 }
 
 frameMain::~frameMain() {

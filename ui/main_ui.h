@@ -9,7 +9,7 @@
 // - Handlers are split by concern over several files: construction and the
 //   info panel (main_ui.cpp), Load Data (load_data.cpp), the settings dialog
 //   (settings_dialog.cpp), the make-up view (memory_makeup_dialog.cpp), style/help/about (style_help_commands.cpp), the
-//   memory commands (memory_commands.cpp), training (training_task.cpp) and
+//   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), training (training_task.cpp) and
 //   generation (generation_view.cpp).
 // - Widget members are public so that the window's tests can inspect them.
 #pragma once
@@ -72,6 +72,14 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // Copies the MemoryInfo texts into the value labels of the info panel.
   virtual void RefreshInfo();
 
+  // What Load Data... and Load Model... do once they have a path.
+  void loadDataFrom(const wxString& path);
+  void loadModelFrom(const wxString& path);
+  // Files dropped on the window: a .mem file loads as a memory, anything
+  // else as a corpus; refused during a training run and for more than one
+  // file. Returns whether a file was taken.
+  bool dropFiles(const wxArrayString& files);
+
   void OnThreadUpdate(wxThreadEvent& event);
   void DoStartALongTask();
 
@@ -131,6 +139,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void buildInfoPanel();
   void buildMenuBar();
   void bindHandlers();
+  void acceptDroppedFiles();
   void loadWindowIcon();
 
   // Copies `info` into the value labels of the info panel.
