@@ -16,8 +16,9 @@ wxListCtrl* reportList(wxWindow* parent, const wxString& name, std::initializer_
                        const wxSize& size) {
   auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, size, wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES,
                               wxDefaultValidator, name);
-  int column = 0;
-  for (const char* heading : columns) list->AppendColumn(heading, column++ == 0 ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT);
+  // Figures line up on the right; only the tokens read from the left.
+  for (const char* heading : columns)
+    list->AppendColumn(heading, wxString(heading) == "Tokens" ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
   return list;
 }
 
@@ -54,7 +55,8 @@ dlgMemoryMakeup::dlgMemoryMakeup(wxWindow* parent, const std::vector<corvane::Or
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   listOrders = reportList(this, "Neurons by order", {"Order", "Neurons", "Share"}, wxSize(280, 360));
   for (const corvane::OrderCount& entry : orders)
-    appendRow(listOrders, {wxString::Format("%d", entry.order), wxString::Format("%lld", static_cast<long long>(entry.neurons)),
+    appendRow(listOrders, {wxString::Format("%d", entry.order),
+                           wxString::Format("%lld", static_cast<long long>(entry.neurons)),
                            wxString::Format("%.2f %%", corvane::sharePercent(entry.neurons, neuronCount))});
   listTop = reportList(this, "Most activated neurons", {"Activation", "Order", "Tokens"}, wxSize(420, 360));
   for (const corvane::ActiveNeuron& neuron : top)
