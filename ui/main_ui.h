@@ -80,6 +80,11 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // file. Returns whether a file was taken.
   bool dropFiles(const wxArrayString& files);
 
+  // Takes the settings and the window's place and size kept in `path`
+  // (remembered_state.h) and keeps them there again when they change and
+  // when the window closes. Without it the window keeps nothing.
+  void rememberIn(const wxString& path);
+
   void OnThreadUpdate(wxThreadEvent& event);
   void DoStartALongTask();
 
@@ -140,6 +145,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void buildMenuBar();
   void bindHandlers();
   void acceptDroppedFiles();
+  void saveRememberedState();
   void loadWindowIcon();
 
   // Copies `info` into the value labels of the info panel.
@@ -177,6 +183,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxColour restingButtonColour_;
   // False from a successful start of the worker until it has been joined.
   bool workerJoined_ = true;
+  wxString rememberedStatePath_;
 
   wxDECLARE_EVENT_TABLE();
 };

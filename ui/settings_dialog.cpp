@@ -31,8 +31,8 @@ wxCheckBox* checkBox(wxWindow* parent, const wxString& text, const wxString& tip
   return item;
 }
 
-wxSlider* slider(wxWindow* parent, int value, int min, int max) {
-  return new wxSlider(parent, wxID_ANY, value, min, max, wxDefaultPosition, wxDefaultSize, kSliderStyle);
+wxSlider* slider(wxWindow* parent, int value, SliderRange range) {
+  return new wxSlider(parent, wxID_ANY, value, range.min, range.max, wxDefaultPosition, wxDefaultSize, kSliderStyle);
 }
 
 // The dialog's one grid: captions in the first column and the controls
@@ -77,14 +77,14 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
   chkLowerCase->SetValue(true);
   txtModelName = new wxTextCtrl(this, wxID_ANY, corvane::ui::toWx(corvane::memory.name));
   txtModelName->SetMaxLength(kMaxNameLength);
-  sldThreshold = slider(this, 0, 0, 100);
+  sldThreshold = slider(this, 0, kThresholdRange);
   chkLimitLayers = checkBox(this, "Limit Layers", "Limits the number of Layers");
-  sldLength = slider(this, 50, 0, 200);
+  sldLength = slider(this, 50, kLengthRange);
   chkAdventurous = checkBox(this, "Adventurous", "More diversity in the generated text");
   chkWideAttention = checkBox(this, "Wide Attention Span", "previous words have a higher chance to repeat again");
-  sldLinkOrder = slider(this, 2, 0, 5);
-  sldSentenceExtension = slider(this, 20, 10, 100);
-  sldMaxSearch = slider(this, 100000, 100000, 500000);
+  sldLinkOrder = slider(this, 2, kLinkOrderRange);
+  sldSentenceExtension = slider(this, 20, kSentenceExtensionRange);
+  sldMaxSearch = slider(this, 100000, kMaxSearchRange);
   btnDefaultParameters = new wxButton(this, wxID_ANY, "Default Parameters");
   btnOk = new wxButton(this, wxID_ANY, "OK");
   // Enter applies the settings, as it does in most settings dialogs.
@@ -164,7 +164,7 @@ void frameMain::OnGenerateSettings(wxCommandEvent&) {
   // Centred again now that fitting has given the dialog its final height.
   dialog.Centre(wxBOTH);
   dialog.putIntoControls(corvane::settings);
-  dialog.ShowModal();
+  if (dialog.ShowModal() == -1) saveRememberedState();  // OK
   // The "Model:" row shows a new name right away rather than at the next
   // refresh from some other command.
   corvane::refreshStatistics();
