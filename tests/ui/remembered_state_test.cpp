@@ -8,6 +8,7 @@
 
 #include "ui/remembered_state.h"
 #include "ui/settings_dialog.h"
+#include "settings_values.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {
@@ -55,32 +56,6 @@ class RememberedStateTest : public WindowTest {
   std::optional<std::string> previousConfigHome_;
 };
 
-Settings changedSettings() {
-  Settings changed;
-  changed.lowerCase = true;
-  changed.threshold = 37;
-  changed.limitLayers = true;
-  changed.length = 120;
-  changed.adventurous = true;
-  changed.wideAttention = true;
-  changed.linkOrder = 4;
-  changed.sentenceExtension = 55;
-  changed.maxSearch = 250000;
-  return changed;
-}
-
-void expectSameSettings(const Settings& actual, const Settings& expected) {
-  EXPECT_EQ(actual.lowerCase, expected.lowerCase);
-  EXPECT_EQ(actual.threshold, expected.threshold);
-  EXPECT_EQ(actual.limitLayers, expected.limitLayers);
-  EXPECT_EQ(actual.length, expected.length);
-  EXPECT_EQ(actual.adventurous, expected.adventurous);
-  EXPECT_EQ(actual.wideAttention, expected.wideAttention);
-  EXPECT_EQ(actual.linkOrder, expected.linkOrder);
-  EXPECT_EQ(actual.sentenceExtension, expected.sentenceExtension);
-  EXPECT_EQ(actual.maxSearch, expected.maxSearch);
-}
-
 TEST_F(RememberedStateTest, SettingsAndWindowSizeSurviveARestart) {
   frame->rememberIn(ui::rememberedStatePath());
   changeSettingsWithOk(changedSettings());
@@ -90,7 +65,7 @@ TEST_F(RememberedStateTest, SettingsAndWindowSizeSurviveARestart) {
 
   restart();
   settle();
-  expectSameSettings(settings, changedSettings());
+  expectSameSettings(settings, changedSettings(), false);
   EXPECT_EQ(settings.modelName, u"unnamed") << "the name belongs to the memory";
   EXPECT_EQ(frame->GetSize(), size);
   EXPECT_EQ(ui::rememberedStatePath(), toWxPath(folder.path() / "corvane-nlp" / "corvane-nlp.conf"));

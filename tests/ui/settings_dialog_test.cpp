@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "ui/settings_dialog.h"
+#include "settings_values.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {
@@ -35,35 +36,6 @@ class SettingsDialogTest : public WindowTest {
 
   static Settings shown(const dlgGenerate& dialog) { return dialog.fromControls(); }
 };
-
-void expectSameSettings(const Settings& actual, const Settings& expected) {
-  EXPECT_EQ(actual.lowerCase, expected.lowerCase);
-  EXPECT_EQ(actual.modelName, expected.modelName);
-  EXPECT_EQ(actual.threshold, expected.threshold);
-  EXPECT_EQ(actual.limitLayers, expected.limitLayers);
-  EXPECT_EQ(actual.length, expected.length);
-  EXPECT_EQ(actual.adventurous, expected.adventurous);
-  EXPECT_EQ(actual.wideAttention, expected.wideAttention);
-  EXPECT_EQ(actual.linkOrder, expected.linkOrder);
-  EXPECT_EQ(actual.sentenceExtension, expected.sentenceExtension);
-  EXPECT_EQ(actual.maxSearch, expected.maxSearch);
-}
-
-// Every field away from its default, inside the sliders' ranges.
-Settings changedSettings() {
-  Settings changed;
-  changed.lowerCase = true;
-  changed.modelName = u"abc";
-  changed.threshold = 37;
-  changed.limitLayers = true;
-  changed.length = 120;
-  changed.adventurous = true;
-  changed.wideAttention = true;
-  changed.linkOrder = 4;
-  changed.sentenceExtension = 55;
-  changed.maxSearch = 250000;
-  return changed;
-}
 
 TEST_F(SettingsDialogTest, ShowsTheDefaultsAfterStartUp) {
   withSettingsDialog([](dlgGenerate& dialog) {
