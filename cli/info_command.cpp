@@ -1,25 +1,77 @@
-// corvane-cli info: the info panel's figures for a memory file.
+// corvane-cli info: the info panel's figures for a memory file, or what the
+// memory is made of (--orders, --top N).
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "engine/text_encoding.h"
+#include "engine/memory_makeup.h"
 #include "engine/statistics.h"
+#include "engine/text_encoding.h"
 
 namespace corvane::cli {
 
+namespace {
+
+struct InfoOptions {
+  std::string model;
+  bool orders = false;
+  std::size_t top = 0;
+};
+
+void printFigures() {
+  const MemoryInfoMap texts = memoryInfo();
+  for (const char16_t* key : kInfoKeys) std::cout << utf16ToUtf8(key) << ": " << utf16ToUtf8(texts.at(key)) << '\n';
+}
+
+// order, neurons, share of all neurons: one line each, tab-separated.
+void printOrders() {
+  for (const OrderCount& entry : orderHistogram(memory)) {
+    char share[32];
+    std::snprintf(share, sizeof share, "%.2f%%", sharePercent(entry.neurons, memory.neuronCount));
+    std::cout << entry.order << '\t' << entry.neurons << '\t' << share << '\n';
+  }
+}
+
+// Tokens may be spaces, tabs or line breaks; escaping them keeps one neuron
+// per line and makes the spaces visible between the quotes.
+std::string escaped(const std::u16string& text) {
+  std::string out;
+  for (char c : utf16ToUtf8(text)) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\' || c == '"') out += std::string{'\\', c};
+    else out += c;
+  }
+  return '"' + out + '"';
+}
+
+// activation, order, "token sequence": one line per neuron, most activated first.
+void printTop(std::size_t count) {
+  for (const ActiveNeuron& neuron : mostActivated(memory, count))
+    std::cout << neuron.activation << '\t' << neuron.order << '\t' << escaped(neuron.text) << '\n';
+}
+
+}  // namespace
+
 void registerInfoCommand(CLI::App& app) {
-  auto model = std::make_shared<std::string>();
+  auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand("info", "Print the statistics of a memory file");
-  info->add_option("--model", *model, "Memory file to inspect")->required();
-  info->callback([model] {
-    loadModelOrFail(*model);
+  info->add_option("--model", options->model, "Memory file to inspect")->required();
+  info->add_flag("--orders", options->orders, "Print the neurons of each order: order, neurons, share");
+  info->add_option("--top", options->top, "Print the N most activated neurons: activation, order, tokens")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
+  info->callback([options] {
+    loadModelOrFail(options->model);
     refreshStatistics();
-    const MemoryInfoMap texts = memoryInfo();
-    for (const char16_t* key : kInfoKeys) std::cout << utf16ToUtf8(key) << ": " << utf16ToUtf8(texts.at(key)) << '\n';
+    if (!options->orders && options->top == 0) printFigures();
+    if (options->orders) printOrders();
+    if (options->orders && options->top != 0) std::cout << '\n';
+    if (options->top != 0) printTop(options->top);
   });
 }
 

@@ -67,11 +67,13 @@ std::vector<NeuronId> walkFrom(NeuronId start, std::int32_t steps, bool adventur
   return emitted;
 }
 
-std::u16string decodeTokens(std::span<const NeuronId> ids) {
+std::u16string decodeTokens(std::span<const NeuronId> ids) { return decodeTokens(memory, ids); }
+
+std::u16string decodeTokens(const Memory& m, std::span<const NeuronId> ids) {
   std::u16string text;
   for (NeuronId id : ids) {
-    auto found = memory.idToWord.find(id);
-    if (found != memory.idToWord.end()) text += found->second;
+    auto found = m.idToWord.find(id);
+    if (found != m.idToWord.end()) text += found->second;
   }
   return text;
 }

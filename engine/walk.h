@@ -16,6 +16,7 @@
 
 namespace corvane {
 
+struct Memory;
 extern RandomEngine walkEngine;
 
 // The word neuron of `token`, or kNoNeuron. Exact: no case folding or
@@ -29,7 +30,8 @@ NeuronId findWord(const std::u16string& token);
 std::vector<NeuronId> walkFrom(NeuronId start, std::int32_t steps, bool adventurous);
 
 // The tokens of `ids` joined with nothing between; ids without a token are
-// skipped.
+// skipped. The first form reads the process-wide memory.
 std::u16string decodeTokens(std::span<const NeuronId> ids);
+std::u16string decodeTokens(const Memory& m, std::span<const NeuronId> ids);
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "ui/app.h"
 
 #include "ui/main_ui.h"
+#include "ui/remembered_state.h"
 
 frameMain* createMainWindow() {
   return new frameMain(nullptr, 0, "Corvane-nlp", wxPoint(50, 50), wxSize(1280, 742),
@@ -8,6 +9,8 @@ frameMain* createMainWindow() {
 }
 
 bool MyApp::OnInit() {
-  createMainWindow()->Show();
+  frameMain* frame = createMainWindow();
+  frame->rememberIn(corvane::ui::rememberedStatePath());
+  frame->Show();
   return true;
 }

@@ -12,13 +12,16 @@
 #include "ui/wx_text.h"
 
 void frameMain::OnLoadData(wxCommandEvent&) {
-  using namespace corvane;
-  const std::optional<wxString> path = ui::prompts().choosePath(this, ui::kOpenTextFile);
+  const std::optional<wxString> path = corvane::ui::prompts().choosePath(this, corvane::ui::kOpenTextFile);
   if (!path) {
-    ui::prompts().tell("Data is Not Loaded!", "Message");
+    corvane::ui::prompts().tell("Data is Not Loaded!", "Message");
     return;
   }
+  loadDataFrom(*path);
+}
 
+void frameMain::loadDataFrom(const wxString& path) {
+  using namespace corvane;
   setGaugeHeight(10);
   showStatus("loading...");
   progressPercent = 0;
@@ -29,7 +32,7 @@ void frameMain::OnLoadData(wxCommandEvent&) {
     auto onLine = [this](std::size_t done, std::size_t total) {
       if (std::rand() % 5 == 0) showProgress(static_cast<int>(static_cast<double>(done) / total * 100));
     };
-    loadCorpusFile(ui::nativePath(*path), settings.lowerCase, onLine, [this] { showStatus("finalizing..."); });
+    loadCorpusFile(ui::nativePath(path), settings.lowerCase, onLine, [this] { showStatus("finalizing..."); });
   } catch (const CorpusReadError&) {
     loaded = false;
     ui::prompts().tell("Couldn't Open Load the File!", "Message");

@@ -21,6 +21,7 @@
 
 #include "engine/memory.h"
 #include "engine/statistics.h"
+#include "ui/accessible_name.h"
 #include "ui/install_paths.h"
 #include "ui/platform_colours.h"
 #include "ui/wx_text.h"
@@ -60,6 +61,7 @@ const MenuEntry kMenuEntries[] = {
     {1, "Clear Model", &frameMain::OnClearModel},
     {1, "Prune Model", &frameMain::OnPruneModel},
     {1, "Settings...", &frameMain::OnGenerateSettings},
+    {1, "Memory Make-up...", &frameMain::OnMemoryMakeup},
     {2, "Text Color...", &frameMain::OnTextColor},
     {2, "Background Color...", &frameMain::OnBackgroundColor},
     {3, "Help", &frameMain::OnHelp},
@@ -144,6 +146,7 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   buildMenuBar();
   Centre(wxBOTH);
   bindHandlers();
+  acceptDroppedFiles();
 }
 
 frameMain::~frameMain() {
@@ -191,9 +194,11 @@ void frameMain::buildControlsPanel() {
   sizer->Add(btnGenerate, 0, wxALIGN_CENTER | wxALL, 10);
   sizer->Add(caption(panelControls, "Topic Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 15);
   txtTopic = wordField();
+  corvane::ui::setAccessibleName(txtTopic, "Topic Word");
   sizer->Add(txtTopic, 0, wxALIGN_CENTER | wxALL, 5);
   sizer->Add(caption(panelControls, "Target Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 15);
   txtTarget = wordField();
+  corvane::ui::setAccessibleName(txtTarget, "Target Word");
   sizer->Add(txtTarget, 0, wxALIGN_CENTER | wxALL, 5);
   btnClearText = new wxButton(panelControls, wxID_ANY, "Clear Text");
   restingButtonColour_ = btnClearText->GetForegroundColour();
@@ -211,9 +216,11 @@ void frameMain::buildSidePanel() {
   const int centred = wxALIGN_CENTER_HORIZONTAL | wxALL;
 
   bmpLogo = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture("corvane_logo_small.png"));
+  corvane::ui::setAccessibleName(bmpLogo, "Corvane logo");
   column->Add(bmpLogo, 0, centred, 5);
   bmpRobot0 = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture("quorrel_simple_robot0.png"), wxDefaultPosition,
                                  wxSize(kRobotSize, kRobotSize));
+  corvane::ui::setAccessibleName(bmpRobot0, "Robot at rest");
   column->Add(bmpRobot0, 0, centred, 5);
   // The other frames sit on top of the first one and take no room of their
   // own: only one robot picture is ever visible.
@@ -222,12 +229,14 @@ void frameMain::buildSidePanel() {
                               std::pair{&frameMain::bmpRobot3, "quorrel_simple_robot3.png"}}) {
     this->*member = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture(file), bmpRobot0->GetPosition(),
                                        wxSize(kRobotSize, kRobotSize));
+    corvane::ui::setAccessibleName(this->*member, "Robot at work");
     column->Add(this->*member, 0, centred, 5);
     (this->*member)->Hide();
   }
   gaugeProgress = new wxGauge(panelSide, wxID_ANY, 100, wxDefaultPosition, wxSize(kGaugeWidth, gaugeHeight),
                               wxGA_HORIZONTAL);
   gaugeProgress->SetValue(0);
+  corvane::ui::setAccessibleName(gaugeProgress, "Training progress");
   gaugeProgress->Show(gaugeHeight > 0);
   column->Add(gaugeProgress, 0, centred | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
   buildInfoPanel();
@@ -308,6 +317,9 @@ void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
     const wxString text = infoEntry(info, key);
     if ((this->*label)->GetLabel() != text) (this->*label)->SetLabel(text);
   }
+  // A name of the full twenty characters is wider than the panel's value
+  // column; the tooltip shows it whole.
+  if (lblModel->GetToolTipText() != lblModel->GetLabel()) lblModel->SetToolTip(lblModel->GetLabel());
 }
 
 void frameMain::setBusy(bool busy) {

@@ -8,8 +8,8 @@
 //   (through wxThreadHelper); all model state is the engine's globals.
 // - Handlers are split by concern over several files: construction and the
 //   info panel (main_ui.cpp), Load Data (load_data.cpp), the settings dialog
-//   (settings_dialog.cpp), style/help/about (style_help_commands.cpp), the
-//   memory commands (memory_commands.cpp), training (training_task.cpp) and
+//   (settings_dialog.cpp), the make-up view (memory_makeup_dialog.cpp), style/help/about (style_help_commands.cpp), the
+//   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), training (training_task.cpp) and
 //   generation (generation_view.cpp).
 // - Widget members are public so that the window's tests can inspect them.
 #pragma once
@@ -54,6 +54,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
 
   virtual void OnGenerate(wxCommandEvent& event);
   virtual void OnGenerateSettings(wxCommandEvent& event);
+  virtual void OnMemoryMakeup(wxCommandEvent& event);
   virtual void OnClearText(wxCommandEvent& event);
   virtual void OnExport(wxCommandEvent& event);
   virtual void OnLoadData(wxCommandEvent& event);
@@ -70,6 +71,19 @@ class frameMain : public wxFrame, public wxThreadHelper {
   virtual void OnAnimationTimer(wxTimerEvent& event);
   // Copies the MemoryInfo texts into the value labels of the info panel.
   virtual void RefreshInfo();
+
+  // What Load Data... and Load Model... do once they have a path.
+  void loadDataFrom(const wxString& path);
+  void loadModelFrom(const wxString& path);
+  // Files dropped on the window: a .mem file loads as a memory, anything
+  // else as a corpus; refused during a training run and for more than one
+  // file. Returns whether a file was taken.
+  bool dropFiles(const wxArrayString& files);
+
+  // Takes the settings and the window's place and size kept in `path`
+  // (remembered_state.h) and keeps them there again when they change and
+  // when the window closes. Without it the window keeps nothing.
+  void rememberIn(const wxString& path);
 
   void OnThreadUpdate(wxThreadEvent& event);
   void DoStartALongTask();
@@ -130,6 +144,8 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void buildInfoPanel();
   void buildMenuBar();
   void bindHandlers();
+  void acceptDroppedFiles();
+  void saveRememberedState();
   void loadWindowIcon();
 
   // Copies `info` into the value labels of the info panel.
@@ -167,6 +183,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxColour restingButtonColour_;
   // False from a successful start of the worker until it has been joined.
   bool workerJoined_ = true;
+  wxString rememberedStatePath_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -26,18 +26,22 @@ void frameMain::OnClearData(wxCommandEvent&) {
 }
 
 void frameMain::OnLoadModel(wxCommandEvent&) {
+  if (const std::optional<wxString> path = corvane::ui::prompts().choosePath(this, corvane::ui::kOpenMemoryFile))
+    loadModelFrom(*path);
+  showStatus("idle");
+}
+
+void frameMain::loadModelFrom(const wxString& path) {
   using namespace corvane;
-  if (const std::optional<wxString> path = ui::prompts().choosePath(this, ui::kOpenMemoryFile)) {
-    showStatus("loading...");
-    try {
-      loadMemory(ui::nativePath(*path));
-      refreshStatistics();
-      RefreshInfo();
-      ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
-    } catch (const std::exception& error) {
-      ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error),
-                         "Message");
-    }
+  showStatus("loading...");
+  try {
+    loadMemory(ui::nativePath(path));
+    refreshStatistics();
+    RefreshInfo();
+    ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
+  } catch (const std::exception& error) {
+    ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error),
+                       "Message");
   }
   showStatus("idle");
 }

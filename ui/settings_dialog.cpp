@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statline.h>
@@ -17,9 +18,8 @@ namespace {
 constexpr int kMaxNameLength = 20;
 constexpr long kSliderStyle = wxSL_HORIZONTAL | wxSL_LABELS | wxSL_SELRANGE | wxSL_BOTTOM;
 
-wxStaticText* label(wxWindow* parent, const wxString& text, const wxString& tip = {},
-                    const wxSize& size = wxDefaultSize) {
-  auto* item = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, size);
+wxStaticText* label(wxWindow* parent, const wxString& text, const wxString& tip = {}) {
+  auto* item = new wxStaticText(parent, wxID_ANY, text);
   item->Wrap(-1);
   if (!tip.empty()) item->SetToolTip(tip);
   return item;
@@ -31,74 +31,87 @@ wxCheckBox* checkBox(wxWindow* parent, const wxString& text, const wxString& tip
   return item;
 }
 
-wxSlider* slider(wxWindow* parent, int value, int min, int max) {
-  return new wxSlider(parent, wxID_ANY, value, min, max, wxDefaultPosition, wxDefaultSize, kSliderStyle);
+wxSlider* slider(wxWindow* parent, int value, SliderRange range) {
+  return new wxSlider(parent, wxID_ANY, value, range.min, range.max, wxDefaultPosition, wxDefaultSize, kSliderStyle);
 }
 
-// A horizontal row: a label and the slider it names.
-wxBoxSizer* sliderRow(wxStaticText* caption, wxSlider* control) {
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(caption, 0, wxALL, 5);
-  row->Add(control, 1, wxEXPAND | wxALL, 5);
-  return row;
-}
+// The dialog's one grid: captions in the first column and the controls
+// they name in the second, so that every slider track starts at the same
+// place; headings, check boxes and separators span both columns.
+class SettingsGrid {
+ public:
+  explicit SettingsGrid(wxWindow* parent) : parent_(parent), grid_(new wxGridBagSizer(0, 0)) {}
+
+  void row(wxStaticText* caption, wxWindow* control) {
+    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, 5);
+  }
+  void heading(const wxString& text) { whole(label(parent_, text), 0); }
+  void centred(wxWindow* item) { whole(item, wxALIGN_CENTER); }
+  void pair(wxWindow* left, wxWindow* right) {
+    grid_->Add(left, {row_, 0}, {1, 1}, wxALL, 5);
+    grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, 5);
+  }
+  void separator() {
+    whole(new wxStaticLine(parent_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), wxEXPAND);
+  }
+  wxGridBagSizer* finish() {
+    grid_->AddGrowableCol(1);
+    return grid_;
+  }
+
+ private:
+  void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, 5); }
+
+  wxWindow* parent_;
+  wxGridBagSizer* grid_;
+  int row_ = 0;
+};
 
 }  // namespace
 
 dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                          const wxSize& size)
     : wxDialog(parent, id, title, pos, size, wxCAPTION, "dialog") {
-  const wxSize labelWidth(100, -1);
   chkLowerCase = checkBox(this, "Lower Case (English)", "Changes text to Lower Case when loading");
   chkLowerCase->SetValue(true);
   txtModelName = new wxTextCtrl(this, wxID_ANY, corvane::ui::toWx(corvane::memory.name));
   txtModelName->SetMaxLength(kMaxNameLength);
-  sldThreshold = slider(this, 0, 0, 100);
+  sldThreshold = slider(this, 0, kThresholdRange);
   chkLimitLayers = checkBox(this, "Limit Layers", "Limits the number of Layers");
-  sldLength = slider(this, 50, 0, 200);
+  sldLength = slider(this, 50, kLengthRange);
   chkAdventurous = checkBox(this, "Adventurous", "More diversity in the generated text");
   chkWideAttention = checkBox(this, "Wide Attention Span", "previous words have a higher chance to repeat again");
-  sldLinkOrder = slider(this, 2, 0, 5);
-  sldSentenceExtension = slider(this, 20, 10, 100);
-  sldMaxSearch = slider(this, 100000, 100000, 500000);
+  sldLinkOrder = slider(this, 2, kLinkOrderRange);
+  sldSentenceExtension = slider(this, 20, kSentenceExtensionRange);
+  sldMaxSearch = slider(this, 100000, kMaxSearchRange);
   btnDefaultParameters = new wxButton(this, wxID_ANY, "Default Parameters");
   btnOk = new wxButton(this, wxID_ANY, "OK");
   // Enter applies the settings, as it does in most settings dialogs.
   btnOk->SetDefault();
 
-  auto* outer = new wxBoxSizer(wxVERTICAL);
-  outer->SetMinSize(wxSize(400, -1));
+  SettingsGrid grid(this);
+  grid.heading("Training Parameters:");
+  grid.centred(chkLowerCase);
+  grid.row(label(this, "Model Name:"), txtModelName);
+  grid.row(label(this, "Threshold:", "Higher threshold = Less neurogenesis"), sldThreshold);
+  grid.centred(chkLimitLayers);
+  grid.separator();
+  grid.heading("Text Generation Settings:");
+  grid.row(label(this, "Length:", "Generated Sentence Length"), sldLength);
+  grid.pair(chkAdventurous, chkWideAttention);
+  grid.separator();
+  grid.heading("Settings for Linking Topic with Target Words:");
+  grid.row(label(this, "Link Order:", "sets a minimum order for finding the link"), sldLinkOrder);
+  grid.row(label(this, "Sen. Extention", "controls sentence length"), sldSentenceExtension);
+  grid.row(label(this, "Max. Search:", "sets the maximum operations for finding the link"), sldMaxSearch);
+
   auto* column = new wxBoxSizer(wxVERTICAL);
-  column->Add(label(this, "Training Parameters:"), 0, wxALL, 5);
-  column->Add(chkLowerCase, 0, wxALIGN_CENTER | wxALL, 5);
-  auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
-  nameRow->Add(label(this, "Model Name:"), 0, wxALL, 5);
-  nameRow->Add(txtModelName, 1, wxALL, 5);
-  column->Add(nameRow, 0, wxEXPAND, 5);
-  column->Add(sliderRow(label(this, "Threshold:", "Higher threshold = Less neurogenesis"), sldThreshold), 0,
-              wxEXPAND, 5);
-  column->Add(chkLimitLayers, 0, wxALIGN_CENTER | wxALL, 5);
-  column->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
-              wxEXPAND | wxALL, 5);
-  column->Add(label(this, "Text Generation Settings:"), 0, wxALL, 5);
-  column->Add(sliderRow(label(this, "Length:", "Generated Sentence Length"), sldLength), 0, wxEXPAND, 5);
-  auto* choiceRow = new wxBoxSizer(wxHORIZONTAL);
-  choiceRow->Add(chkAdventurous, 1, wxALL, 5);
-  choiceRow->Add(chkWideAttention, 1, wxALL, 5);
-  column->Add(choiceRow, 0, wxEXPAND, 5);
-  column->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), 0,
-              wxEXPAND | wxALL, 5);
-  column->Add(label(this, "Settings for Linking Topic with Target Words:"), 0, wxALL, 5);
-  column->Add(sliderRow(label(this, "Link Order:", "sets a minimum order for finding the link", labelWidth),
-                        sldLinkOrder),
-              0, wxEXPAND, 5);
-  column->Add(sliderRow(label(this, "Sen. Extention", "controls sentence length", labelWidth), sldSentenceExtension),
-              0, wxEXPAND, 5);
-  column->Add(sliderRow(label(this, "Max. Search:", "sets the maximum operations for finding the link", labelWidth),
-                        sldMaxSearch),
-              0, wxEXPAND, 5);
+  column->Add(grid.finish(), 0, wxEXPAND);
   column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, 5);
   column->Add(btnOk, 0, wxEXPAND | wxALL, 5);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->SetMinSize(wxSize(400, -1));
   outer->Add(column, 1, wxEXPAND | wxALL, 20);
 
   SetSizer(outer);
@@ -151,7 +164,7 @@ void frameMain::OnGenerateSettings(wxCommandEvent&) {
   // Centred again now that fitting has given the dialog its final height.
   dialog.Centre(wxBOTH);
   dialog.putIntoControls(corvane::settings);
-  dialog.ShowModal();
+  if (dialog.ShowModal() == -1) saveRememberedState();  // OK
   // The "Model:" row shows a new name right away rather than at the next
   // refresh from some other command.
   corvane::refreshStatistics();

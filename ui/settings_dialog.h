@@ -7,6 +7,16 @@
 
 #include "engine/memory.h"
 
+// The sliders' ranges; remembered settings outside them are not taken.
+struct SliderRange {
+  int min, max;
+};
+inline constexpr SliderRange kThresholdRange{0, 100};
+inline constexpr SliderRange kLengthRange{0, 200};
+inline constexpr SliderRange kLinkOrderRange{0, 5};
+inline constexpr SliderRange kSentenceExtensionRange{10, 100};
+inline constexpr SliderRange kMaxSearchRange{100000, 500000};
+
 class wxButton;
 class wxCheckBox;
 class wxSlider;

@@ -163,5 +163,6 @@ void frameMain::OnClose(wxCloseEvent&) {
   // trained so far and the window does not sit through the rest.
   if (wxThread* worker = GetThread(); worker != nullptr && worker->IsRunning()) corvane::taskRunning = false;
   stopAndJoinWorker();
+  saveRememberedState();
   Destroy();
 }

@@ -118,10 +118,59 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CorruptStartModel", "train --model PATH/corrupt.mem --out PATH/keep.mem PATH/small.txt", 1,
                     "corrupt.mem"},
         FailureCase{"CorruptInfoModel", "info --model PATH/corrupt.mem", 1, "offset"},
+        FailureCase{"ZeroTop", "info --model PATH/keep.mem --top 0", 2, "--top"},
+        FailureCase{"WordTop", "info --model PATH/keep.mem --top many", 2, "many"},
         FailureCase{"UnwritableOut",
                     "train --out PATH/no/such/folder/x.mem " + genesis, 1,
                     "cannot save model"}),
     [](const auto& info) { return info.param.name; });
+
+std::vector<std::vector<std::string>> tabSeparatedLines(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string field; std::getline(cells, field, '\t');) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+TEST_F(CliTest, OrdersAddUpToTheNeuronCountAndTopListsTheMostActivated) {
+  ASSERT_EQ(runCli("train --out " + path("g.mem") + " " + genesis).exitCode, 0);
+  auto info = runCli("info --model " + path("g.mem"));
+  const std::string nodes = info.out.substr(info.out.find("total_node: ") + 12);
+  const long neuronCount = std::stol(nodes);
+
+  auto orders = runCli("info --orders --model " + path("g.mem"));
+  ASSERT_EQ(orders.exitCode, 0) << orders.err;
+  long neurons = 0;
+  double shares = 0;
+  int expectedOrder = 1;
+  for (const auto& row : tabSeparatedLines(orders.out)) {
+    ASSERT_EQ(row.size(), 3u) << orders.out;
+    EXPECT_EQ(std::stoi(row[0]), expectedOrder++) << "every order up to the largest has neurons";
+    neurons += std::stol(row[1]);
+    EXPECT_EQ(row[2].back(), '%');
+    shares += std::stod(row[2]);
+  }
+  EXPECT_EQ(neurons, neuronCount);
+  EXPECT_NEAR(shares, 100.0, 0.5);
+
+  auto top = runCli("info --top 5 --model " + path("g.mem"));
+  ASSERT_EQ(top.exitCode, 0) << top.err;
+  const auto rows = tabSeparatedLines(top.out);
+  ASSERT_EQ(rows.size(), 5u) << top.out;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    ASSERT_EQ(rows[k].size(), 3u) << top.out;
+    if (k > 0) {
+      EXPECT_GE(std::stol(rows[k - 1][0]), std::stol(rows[k][0]));
+    }
+    EXPECT_EQ(rows[k][2].front(), '"');
+    EXPECT_EQ(rows[k][2].back(), '"');
+  }
+}
 
 TEST_F(CliTest, HelpForEachCommandExitsZero) {
   for (const char* command : {"--help", "train --help", "info --help"}) {

@@ -142,8 +142,13 @@ def main(program, corpus):
 
 
 def session(app, corpus):
-    gauge = find(app, "progress bar", visible=False)
-    check(gauge is not None and not showing(gauge), "no progress bar is shown at start")
+    gauge = find(app, "progress bar", "Training progress", visible=False)
+    check(gauge is not None and not showing(gauge), "no progress bar is shown at start; it is named")
+    for role, name in (("text", "Topic Word"), ("text", "Target Word"), ("icon", "Robot at rest"),
+                       ("icon", "Corvane logo")):
+        check(find(app, role, name) is not None, "the %s reads '%s' to a screen reader" % (role, name))
+    robots = [node for node in nodes(app) if node.getRoleName() == "icon" and node.name == "Robot at work"]
+    check(len(robots) == 3 and not any(showing(robot) for robot in robots), "three hidden, named robot frames")
     check(find(app, "label", "idle") is not None, "the status reads idle")
 
     choose(app, "Data", "Load Data...")
@@ -175,8 +180,9 @@ def session(app, corpus):
     check(not showing(gauge), "no progress bar is shown after the run")
     check(find(app, "label", "idle") is not None, "the status reads idle after the run")
 
-    fields = [node for node in nodes(app) if node.getRoleName() == "text" and showing(node)]
-    topic = min(fields, key=lambda field: extents(field)[0])  # the topic field comes first
+    topic = find(app, "text", "Topic Word")
+    target = find(app, "text", "Target Word")
+    check(extents(topic)[0] < extents(target)[0], "the topic field comes before the target field")
     click(topic)
     subprocess.run(["xdotool", "type", "God"], check=True)
     click(find(app, "push button", "Generate"))

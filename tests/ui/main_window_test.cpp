@@ -84,10 +84,41 @@ TEST_F(MainWindowTest, WordFieldsRefuseTheTwentyFifthCharacter) {
   }
 }
 
+TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
+  memory.name = u"Twenty Character Nam";
+  refreshStatistics();
+  frame->RefreshInfo();
+  EXPECT_EQ(frame->lblModel->GetLabel(), "Twenty Character Nam");
+  EXPECT_EQ(frame->lblModel->GetToolTipText(), "Twenty Character Nam");
+}
+
+TEST_F(MainWindowTest, TabMovesThroughTheControlsInVisualOrder) {
+  // The output area above keeps Tab for itself as a text editor does.
+  const std::vector<wxWindow*> expected = {frame->btnGenerate, frame->txtTopic, frame->txtTarget, frame->btnClearText,
+                                           frame->btnExport};
+  for (std::size_t k = 1; k < expected.size(); ++k)
+    EXPECT_LT(expected[k - 1]->GetScreenPosition().x, expected[k]->GetScreenPosition().x) << "one row, left to right";
+  frame->Raise();
+  expected.front()->SetFocus();
+  settle();
+  // GTK may take a step to settle the first focus, so the windows Tab
+  // visits are collected without repeats and must hold the row in order.
+  std::vector<wxWindow*> visited;
+  for (std::size_t step = 0; step < expected.size() + 2; ++step) {
+    if (wxWindow* focus = wxWindow::FindFocus(); focus != nullptr && (visited.empty() || visited.back() != focus))
+      visited.push_back(focus);
+    if (wxWindow* focus = wxWindow::FindFocus()) focus->Navigate(wxNavigationKeyEvent::IsForward);
+    settle();
+  }
+  ASSERT_GE(visited.size(), expected.size());
+  EXPECT_EQ(std::vector<wxWindow*>(visited.begin(), visited.begin() + static_cast<long>(expected.size())), expected);
+}
+
 TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
   const std::vector<std::pair<wxString, std::vector<wxString>>> expected = {
       {"Data", {"Load Data...", "Clear Data"}},
-      {"Memory", {"Train Model", "Load Model...", "Save Model...", "Clear Model", "Prune Model", "Settings..."}},
+      {"Memory", {"Train Model", "Load Model...", "Save Model...", "Clear Model", "Prune Model", "Settings...",
+                  "Memory Make-up..."}},
       {"Style", {"Text Color...", "Background Color..."}},
       {"Help", {"Help", "About"}}};
   ASSERT_EQ(frame->menuBar->GetMenuCount(), expected.size());

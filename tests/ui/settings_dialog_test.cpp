@@ -1,9 +1,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "ui/settings_dialog.h"
+#include "settings_values.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {
@@ -35,35 +37,6 @@ class SettingsDialogTest : public WindowTest {
   static Settings shown(const dlgGenerate& dialog) { return dialog.fromControls(); }
 };
 
-void expectSameSettings(const Settings& actual, const Settings& expected) {
-  EXPECT_EQ(actual.lowerCase, expected.lowerCase);
-  EXPECT_EQ(actual.modelName, expected.modelName);
-  EXPECT_EQ(actual.threshold, expected.threshold);
-  EXPECT_EQ(actual.limitLayers, expected.limitLayers);
-  EXPECT_EQ(actual.length, expected.length);
-  EXPECT_EQ(actual.adventurous, expected.adventurous);
-  EXPECT_EQ(actual.wideAttention, expected.wideAttention);
-  EXPECT_EQ(actual.linkOrder, expected.linkOrder);
-  EXPECT_EQ(actual.sentenceExtension, expected.sentenceExtension);
-  EXPECT_EQ(actual.maxSearch, expected.maxSearch);
-}
-
-// Every field away from its default, inside the sliders' ranges.
-Settings changedSettings() {
-  Settings changed;
-  changed.lowerCase = true;
-  changed.modelName = u"abc";
-  changed.threshold = 37;
-  changed.limitLayers = true;
-  changed.length = 120;
-  changed.adventurous = true;
-  changed.wideAttention = true;
-  changed.linkOrder = 4;
-  changed.sentenceExtension = 55;
-  changed.maxSearch = 250000;
-  return changed;
-}
-
 TEST_F(SettingsDialogTest, ShowsTheDefaultsAfterStartUp) {
   withSettingsDialog([](dlgGenerate& dialog) {
     EXPECT_EQ(dialog.GetTitle(), "Generate Settings");
@@ -85,6 +58,37 @@ TEST_F(SettingsDialogTest, SlidersKeepTheirRanges) {
     for (const auto& range : ranges) {
       EXPECT_EQ((dialog.*range.slider)->GetMin(), range.min);
       EXPECT_EQ((dialog.*range.slider)->GetMax(), range.max);
+    }
+  });
+}
+
+wxWindow* captionOf(const dlgGenerate& dialog, const wxString& text) {
+  for (wxWindow* child : dialog.GetChildren())
+    if (dynamic_cast<wxStaticText*>(child) != nullptr && child->GetLabel() == text) return child;
+  return nullptr;
+}
+
+TEST_F(SettingsDialogTest, CaptionsFormOneColumnAndEveryTrackStartsInTheNext) {
+  withSettingsDialog([&](dlgGenerate& dialog) {
+    const std::pair<wxWindow*, const char*> rows[] = {
+        {dialog.txtModelName, "Model Name:"},          {dialog.sldThreshold, "Threshold:"},
+        {dialog.sldLength, "Length:"},                 {dialog.sldLinkOrder, "Link Order:"},
+        {dialog.sldSentenceExtension, "Sen. Extention"}, {dialog.sldMaxSearch, "Max. Search:"}};
+    const wxRect first = rows[0].first->GetRect();
+    const wxWindow* firstCaption = captionOf(dialog, rows[0].second);
+    ASSERT_NE(firstCaption, nullptr);
+    int previousBottom = -1;
+    for (const auto& [window, text] : rows) {
+      SCOPED_TRACE(text);
+      const wxWindow* caption = captionOf(dialog, text);
+      ASSERT_NE(caption, nullptr);
+      const wxRect control = window->GetRect();
+      EXPECT_EQ(control.x, first.x);
+      EXPECT_EQ(control.width, first.width);
+      EXPECT_EQ(caption->GetPosition().x, firstCaption->GetPosition().x);
+      EXPECT_LT(caption->GetRect().GetRight(), control.x);
+      EXPECT_GT(control.y, previousBottom) << "rows keep their order";
+      previousBottom = control.GetBottom();
     }
   });
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include <wx/button.h>
+#include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/statbmp.h>
@@ -152,6 +153,23 @@ TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
   expectOneClosingMessage("Training Stopped!");
   expectIdle();
   EXPECT_GE(memory.neurons.size(), afterFirstRun);
+}
+
+TEST_F(TrainingTaskTest, DroppedFilesAreRefusedDuringARun) {
+  loadSample();
+  trainUntilPausedAfterFirstBatch();
+  const std::size_t corpusSize = memory.corpus.size();
+  auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  for (const char* file : {"x.mem", "x.txt"})
+    EXPECT_FALSE(target->OnDropFiles(10, 10, wxArrayString(1, &file))) << file;
+  ASSERT_EQ(prompts.told.size(), 2u);
+  EXPECT_EQ(prompts.told[0].text, "A training run is active: stop it before loading a file.");
+  EXPECT_EQ(memory.corpus.size(), corpusSize);
+  expectBusy();
+
+  click(frame->btnClearText);
+  waitForRunEnd();
 }
 
 TEST_F(TrainingTaskTest, GaugeIsDrawnDuringARunAndGoneAfterIt) {

@@ -1,0 +1,95 @@
+// The window remembers its settings and its place and size across a
+// restart: two windows in sequence on one configuration file in a
+// temporary XDG_CONFIG_HOME.
+#include <fstream>
+
+#include <wx/checkbox.h>
+#include <wx/slider.h>
+
+#include "ui/remembered_state.h"
+#include "ui/settings_dialog.h"
+#include "settings_values.h"
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+class RememberedStateTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    if (previous != nullptr) previousConfigHome_ = previous;
+    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (previousConfigHome_)
+      setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    WindowTest::TearDown();
+  }
+  // Closes the window as the user does and opens the next one as the
+  // program does at start, from a fresh engine; `meanwhile` runs between.
+  void restart(const std::function<void()>& meanwhile = {}) {
+    frame->Close(true);
+    wxGetApp().deleteDestroyedWindows();
+    if (meanwhile) meanwhile();
+    resetEngine();
+    frame = createMainWindow();
+    frame->rememberIn(ui::rememberedStatePath());
+    frame->Show();
+    prompts.window = frame;
+  }
+  void changeSettingsWithOk(const Settings& changed) {
+    wxTheApp->CallAfter([&] {
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<dlgGenerate*>(window); dialog != nullptr && dialog->IsModal()) {
+          dialog->putIntoControls(changed);
+          click(dialog->btnOk);
+        }
+    });
+    choose("Memory", "Settings...");
+  }
+
+  TempFolder folder;
+  std::optional<std::string> previousConfigHome_;
+};
+
+TEST_F(RememberedStateTest, SettingsAndWindowSizeSurviveARestart) {
+  frame->rememberIn(ui::rememberedStatePath());
+  changeSettingsWithOk(changedSettings());
+  frame->SetSize(wxSize(1400, 800));
+  settle();
+  const wxSize size = frame->GetSize();
+
+  restart();
+  settle();
+  expectSameSettings(settings, changedSettings(), false);
+  EXPECT_EQ(settings.modelName, u"unnamed") << "the name belongs to the memory";
+  EXPECT_EQ(frame->GetSize(), size);
+  EXPECT_EQ(ui::rememberedStatePath(), toWxPath(folder.path() / "corvane-nlp" / "corvane-nlp.conf"));
+  EXPECT_TRUE(prompts.told.empty());
+}
+
+TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) {
+  const std::filesystem::path file = folder.path() / "corvane-nlp" / "corvane-nlp.conf";
+  std::filesystem::create_directories(file.parent_path());
+  const std::string damaged[] = {
+      "",                                                   // missing
+      std::string("\x00\xff[[[settings\n=\n\x01\x02", 14),  // not a configuration at all
+      "[settings]\nthreshold=9999\nlength=-5\nmax_search=abc\n[window]\nwidth=0\nheight=-3\nx=1\ny=1\n"};
+  for (const std::string& content : damaged) {
+    SCOPED_TRACE(content);
+    restart([&] {
+      std::filesystem::remove(file);
+      if (!content.empty()) std::ofstream(file, std::ios::binary) << content;
+    });
+    expectSameSettings(settings, defaultSettings);
+    EXPECT_EQ(frame->GetSize(), wxSize(1280, 742));
+    EXPECT_TRUE(prompts.told.empty());
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing

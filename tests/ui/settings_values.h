@@ -1,0 +1,42 @@
+// Settings values the settings dialog and remembered-state tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/memory.h"
+
+namespace corvane::testing {
+
+// `withName` false leaves out the model name, which is the memory's.
+inline void expectSameSettings(const Settings& actual, const Settings& expected, bool withName = true) {
+  EXPECT_EQ(actual.lowerCase, expected.lowerCase);
+  if (withName) {
+    EXPECT_EQ(actual.modelName, expected.modelName);
+  }
+  EXPECT_EQ(actual.threshold, expected.threshold);
+  EXPECT_EQ(actual.limitLayers, expected.limitLayers);
+  EXPECT_EQ(actual.length, expected.length);
+  EXPECT_EQ(actual.adventurous, expected.adventurous);
+  EXPECT_EQ(actual.wideAttention, expected.wideAttention);
+  EXPECT_EQ(actual.linkOrder, expected.linkOrder);
+  EXPECT_EQ(actual.sentenceExtension, expected.sentenceExtension);
+  EXPECT_EQ(actual.maxSearch, expected.maxSearch);
+}
+
+// Every field away from its default, inside the sliders' ranges.
+inline Settings changedSettings() {
+  Settings changed;
+  changed.lowerCase = true;
+  changed.modelName = u"abc";
+  changed.threshold = 37;
+  changed.limitLayers = true;
+  changed.length = 120;
+  changed.adventurous = true;
+  changed.wideAttention = true;
+  changed.linkOrder = 4;
+  changed.sentenceExtension = 55;
+  changed.maxSearch = 250000;
+  return changed;
+}
+
+}  // namespace corvane::testing

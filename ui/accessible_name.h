@@ -1,0 +1,15 @@
+// Names a widget for screen readers. wxWidgets on GTK has no wxAccessible,
+// and a text field, picture or gauge without a label of its own reaches
+// the accessibility tree unnamed; this sets the name on the toolkit's
+// accessible object as well as the window's own name.
+#pragma once
+
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace corvane::ui {
+
+void setAccessibleName(wxWindow* window, const wxString& name);
+
+}  // namespace corvane::ui

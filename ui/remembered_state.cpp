@@ -1,0 +1,116 @@
+#include "ui/remembered_state.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <wx/display.h>
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include "ui/main_ui.h"
+#include "ui/settings_dialog.h"
+
+namespace corvane::ui {
+
+namespace {
+
+struct IntegerSetting {
+  const char* key;
+  std::int32_t Settings::*field;
+  SliderRange range;
+};
+
+const IntegerSetting kIntegerSettings[] = {
+    {"threshold", &Settings::threshold, kThresholdRange},
+    {"length", &Settings::length, kLengthRange},
+    {"link_order", &Settings::linkOrder, kLinkOrderRange},
+    {"sentence_extension", &Settings::sentenceExtension, kSentenceExtensionRange},
+    {"max_search", &Settings::maxSearch, kMaxSearchRange}};
+
+const std::pair<const char*, bool Settings::*> kFlagSettings[] = {{"lower_case", &Settings::lowerCase},
+                                                                   {"limit_layers", &Settings::limitLayers},
+                                                                   {"adventurous", &Settings::adventurous},
+                                                                   {"wide_attention", &Settings::wideAttention}};
+
+const char* const kFrameKeys[] = {"x", "y", "width", "height"};
+
+// The file is read from a stream so that a file wxFileConfig cannot parse
+// is never touched, only ignored.
+std::unique_ptr<wxFileConfig> openForReading(const wxString& path) {
+  if (!wxFileExists(path)) return nullptr;
+  wxFileInputStream in(path);
+  if (!in.IsOk()) return nullptr;
+  return std::make_unique<wxFileConfig>(in);
+}
+
+}  // namespace
+
+wxString rememberedStatePath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base = xdg != nullptr && *xdg == '/' ? std::filesystem::path(xdg)
+                               : home != nullptr             ? std::filesystem::path(home) / ".config"
+                                                             : std::filesystem::temp_directory_path();
+  return wxString::FromUTF8((base / "corvane-nlp" / "corvane-nlp.conf").string());
+}
+
+RememberedState readRememberedState(const wxString& path) {
+  wxLogNull quiet;  // a damaged file would otherwise be reported in a box
+  RememberedState state;
+  std::unique_ptr<wxFileConfig> config = openForReading(path);
+  if (config == nullptr) return state;
+  for (const IntegerSetting& entry : kIntegerSettings) {
+    long value = 0;
+    if (config->Read(wxString("settings/") + entry.key, &value) && value >= entry.range.min &&
+        value <= entry.range.max)
+      state.settings.*entry.field = static_cast<std::int32_t>(value);
+  }
+  for (const auto& [key, field] : kFlagSettings) {
+    bool value = false;
+    if (config->Read(wxString("settings/") + key, &value)) state.settings.*field = value;
+  }
+  long frame[4] = {};
+  bool complete = true;
+  for (int k = 0; k < 4; ++k) complete = complete && config->Read(wxString("window/") + kFrameKeys[k], &frame[k]);
+  if (complete && frame[2] > 0 && frame[3] > 0 && frame[2] < 100000 && frame[3] < 100000)
+    state.frame = wxRect(static_cast<int>(frame[0]), static_cast<int>(frame[1]), static_cast<int>(frame[2]),
+                         static_cast<int>(frame[3]));
+  return state;
+}
+
+bool writeRememberedState(const wxString& path, const RememberedState& state) {
+  wxLogNull quiet;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path.utf8_string()).parent_path(), error);
+  if (error) return false;
+  wxFileConfig config(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+  for (const IntegerSetting& entry : kIntegerSettings)
+    config.Write(wxString("settings/") + entry.key, static_cast<long>(state.settings.*entry.field));
+  for (const auto& [key, field] : kFlagSettings) config.Write(wxString("settings/") + key, state.settings.*field);
+  if (state.frame) {
+    const long frame[4] = {state.frame->x, state.frame->y, state.frame->width, state.frame->height};
+    for (int k = 0; k < 4; ++k) config.Write(wxString("window/") + kFrameKeys[k], frame[k]);
+  }
+  return config.Flush();
+}
+
+}  // namespace corvane::ui
+
+// ---- the window's side -----------------------------------------------------
+
+void frameMain::rememberIn(const wxString& path) {
+  rememberedStatePath_ = path;
+  const corvane::ui::RememberedState state = corvane::ui::readRememberedState(path);
+  const std::u16string modelName = corvane::settings.modelName;
+  corvane::settings = state.settings;
+  corvane::settings.modelName = modelName;
+  // A place on a screen that is no longer attached is not taken.
+  if (state.frame && wxDisplay::GetFromPoint(state.frame->GetTopLeft()) != wxNOT_FOUND) SetSize(*state.frame);
+}
+
+void frameMain::saveRememberedState() {
+  if (!rememberedStatePath_.empty())
+    corvane::ui::writeRememberedState(rememberedStatePath_, {corvane::settings, GetRect()});
+}
