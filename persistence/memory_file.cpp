@@ -380,7 +380,8 @@ void install(MemorySnapshot&& s) {
     memory.wordToId[memory.vocabulary[k]] = memory.wordNeuronIds[k];
     memory.idToWord[memory.wordNeuronIds[k]] = memory.vocabulary[k];
   }
-  rebuildDerivedState();
+  rebuildDerivedState(memory);
+  ++memory.generation;
 }
 
 }  // namespace
