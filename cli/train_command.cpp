@@ -98,15 +98,24 @@ std::size_t trainOnCorpus(const std::string& path, bool lowerCase) {
   return tokens;
 }
 
-void saveOrFail(const std::string& path) {
+// Runs a step of saving; a MemoryFileError becomes the command's failure.
+template <typename Step>
+void savingStep(Step&& step) {
   try {
-    if (saveMemory(path) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
+    step();
   } catch (const MemoryFileError& e) {
     throw CommandFailure(std::string("cannot save model: ") + e.what());
   }
 }
 
+void saveOrFail(const std::string& path, const std::vector<std::string>& corpora) {
+  savingStep([&] {
+    if (saveMemory(path, corpora) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
+  });
+}
+
 void runTrain(const TrainOptions& options) {
+  savingStep([&] { checkSaveTarget(options.out, options.corpora); });  // before, not after, the training
   settings.threshold = options.threshold;
   settings.limitLayers = options.limitLayers;
   settings.lowerCase = options.lowerCase;
@@ -119,7 +128,7 @@ void runTrain(const TrainOptions& options) {
 
   std::size_t tokens = 0;
   for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options.lowerCase);
-  saveOrFail(options.out);
+  saveOrFail(options.out, options.corpora);
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "
             << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.linkCount << " links, max order "
             << memory.maxOrder << "; saved " << options.out << '\n';
