@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the desktop program
 # need. Does nothing when they are all present already.
+#   scripts/install-deps.sh        what building, testing and running need
+#   scripts/install-deps.sh fuzz   also clang and its libFuzzer runtime
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,9 @@ packages=(
   libwxgtk3.2-dev libcereal-dev libgtest-dev libcli11-dev
   xvfb xauth imagemagick
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
