@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
 
 #include "cli/commands.h"
+#include "persistence/file_io.h"
 
 namespace corvane::cli {
 namespace {
@@ -27,20 +26,6 @@ void occupyClosedStandardDescriptors() {
       const int opened = ::open("/dev/null", O_RDONLY);
       if (opened >= 0 && opened != fd) ::close(opened);
     }
-}
-
-// Text that never arrived is a failure, like any other lost output.
-int checkStandardOutput(int exitCode) {
-  errno = 0;
-  std::cout.flush();
-  const bool streamFailed = !std::cout;
-  const int streamError = errno;
-  const bool flushFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
-  if (!streamFailed && !flushFailed) return exitCode;
-  if (streamError) errno = streamError;
-  std::cerr << "corvane-cli: cannot write to standard output" << (errno ? std::string(": ") + std::strerror(errno) : "")
-            << '\n';
-  return exitCode != 0 ? exitCode : 1;
 }
 
 int run(CLI::App& app, int argc, char** argv) {
@@ -68,13 +53,29 @@ void setExitCode(int code) { pendingExitCode = code; }
 int exitCode() { return pendingExitCode; }
 }  // namespace corvane::cli
 
+// Text that never reaches its reader is lost output, a failure like any
+// other: stdout goes through a buffer that throws on a failed write, and
+// std::cout rethrows it where it is written, or here at the end.
 int main(int argc, char** argv) {
   using namespace corvane::cli;
   occupyClosedStandardDescriptors();
+  corvane::DescriptorWriteBuffer out(STDOUT_FILENO, "standard output");
+  std::streambuf* const original = std::cout.rdbuf(&out);
+  std::cout.exceptions(std::ios::badbit);
+  std::cerr.tie(nullptr);  // reporting a failed stdout must not flush it again
   CLI::App app{"corvane-cli: train, inspect and generate from Corvane memories"};
   app.require_subcommand(1);
   registerTrainCommand(app);
   registerInfoCommand(app);
   registerGenerateCommand(app);
-  return checkStandardOutput(run(app, argc, argv));
+  int code = run(app, argc, argv);
+  try {
+    out.finish();
+  } catch (const corvane::FileError& e) {
+    std::cerr << "corvane-cli: " << e.what() << '\n';
+    code = code != 0 ? code : 1;
+  }
+  std::cout.exceptions(std::ios::goodbit);
+  std::cout.rdbuf(original);
+  return code;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 #include "persistence/corpus_reader.h"
@@ -180,9 +181,11 @@ class DamagedFileTest : public MemoryFileTest {
     image_ = imageOfMemory();
   }
 
-  // Loading `bytes` must fail with a message and leave the model as it was.
-  std::string expectRefused(const std::string& bytes) {
+  // Loading `bytes` (stretched to `sparseSize` bytes of a sparse file, if
+  // given) must fail with a message and leave the model as it was.
+  std::string expectRefused(const std::string& bytes, std::uintmax_t sparseSize = 0) {
     writeBytes(path("bad.mem"), bytes);
+    if (sparseSize) fs::resize_file(path("bad.mem"), sparseSize);
     std::string message;
     try {
       loadMemory(path("bad.mem").string());
@@ -196,13 +199,33 @@ class DamagedFileTest : public MemoryFileTest {
 
   // A good file with `value` written over the bytes at `offset`.
   template <typename Case>
-  void expectPatchRefused(const Case& c) {
+  void expectPatchRefused(const Case& c, std::uintmax_t sparseSize = 0) {
     SCOPED_TRACE(c.what);
     std::string bytes = good_;
     std::memcpy(bytes.data() + c.offset, &c.value, sizeof c.value);
-    const std::string message = expectRefused(bytes);
-    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    expectMessage(expectRefused(bytes, sparseSize), c.expected);
+  }
+
+  static void expectMessage(const std::string& message, const std::string& expected) {
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
     EXPECT_NE(message.find("offset"), std::string::npos) << message;
+  }
+
+  // The good model changed by `damage`, as saving writes it. The good model
+  // is loaded again afterwards.
+  template <typename Damage>
+  std::string savedWith(Damage&& damage) {
+    damage();
+    EXPECT_EQ(saveMemory(path("damaged.mem").string()), 1);
+    loadMemory(path("good.mem").string());
+    return readBytes(path("damaged.mem"));
+  }
+
+  // A composite neuron to damage: the first record with a prefix.
+  std::size_t firstComposite() const {
+    std::size_t composite = 0;
+    while (image_.neurons[composite][2] == kNoNeuron) ++composite;
+    return composite;
   }
 
   // Offsets of the sections of the good file.
@@ -266,9 +289,7 @@ TEST_F(DamagedFileTest, UnequalVocabularyAndWordIdsAreRefused) {
 
 TEST_F(DamagedFileTest, IdsOutsideTheTableOrBreakingTheChainsAreRefused) {
   const auto records = static_cast<std::int32_t>(image_.neurons.size());
-  // A composite neuron to damage: the first record with a prefix.
-  std::size_t composite = 0;
-  while (image_.neurons[composite][2] == kNoNeuron) ++composite;
+  const std::size_t composite = firstComposite();
   const std::size_t at = recordAt(composite);
   struct Case {
     const char* what;
@@ -289,6 +310,65 @@ TEST_F(DamagedFileTest, IdsOutsideTheTableOrBreakingTheChainsAreRefused) {
       {"link outside", linksAt() + 16, -7, "link 0 of neuron 0"},
   };
   for (const Case& c : cases) expectPatchRefused(c);
+}
+
+TEST_F(DamagedFileTest, ModelsThatContradictThemselvesAreRefused) {
+  const std::size_t composite = firstComposite();
+  const std::size_t at = recordAt(composite);
+  const NeuronId lastWord = static_cast<NeuronId>(image_.neurons[composite][4]);
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::int32_t value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"word id names a composite", wordIdsAt() + 8, static_cast<std::int32_t>(composite), "names a neuron of order 2"},
+      {"word neuron with a suffix", recordAt(0) + 8 + 16, 1, "is a word neuron with"},
+      {"word neuron with a last word", recordAt(0) + 8 + 24, 0, "is a word neuron with"},
+      {"composite without suffix", at + 8 + 16, kNoNeuron, "lacks a prefix, suffix or last word"},
+      {"composite without prefix", at + 8 + 12, kNoNeuron, "lacks a prefix, suffix or last word"},
+      {"suffix chain ends at another word", at + 8 + 24, lastWord == 0 ? 1 : 0, "suffix chain ends at"},
+      {"link to a neuron of the wrong order", linksAt() + 16, 1, "leads to neuron 1 of order 1, not 2"},
+  };
+  for (const Case& c : cases) expectPatchRefused(c);
+}
+
+TEST_F(DamagedFileTest, InconsistentListsAreRefused) {
+  const auto records = static_cast<std::int32_t>(image_.neurons.size());
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    std::string expected;
+  } cases[] = {
+      {"excluded id repeated", [] { memory.excludedIds = {1, 1}; }, "excluded id 1 repeats 1"},
+      {"excluded id outside", [&] { memory.excludedIds = {records}; }, "excluded id 0 is"},
+      {"empty token", [] { memory.vocabulary[1].clear(); }, "vocabulary token 1 is empty"},
+      {"token repeated", [] { memory.vocabulary[1] = memory.vocabulary[0]; }, "repeats an earlier token"},
+      {"word id repeated", [] { memory.wordNeuronIds[1] = memory.wordNeuronIds[0]; }, "repeats 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectMessage(expectRefused(savedWith(c.damage)), c.expected);
+  }
+}
+
+// Counts no real model needs, in sparse files that are large enough to hold
+// them: refused before anything is read or allocated for them.
+TEST_F(DamagedFileTest, SparseFilesClaimingBillionsAreRefusedAtOnce) {
+  const std::uint64_t billions = (1ull << 31) + 1;
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::uint64_t value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"vocabulary", vocabularyAt(), billions, "is more than 32-bit ids can number"},
+      {"records", recordsAt(), billions, "is more than 32-bit ids can number"},
+      {"first link list", linksAt() + 8, billions, "is more than the links left for the neurons"},
+  };
+  for (const Case& c : cases) expectPatchRefused(c, c.offset + 8 + billions * 40);
 }
 
 TEST_F(DamagedFileTest, MissingFileIsRefused) {

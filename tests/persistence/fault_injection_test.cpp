@@ -1,0 +1,152 @@
+// Faults injected into saving, loading and training: a full disk, a folder
+// that refuses writes, allocations that fail. In every case the previous
+// file and the model in memory stay intact and the error says what happened.
+#include "test_support.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "fault_support.h"
+#include "persistence/corpus_reader.h"
+#include "persistence/memory_file.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EngineTest;
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string genesis() { return std::string(CORVANE_SAMPLES_DIR) + "/genesis.txt"; }
+
+// The model's content as a memory file holds it.
+std::string modelBytes() {
+  std::ostringstream out;
+  writeMemoryTo(out);
+  return out.str();
+}
+
+class FaultInjectionTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("corvane-faults-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    EngineTest::TearDown();
+  }
+
+  static void trainSmallModel() { testing::trainCorpus(testing::lettersCorpus(u"abcabdabcabe")); }
+  static void trainGenesis() {
+    loadCorpusFile(genesis(), false);
+    runTraining();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FaultInjectionTest, FullOrReadOnlyDiskKeepsThePreviousFile) {
+  const struct {
+    const char* name;
+    bool readOnly;
+    std::string reason;
+  } disks[] = {{"full", false, "No space left on device"}, {"read-only", true, "Read-only file system"}};
+  std::vector<std::unique_ptr<testing::TmpfsMount>> mounts;
+  trainSmallModel();
+  for (const auto& disk : disks) {
+    mounts.push_back(std::make_unique<testing::TmpfsMount>(dir_ / disk.name, "size=256k"));
+    if (!mounts.back()->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << mounts.back()->error();
+    ASSERT_EQ(saveMemory((dir_ / disk.name / "m.mem").string()), 1);
+    if (disk.readOnly) {
+      ASSERT_TRUE(mounts.back()->makeReadOnly());
+    }
+  }
+  const std::string previous = readBytes(dir_ / "full" / "m.mem");
+  trainGenesis();  // megabytes: more than the small disk holds
+
+  for (const auto& disk : disks) {
+    SCOPED_TRACE(disk.name);
+    const fs::path target = dir_ / disk.name / "m.mem";
+    try {
+      saveMemory(target.string());
+      ADD_FAILURE() << "the save was reported as done";
+    } catch (const MemoryFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(disk.reason), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readBytes(target), previous);
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1) << "a temporary file was left";
+  }
+}
+
+// These run their death test in a freshly started copy of the test program
+// ("threadsafe" style) and do their heavy preparation in a child process:
+// memory freed by earlier work would otherwise stay mapped and serve the
+// allocations that are meant to fail.
+
+TEST_F(FaultInjectionTest, AllocationFailureWhileLoadingKeepsTheModel) {
+  if (testing::kAddressSanitizer) GTEST_SKIP() << testing::kNoAddressLimitUnderAsan;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string big = (dir_ / "big.mem").string();
+  const pid_t maker = ::fork();
+  if (maker == 0) {
+    trainGenesis();
+    std::_Exit(saveMemory(big) == 1 ? 0 : 1);
+  }
+  ASSERT_EQ(testing::waitFor(maker), 0);
+  trainSmallModel();
+  const std::string before = modelBytes();
+
+  EXPECT_EXIT(
+      {
+        testing::limitAddressSpace(0, 256 << 10);  // far less than the big model needs
+        std::string message = "the load succeeded";
+        try {
+          loadMemory(big);
+        } catch (const MemoryFileError& e) {
+          message = e.what();
+        }
+        testing::liftAddressSpaceLimit();
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::_Exit(modelBytes() == before ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "not enough memory to load '.*big.mem'");
+}
+
+TEST_F(FaultInjectionTest, AllocationFailureWhileTrainingLeavesAModelThatSavesAndTrainsOn) {
+  if (testing::kAddressSanitizer) GTEST_SKIP() << testing::kNoAddressLimitUnderAsan;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  loadCorpusFile(genesis(), false);
+  const std::string saved = (dir_ / "after.mem").string();
+
+  EXPECT_EXIT(
+      {
+        testing::limitAddressSpace(0, 2 << 20);  // training Genesis needs several times that
+        bool ranOut = false;
+        try {
+          runTraining();
+        } catch (const std::bad_alloc&) {
+          ranOut = true;
+        }
+        testing::liftAddressSpaceLimit();
+        const StatisticTotals counted = countTotals(memory);
+        const bool consistent = counted.linkCount == memory.totals.linkCount &&
+                                counted.orderSum == memory.totals.orderSum && !trainingActive;
+        // The strict loader refuses any model that contradicts itself.
+        const bool reloads = saveMemory(saved) == 1 && loadMemory(saved) == 1;
+        const bool trainsOn = runTraining();
+        std::fprintf(stderr, "ran out %d, consistent %d, reloads %d, trains on %d\n", ranOut, consistent, reloads,
+                     trainsOn);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "ran out 1, consistent 1, reloads 1, trains on 1");
+}
+
+}  // namespace
+}  // namespace corvane
