@@ -140,13 +140,19 @@ void registerTrainCommand(CLI::App& app) {
   auto options = std::make_shared<TrainOptions>();
   CLI::App* train = app.add_subcommand("train", "Train a memory on corpus files and save it");
   train->add_option("--model", options->model, "Memory file to start from (default: an empty memory)");
-  train->add_option("--out", options->out, "Memory file to write")->required();
+  train->add_option("--out", options->out,
+                    "Memory file to write: replaced only once the new one is complete; a device or a FIFO is written "
+                    "in place; a corpus file is refused")
+      ->required();
   train->add_option("--threshold", options->threshold, "Activations a continuation needs before it grows a longer neuron")
       ->capture_default_str();
   train->add_flag("--limit-layers", options->limitLayers, "Grow a neuron only where a shorter context branches");
   train->add_flag("--lower-case", options->lowerCase, "Lower-case the corpus before tokenizing");
   train->add_option("--name", options->name, "Model name (default: the loaded model's, or \"unnamed\")");
-  train->add_option("corpus", options->corpora, "Plain-text corpus files, trained in order")->required();
+  train->add_option("corpus", options->corpora,
+                    "Plain-text corpus files or pipes of at most " + std::to_string(kMaxCorpusBytes >> 30) +
+                        " GiB each, trained in order")
+      ->required();
   train->callback([options] { runTrain(*options); });
 }
 

@@ -76,25 +76,6 @@ void writeNeuronRecords(Writer& out, const std::vector<Neuron>& neurons) {
   }
 }
 
-void writeMemory(std::ostream& stream) {
-  Writer out(stream);
-  out.string(memory.name);
-  for (std::int32_t statistic : {memory.neuronCount, memory.linkCount, memory.orderSum, memory.activationSum,
-                                 memory.maxOrder, memory.avgConnection, memory.avgOrder, memory.avgActivation})
-    out.value(statistic);
-  out.list(memory.excludedIds);
-  out.count(memory.vocabulary.size());
-  for (const std::u16string& token : memory.vocabulary) out.string(token);
-  out.list(memory.wordNeuronIds);
-  writeNeuronRecords(out, memory.neurons);
-  out.count(memory.neurons.size());
-  for (const Neuron& neuron : memory.neurons) {
-    std::span<const NeuronId> links = memory.linkArena.view(neuron.links);
-    out.count(links.size());
-    out.block(links.data(), links.size_bytes());
-  }
-}
-
 // ---- reading ---------------------------------------------------------------
 
 // Everything the file holds, read and checked before the Memory changes.
@@ -449,7 +430,25 @@ int reportingFailures(const std::string& path, const char* verb, Operation&& ope
 
 }  // namespace
 
-void writeMemoryTo(std::ostream& stream) { writeMemory(stream); }
+void writeMemoryTo(std::ostream& stream) {
+  Writer out(stream);
+  out.string(memory.name);
+  for (std::int32_t statistic : {memory.neuronCount, memory.linkCount, memory.orderSum, memory.activationSum,
+                                 memory.maxOrder, memory.avgConnection, memory.avgOrder, memory.avgActivation})
+    out.value(statistic);
+  out.list(memory.excludedIds);
+  out.count(memory.vocabulary.size());
+  for (const std::u16string& token : memory.vocabulary) out.string(token);
+  out.list(memory.wordNeuronIds);
+  writeNeuronRecords(out, memory.neurons);
+  out.count(memory.neurons.size());
+  for (const Neuron& neuron : memory.neurons) {
+    std::span<const NeuronId> links = memory.linkArena.view(neuron.links);
+    out.count(links.size());
+    out.block(links.data(), links.size_bytes());
+  }
+}
+
 
 int saveMemory(const std::string& path) { return saveMemory(path, {}); }
 
@@ -459,7 +458,7 @@ int saveMemory(const std::string& path, const std::vector<std::string>& inputs) 
     SaveTarget target(path, inputs);
     DescriptorWriteBuffer buffer(target.fd(), path);
     std::ostream stream(&buffer);
-    writeMemory(stream);
+    writeMemoryTo(stream);
     buffer.finish();
     target.commit();
     return 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in a normal build, once more
-# under AddressSanitizer + UndefinedBehaviorSanitizer. Installs missing
-# Debian packages first. The window tests run under Xvfb.
+# under AddressSanitizer + UndefinedBehaviorSanitizer, then each fuzz target
+# for 30 seconds. Installs missing Debian packages first. The window tests
+# run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +23,6 @@ echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+echo "== fuzzing, 30 s per target"
+scripts/fuzz.sh 30

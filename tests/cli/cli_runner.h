@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_support.h"
+
 namespace corvane::testing {
 
 struct CliResult {
@@ -17,12 +19,7 @@ struct CliResult {
   std::string err;
 };
 
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string slurp(const std::filesystem::path& path) { return fileBytes(path); }
 
 // `arguments` is appended to the command line as it stands (quote paths
 // that need it); `environment` is put in front, e.g. "LC_ALL=C";

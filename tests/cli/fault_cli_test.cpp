@@ -25,12 +25,7 @@ std::string genesis() { return std::string(CORVANE_SAMPLES_DIR) + "/genesis.txt"
 
 class FaultCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("corvane-fault-cli-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return dir_.file(name); }
 
   pid_t startCli(const std::vector<std::string>& arguments) const {
     std::vector<std::string> command{CORVANE_CLI_PATH};
@@ -40,12 +35,12 @@ class FaultCliTest : public ::testing::Test {
 
   std::vector<std::string> temporaryFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
       if (entry.path().filename().string().find(".tmp") != std::string::npos) names.push_back(entry.path());
     return names;
   }
 
-  fs::path dir_;
+  testing::TestFolder dir_{"corvane-fault-cli"};
 };
 
 // The name of the next file created in the folder `watch` reports, or ""
@@ -74,7 +69,7 @@ TEST_F(FaultCliTest, SignalDuringSaveRemovesTheTemporaryFileAndKeepsTheOldOne) {
     SCOPED_TRACE(strsignal(signal));
     std::ofstream(path("model.mem")) << "previous content";
     const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE), 0);
     const pid_t cli = startCli({"train", "--out", path("model.mem"), genesis()});
     std::string created;
     while (!(created = nextCreatedFile(watch, cli)).empty() && created.find("model.mem.tmp") != 0) {
@@ -82,7 +77,7 @@ TEST_F(FaultCliTest, SignalDuringSaveRemovesTheTemporaryFileAndKeepsTheOldOne) {
     ::close(watch);
     ASSERT_FALSE(created.empty()) << "the CLI ended without saving: " << slurp(path("err.txt"));
     ::kill(cli, SIGSTOP);
-    ASSERT_TRUE(fs::exists(dir_ / created)) << "the save finished before the CLI could be stopped";
+    ASSERT_TRUE(fs::exists(dir_.path() / created)) << "the save finished before the CLI could be stopped";
     ::kill(cli, signal);
     ::kill(cli, SIGCONT);
 

@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::vector<fs::path> inputsOf(const std::string& target, const char* kind) {
   std::vector<fs::path> inputs;
   const fs::path folder = fs::path(CORVANE_FUZZ_DIR) / kind / target;
@@ -45,7 +40,7 @@ TEST_P(FuzzReplayTest, SeedsAndFormerCrashesPassTheCheck) {
   EXPECT_FALSE(seeds.empty()) << "no seed corpus for " << GetParam().name;
   for (const char* kind : {"corpus", "regressions"})
     for (const fs::path& input : inputsOf(GetParam().name, kind))
-      EXPECT_EQ(GetParam().check(readBytes(input)), "") << input;
+      EXPECT_EQ(GetParam().check(testing::fileBytes(input)), "") << input;
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest,
@@ -56,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest,
 // A seed the loader refuses would only teach the fuzzer the first check.
 TEST(FuzzSeedTest, MemoryFileSeedsAreValidModels) {
   for (const fs::path& seed : inputsOf("memory_file", "corpus")) {
-    const std::string bytes = readBytes(seed);
+    const std::string bytes = testing::fileBytes(seed);
     std::istringstream in(bytes);
     EXPECT_NO_THROW(loadMemoryFrom(in, bytes.size(), seed.string())) << seed;
   }

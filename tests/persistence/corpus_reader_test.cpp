@@ -131,12 +131,6 @@ TEST_F(CorpusFileTest, SecondFileReplacesTheCorpusButNotTheModel) {
 // Files that are not plain text files on disk: pipes, FIFOs, devices.
 class CorpusSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("corvane-corpus-source-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Reads what `command` writes, through a path as process substitution
   // hands it over.
   static std::u16string readFromCommand(const char* command, std::size_t byteLimit = kMaxCorpusBytes) {
@@ -153,7 +147,7 @@ class CorpusSourceTest : public ::testing::Test {
     return "accepted";
   }
 
-  fs::path dir_;
+  testing::TestFolder dir_{"corvane-corpus-source"};
 };
 
 TEST_F(CorpusSourceTest, PipeIsReadToItsEnd) {
@@ -161,8 +155,8 @@ TEST_F(CorpusSourceTest, PipeIsReadToItsEnd) {
 }
 
 TEST_F(CorpusSourceTest, FifoWithoutWriterReadsAsEmptyInsteadOfWaiting) {
-  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(readCorpusText((dir_ / "fifo").string()), u"");
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(readCorpusText((dir_.path() / "fifo").string()), u"");
 }
 
 TEST_F(CorpusSourceTest, EndlessStreamStopsAtTheSizeLimit) {
@@ -175,7 +169,7 @@ TEST_F(CorpusSourceTest, EndlessStreamStopsAtTheSizeLimit) {
 }
 
 TEST_F(CorpusSourceTest, OversizedFileIsRefusedBeforeReading) {
-  const fs::path sparse = dir_ / "huge.txt";
+  const fs::path sparse = dir_.path() / "huge.txt";
   std::ofstream(sparse) << "x";
   fs::resize_file(sparse, kMaxCorpusBytes + 1);
   EXPECT_NE(refusal(sparse.string()).find("at most 1073741824 bytes"), std::string::npos);
@@ -183,7 +177,7 @@ TEST_F(CorpusSourceTest, OversizedFileIsRefusedBeforeReading) {
 
 TEST_F(CorpusSourceTest, DevicesAndFoldersAreRefused) {
   EXPECT_NE(refusal("/dev/zero").find("it is a character device, not a regular file or a pipe"), std::string::npos);
-  EXPECT_NE(refusal(dir_.string()).find("it is a folder"), std::string::npos);
+  EXPECT_NE(refusal(dir_.path().string()).find("it is a folder"), std::string::npos);
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::EngineTest;
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string genesis() { return std::string(CORVANE_SAMPLES_DIR) + "/genesis.txt"; }
 
 // The model's content as a memory file holds it.
@@ -32,23 +27,13 @@ std::string modelBytes() {
 
 class FaultInjectionTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("corvane-faults-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    EngineTest::TearDown();
-  }
-
   static void trainSmallModel() { testing::trainCorpus(testing::lettersCorpus(u"abcabdabcabe")); }
   static void trainGenesis() {
     loadCorpusFile(genesis(), false);
     runTraining();
   }
 
-  fs::path dir_;
+  testing::TestFolder dir_{"corvane-faults"};
 };
 
 TEST_F(FaultInjectionTest, FullOrReadOnlyDiskKeepsThePreviousFile) {
@@ -60,19 +45,19 @@ TEST_F(FaultInjectionTest, FullOrReadOnlyDiskKeepsThePreviousFile) {
   std::vector<std::unique_ptr<testing::TmpfsMount>> mounts;
   trainSmallModel();
   for (const auto& disk : disks) {
-    mounts.push_back(std::make_unique<testing::TmpfsMount>(dir_ / disk.name, "size=256k"));
+    mounts.push_back(std::make_unique<testing::TmpfsMount>(dir_.path() / disk.name, "size=256k"));
     if (!mounts.back()->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << mounts.back()->error();
-    ASSERT_EQ(saveMemory((dir_ / disk.name / "m.mem").string()), 1);
+    ASSERT_EQ(saveMemory((dir_.path() / disk.name / "m.mem").string()), 1);
     if (disk.readOnly) {
       ASSERT_TRUE(mounts.back()->makeReadOnly());
     }
   }
-  const std::string previous = readBytes(dir_ / "full" / "m.mem");
+  const std::string previous = testing::fileBytes(dir_.path() / "full" / "m.mem");
   trainGenesis();  // megabytes: more than the small disk holds
 
   for (const auto& disk : disks) {
     SCOPED_TRACE(disk.name);
-    const fs::path target = dir_ / disk.name / "m.mem";
+    const fs::path target = dir_.path() / disk.name / "m.mem";
     try {
       saveMemory(target.string());
       ADD_FAILURE() << "the save was reported as done";
@@ -80,7 +65,7 @@ TEST_F(FaultInjectionTest, FullOrReadOnlyDiskKeepsThePreviousFile) {
       EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(disk.reason), std::string::npos) << e.what();
     }
-    EXPECT_EQ(readBytes(target), previous);
+    EXPECT_EQ(testing::fileBytes(target), previous);
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1) << "a temporary file was left";
   }
 }
@@ -93,7 +78,7 @@ TEST_F(FaultInjectionTest, FullOrReadOnlyDiskKeepsThePreviousFile) {
 TEST_F(FaultInjectionTest, AllocationFailureWhileLoadingKeepsTheModel) {
   if (testing::kAddressSanitizer) GTEST_SKIP() << testing::kNoAddressLimitUnderAsan;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string big = (dir_ / "big.mem").string();
+  const std::string big = (dir_.path() / "big.mem").string();
   const pid_t maker = ::fork();
   if (maker == 0) {
     trainGenesis();
@@ -123,7 +108,7 @@ TEST_F(FaultInjectionTest, AllocationFailureWhileTrainingLeavesAModelThatSavesAn
   if (testing::kAddressSanitizer) GTEST_SKIP() << testing::kNoAddressLimitUnderAsan;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   loadCorpusFile(genesis(), false);
-  const std::string saved = (dir_ / "after.mem").string();
+  const std::string saved = (dir_.path() / "after.mem").string();
 
   EXPECT_EXIT(
       {

@@ -15,11 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::EngineTest;
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void writeBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -79,7 +74,7 @@ TEST_F(MemoryFileTest, StartOfFileMatchesTheLayout) {
   addWordNeuron(u"b");
   refreshStatistics();
   ASSERT_EQ(saveMemory(path("two.mem").string()), 1);
-  const std::string bytes = readBytes(path("two.mem"));
+  const std::string bytes = testing::fileBytes(path("two.mem"));
   const std::string start("\x07\0\0\0\0\0\0\0u\0n\0n\0a\0m\0e\0d\0", 22);
   EXPECT_EQ(bytes.substr(0, 22), start);
   std::int32_t statistics[8];
@@ -113,7 +108,7 @@ TEST_F(MemoryFileTest, SaveLoadSaveRoundTripsEveryField) {
   EXPECT_EQ(imageOfMemory(), before);
   refreshStatistics();
   ASSERT_EQ(saveMemory(path("b.mem").string()), 1);
-  EXPECT_EQ(readBytes(path("a.mem")), readBytes(path("b.mem")));
+  EXPECT_EQ(testing::fileBytes(path("a.mem")), testing::fileBytes(path("b.mem")));
 }
 
 TEST_F(MemoryFileTest, LoadedModelTrainsOnLikeTheOriginal) {
@@ -135,7 +130,7 @@ TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
   trainSmallModel();
   memory.name = u"";
   ASSERT_EQ(saveMemory(path("f.mem").string()), 1);
-  std::string bytes = readBytes(path("f.mem"));
+  std::string bytes = testing::fileBytes(path("f.mem"));
   EXPECT_EQ(bytes.substr(0, 8), std::string(8, '\0'));
   // Flag of the last neuron record: stored 2, read as true, written back as 1.
   const std::size_t linksStart = bytes.size() - (8 + memory.neurons.size() * 8 + static_cast<std::size_t>(memory.linkCount) * 4);
@@ -146,7 +141,7 @@ TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
   EXPECT_EQ(memory.name, u"");
   EXPECT_TRUE(memory.neurons.back().flag);
   saveMemory(path("g.mem").string());
-  EXPECT_EQ(readBytes(path("g.mem"))[lastFlag], 1);
+  EXPECT_EQ(testing::fileBytes(path("g.mem"))[lastFlag], 1);
 }
 
 TEST_F(MemoryFileTest, FewerThanTwoNeuronsIsNotSaved) {
@@ -160,7 +155,7 @@ TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
   refreshStatistics();
   const MemoryInfoMap expected = memoryInfo();
   ASSERT_EQ(saveMemory(path("s.mem").string()), 1);
-  std::string bytes = readBytes(path("s.mem"));
+  std::string bytes = testing::fileBytes(path("s.mem"));
   const std::size_t statisticsAt = 8 + 2 * memory.name.size();
   std::memset(bytes.data() + statisticsAt, 0x7F, 32);  // lie about every stored statistic
   writeBytes(path("s.mem"), bytes);
@@ -177,7 +172,7 @@ class DamagedFileTest : public MemoryFileTest {
     MemoryFileTest::SetUp();
     trainSmallModel();
     ASSERT_EQ(saveMemory(path("good.mem").string()), 1);
-    good_ = readBytes(path("good.mem"));
+    good_ = testing::fileBytes(path("good.mem"));
     image_ = imageOfMemory();
   }
 
@@ -197,9 +192,18 @@ class DamagedFileTest : public MemoryFileTest {
     return message;
   }
 
-  // A good file with `value` written over the bytes at `offset`.
-  template <typename Case>
-  void expectPatchRefused(const Case& c, std::uintmax_t sparseSize = 0) {
+  // A good file with `value` written over the bytes at `offset`, refused
+  // with a message that holds `expected`.
+  template <typename T>
+  struct Patch {
+    const char* what;
+    std::size_t offset;
+    T value;
+    std::string expected;
+  };
+
+  template <typename T>
+  void expectPatchRefused(const Patch<T>& c, std::uintmax_t sparseSize = 0) {
     SCOPED_TRACE(c.what);
     std::string bytes = good_;
     std::memcpy(bytes.data() + c.offset, &c.value, sizeof c.value);
@@ -218,7 +222,7 @@ class DamagedFileTest : public MemoryFileTest {
     damage();
     EXPECT_EQ(saveMemory(path("damaged.mem").string()), 1);
     loadMemory(path("good.mem").string());
-    return readBytes(path("damaged.mem"));
+    return testing::fileBytes(path("damaged.mem"));
   }
 
   // A composite neuron to damage: the first record with a prefix.
@@ -256,12 +260,7 @@ TEST_F(DamagedFileTest, TrailingBytesAreRefused) { EXPECT_NE(expectRefused(good_
 TEST_F(DamagedFileTest, LyingCountsAreRefusedWithTheirOffset) {
   const std::uint64_t huge = 1ull << 62;
   const std::uint64_t nine = 9;
-  struct Case {
-    const char* what;
-    std::size_t offset;
-    std::uint64_t value;
-    std::string expected;
-  };
+  using Case = Patch<std::uint64_t>;
   const std::size_t records = image_.neurons.size();
   const Case cases[] = {
       {"name", 0, huge, "at offset 0"},
@@ -291,12 +290,7 @@ TEST_F(DamagedFileTest, IdsOutsideTheTableOrBreakingTheChainsAreRefused) {
   const auto records = static_cast<std::int32_t>(image_.neurons.size());
   const std::size_t composite = firstComposite();
   const std::size_t at = recordAt(composite);
-  struct Case {
-    const char* what;
-    std::size_t offset;
-    std::int32_t value;
-    std::string expected;
-  };
+  using Case = Patch<std::int32_t>;
   const Case cases[] = {
       {"id", at + 8, 0, "has id"},
       {"order zero", at + 8 + 8, 0, "has order"},
@@ -316,12 +310,7 @@ TEST_F(DamagedFileTest, ModelsThatContradictThemselvesAreRefused) {
   const std::size_t composite = firstComposite();
   const std::size_t at = recordAt(composite);
   const NeuronId lastWord = static_cast<NeuronId>(image_.neurons[composite][4]);
-  struct Case {
-    const char* what;
-    std::size_t offset;
-    std::int32_t value;
-    std::string expected;
-  };
+  using Case = Patch<std::int32_t>;
   const Case cases[] = {
       {"word id names a composite", wordIdsAt() + 8, static_cast<std::int32_t>(composite), "names a neuron of order 2"},
       {"word neuron with a suffix", recordAt(0) + 8 + 16, 1, "is a word neuron with"},
@@ -357,12 +346,7 @@ TEST_F(DamagedFileTest, InconsistentListsAreRefused) {
 // them: refused before anything is read or allocated for them.
 TEST_F(DamagedFileTest, SparseFilesClaimingBillionsAreRefusedAtOnce) {
   const std::uint64_t billions = (1ull << 31) + 1;
-  struct Case {
-    const char* what;
-    std::size_t offset;
-    std::uint64_t value;
-    std::string expected;
-  };
+  using Case = Patch<std::uint64_t>;
   const Case cases[] = {
       {"vocabulary", vocabularyAt(), billions, "is more than 32-bit ids can number"},
       {"records", recordsAt(), billions, "is more than 32-bit ids can number"},
@@ -380,7 +364,7 @@ TEST_F(DamagedFileTest, MissingFileIsRefused) {
 TEST_F(MemoryFileTest, FailedSaveKeepsThePreviousFile) {
   trainSmallModel();
   ASSERT_EQ(saveMemory(path("keep.mem").string()), 1);
-  const std::string previous = readBytes(path("keep.mem"));
+  const std::string previous = testing::fileBytes(path("keep.mem"));
   testing::trainCorpus(testing::lettersCorpus(u"xyzxyz"));
 
   // The target is a folder: the rename fails after the whole file was written.
@@ -390,7 +374,7 @@ TEST_F(MemoryFileTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_THROW(saveMemory(path("missing/x.mem").string()), MemoryFileError);
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind " << entry.path();
-  EXPECT_EQ(readBytes(path("keep.mem")), previous);
+  EXPECT_EQ(testing::fileBytes(path("keep.mem")), previous);
 }
 
 TEST_F(MemoryFileTest, FullDiskIsReportedAndKeepsThePreviousFile) {

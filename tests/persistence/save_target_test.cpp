@@ -19,27 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class SaveTargetTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("corvane-save-target-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     testing::trainCorpus(testing::lettersCorpus(u"abcabdabcabe"));
     ASSERT_EQ(saveMemory(path("reference.mem")), 1);
-    model_ = readBytes(path("reference.mem"));
+    model_ = testing::fileBytes(path("reference.mem"));
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    EngineTest::TearDown();
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+  std::string path(const std::string& name) const { return dir_.file(name); }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
 
   std::string refusal(const std::string& target, const std::vector<std::string>& inputs = {}) {
     try {
@@ -51,11 +40,11 @@ class SaveTargetTest : public testing::EngineTest {
   }
 
   void expectNoTemporaryFiles() const {
-    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
       EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind " << entry.path();
   }
 
-  fs::path dir_;
+  testing::TestFolder dir_{"corvane-save-target"};
   std::string model_;  // what saving the trained model writes
 };
 
@@ -98,8 +87,8 @@ TEST_F(SaveTargetTest, KindsThatAreNeverWrittenAreRefusedAsTheyAre) {
 }
 
 TEST_F(SaveTargetTest, SymbolicLinksAreFollowedAndStay) {
-  fs::create_directories(dir_ / "models");
-  fs::create_directories(dir_ / "links");
+  fs::create_directories(dir_.path() / "models");
+  fs::create_directories(dir_.path() / "links");
   write("models/old.mem", "previous");
   const struct {
     const char* link;
@@ -113,10 +102,10 @@ TEST_F(SaveTargetTest, SymbolicLinksAreFollowedAndStay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
-    fs::create_symlink(c.target ? fs::path(c.target) : dir_ / c.file, dir_ / c.link);
+    fs::create_symlink(c.target ? fs::path(c.target) : dir_.path() / c.file, dir_.path() / c.link);
     ASSERT_EQ(saveMemory(path(c.link)), 1);
-    EXPECT_TRUE(fs::is_symlink(dir_ / c.link));
-    EXPECT_EQ(readBytes(dir_ / c.file), model_);
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / c.link));
+    EXPECT_EQ(testing::fileBytes(dir_.path() / c.file), model_);
     write(c.file, "previous");
   }
   expectNoTemporaryFiles();
@@ -124,15 +113,15 @@ TEST_F(SaveTargetTest, SymbolicLinksAreFollowedAndStay) {
 
 TEST_F(SaveTargetTest, AnInputIsRefusedByAnyNameThatLeadsToIt) {
   write("corpus.txt", "the corpus");
-  fs::create_symlink(dir_ / "corpus.txt", dir_ / "link.mem");
-  fs::create_hard_link(dir_ / "corpus.txt", dir_ / "hard.mem");
+  fs::create_symlink(dir_.path() / "corpus.txt", dir_.path() / "link.mem");
+  fs::create_hard_link(dir_.path() / "corpus.txt", dir_.path() / "hard.mem");
   for (const char* name : {"corpus.txt", "link.mem", "hard.mem"}) {
     const std::string message = refusal(path(name), {path("other.txt"), path("corpus.txt")});
     EXPECT_NE(message.find("it is the same file as the input '" + path("corpus.txt") + "'"), std::string::npos)
         << message;
     EXPECT_THROW(checkSaveTarget(path(name), {path("corpus.txt")}), MemoryFileError) << name;
   }
-  EXPECT_EQ(readBytes(path("corpus.txt")), "the corpus");
+  EXPECT_EQ(testing::fileBytes(path("corpus.txt")), "the corpus");
   EXPECT_EQ(saveMemory(path("corpus.txt"), {path("other.txt")}), 1);  // not an input this time
 }
 
@@ -147,16 +136,16 @@ TEST_F(SaveTargetTest, ReplacedFileKeepsItsOwnerAndPermissions) {
   EXPECT_EQ(info.st_uid, 4242u);
   EXPECT_EQ(info.st_gid, 4343u);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(readBytes(path("owned.mem")), model_);
+  EXPECT_EQ(testing::fileBytes(path("owned.mem")), model_);
 }
 
 // Replacing is atomic, so a second hard link keeps naming the old content.
 TEST_F(SaveTargetTest, OtherHardLinksKeepThePreviousContent) {
   write("first.mem", "previous");
-  fs::create_hard_link(dir_ / "first.mem", dir_ / "second.mem");
+  fs::create_hard_link(dir_.path() / "first.mem", dir_.path() / "second.mem");
   ASSERT_EQ(saveMemory(path("first.mem")), 1);
-  EXPECT_EQ(readBytes(path("first.mem")), model_);
-  EXPECT_EQ(readBytes(path("second.mem")), "previous");
+  EXPECT_EQ(testing::fileBytes(path("first.mem")), model_);
+  EXPECT_EQ(testing::fileBytes(path("second.mem")), "previous");
 }
 
 }  // namespace
