@@ -19,6 +19,15 @@ namespace corvane::cli {
 
 namespace {
 
+// The largest values the generation options take: far beyond the settings
+// dialog's sliders, yet small enough that a run's time and memory stay
+// bounded on any model. A link search takes at most --max-search neurons,
+// so it finds at most that many passages of --sentence-extension tokens.
+constexpr std::int32_t kMaxLength = 100000;
+constexpr std::int32_t kMaxLinkOrder = 100;
+constexpr std::int32_t kMaxSentenceExtension = 1000;
+constexpr std::int32_t kMaxSearch = 1000000;
+
 struct GenerateOptions {
   std::string model;
   std::string topic;
@@ -52,13 +61,18 @@ void registerGenerateCommand(CLI::App& app) {
   generate->add_option("--model", options->model, "Memory file to generate from")->required();
   generate->add_option("--topic", options->topic, "Word to start from (default: a random vocabulary word)");
   generate->add_option("--target", options->target, "Word to link the topic to");
-  generate->add_option("--length", s.length, "Tokens to walk from the topic")->capture_default_str();
+  generate->add_option("--length", s.length, "Tokens to walk from the topic")
+      ->check(CLI::Range(0, kMaxLength))
+      ->capture_default_str();
   generate->add_flag("--adventurous", s.adventurous, "Now and then leave a context with a single continuation");
   generate->add_option("--link-order", s.linkOrder, "Suffix chain length the link search needs to follow a suffix")
+      ->check(CLI::Range(0, kMaxLinkOrder))
       ->capture_default_str();
   generate->add_option("--sentence-extension", s.sentenceExtension, "Tokens to walk after each linked passage")
+      ->check(CLI::Range(0, kMaxSentenceExtension))
       ->capture_default_str();
   generate->add_option("--max-search", s.maxSearch, "Budget of the link search: it takes at most N - 1 neurons")
+      ->check(CLI::Range(1, kMaxSearch))
       ->capture_default_str();
   generate->add_option("--seed", options->seed, "Seed every random source, for output that repeats run after run");
   generate->callback([options] { runGenerate(*options); });

@@ -98,15 +98,24 @@ std::size_t trainOnCorpus(const std::string& path, bool lowerCase) {
   return tokens;
 }
 
-void saveOrFail(const std::string& path) {
+// Runs a step of saving; a MemoryFileError becomes the command's failure.
+template <typename Step>
+void savingStep(Step&& step) {
   try {
-    if (saveMemory(path) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
+    step();
   } catch (const MemoryFileError& e) {
     throw CommandFailure(std::string("cannot save model: ") + e.what());
   }
 }
 
+void saveOrFail(const std::string& path, const std::vector<std::string>& corpora) {
+  savingStep([&] {
+    if (saveMemory(path, corpora) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
+  });
+}
+
 void runTrain(const TrainOptions& options) {
+  savingStep([&] { checkSaveTarget(options.out, options.corpora); });  // before, not after, the training
   settings.threshold = options.threshold;
   settings.limitLayers = options.limitLayers;
   settings.lowerCase = options.lowerCase;
@@ -119,7 +128,7 @@ void runTrain(const TrainOptions& options) {
 
   std::size_t tokens = 0;
   for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options.lowerCase);
-  saveOrFail(options.out);
+  saveOrFail(options.out, options.corpora);
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "
             << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.linkCount << " links, max order "
             << memory.maxOrder << "; saved " << options.out << '\n';
@@ -131,13 +140,19 @@ void registerTrainCommand(CLI::App& app) {
   auto options = std::make_shared<TrainOptions>();
   CLI::App* train = app.add_subcommand("train", "Train a memory on corpus files and save it");
   train->add_option("--model", options->model, "Memory file to start from (default: an empty memory)");
-  train->add_option("--out", options->out, "Memory file to write")->required();
+  train->add_option("--out", options->out,
+                    "Memory file to write: replaced only once the new one is complete; a device or a FIFO is written "
+                    "in place; a corpus file is refused")
+      ->required();
   train->add_option("--threshold", options->threshold, "Activations a continuation needs before it grows a longer neuron")
       ->capture_default_str();
   train->add_flag("--limit-layers", options->limitLayers, "Grow a neuron only where a shorter context branches");
   train->add_flag("--lower-case", options->lowerCase, "Lower-case the corpus before tokenizing");
   train->add_option("--name", options->name, "Model name (default: the loaded model's, or \"unnamed\")");
-  train->add_option("corpus", options->corpora, "Plain-text corpus files, trained in order")->required();
+  train->add_option("corpus", options->corpora,
+                    "Plain-text corpus files or pipes of at most " + std::to_string(kMaxCorpusBytes >> 30) +
+                        " GiB each, trained in order")
+      ->required();
   train->callback([options] { runTrain(*options); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "engine/statistics.h"
@@ -33,6 +35,19 @@ void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) 
   for (NeuronId child : m.linksOf(context)) index.insert(context, m.at(child).lastWord, child);
 }
 
+// Grows `values` ahead of a push_back so that the push_back cannot throw.
+template <typename T>
+void makeRoomForOne(std::vector<T>& values) {
+  if (values.size() == values.capacity()) values.reserve(std::max<std::size_t>(16, values.capacity() * 2));
+}
+
+NeuronId nextNeuronId() {
+  if (memory.neurons.size() >= kMaxNeurons)
+    throw std::length_error("the memory is full: it holds " + std::to_string(kMaxNeurons) +
+                            " neurons, the most a 32-bit id can name");
+  return static_cast<NeuronId>(memory.neurons.size());
+}
+
 }  // namespace
 
 // ---- LinkArena -------------------------------------------------------------
@@ -43,9 +58,17 @@ std::uint32_t LinkArena::allocate(unsigned sizeClass) {
     freeBlocks_[sizeClass].pop_back();
     return begin;
   }
-  auto begin = static_cast<std::uint32_t>(links_.size());
-  links_.resize(links_.size() + (std::size_t{1} << sizeClass), kNoNeuron);
-  lastWords_.resize(links_.size(), kNoNeuron);
+  const std::size_t size = std::size_t{1} << sizeClass;
+  if (links_.size() + size > kMaxSlots)
+    throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots) + " slots");
+  const auto begin = static_cast<std::uint32_t>(links_.size());
+  links_.resize(links_.size() + size, kNoNeuron);
+  try {
+    lastWords_.resize(links_.size(), kNoNeuron);
+  } catch (...) {
+    links_.resize(begin);
+    throw;
+  }
   return begin;
 }
 
@@ -55,6 +78,7 @@ void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord) {
     std::uint32_t newBegin = allocate(capacity == 0 ? 0 : sizeClassOf(capacity) + 1);
     std::copy_n(links_.begin() + range.begin, range.count, links_.begin() + newBegin);
     std::copy_n(lastWords_.begin() + range.begin, range.count, lastWords_.begin() + newBegin);
+    // Should recycling fail, the new block stays unused and `range` unchanged.
     if (capacity != 0) {
       unsigned oldClass = sizeClassOf(capacity);
       if (freeBlocks_.size() <= oldClass) freeBlocks_.resize(oldClass + 1);
@@ -67,10 +91,9 @@ void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord) {
 }
 
 void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
-  range = {};
-  if (count == 0) return;
-  range.begin = allocate(sizeClassOf(blockCapacity(count)));
-  range.count = count;
+  if (count > (1u << 31)) throw std::length_error("a link list holds more than 2^31 links");
+  const std::uint32_t begin = count == 0 ? 0 : allocate(sizeClassOf(blockCapacity(count)));
+  range = {begin, count};
 }
 
 void LinkArena::clear() {
@@ -102,11 +125,11 @@ NeuronId ContinuationIndex::find(NeuronId context, NeuronId word) const {
 }
 
 void ContinuationIndex::reserve(std::size_t more) {
-  while (!fits(used_ + more)) grow();
+  while (full(more)) grow();
 }
 
 void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) {
-  if (!fits(used_ + 1)) grow();
+  if (full(1)) grow();
   std::uint64_t key = continuationKey(context, word);
   Slot& slot = slots_[slotFor(key)];
   if (slot.key != kEmpty) return;
@@ -117,7 +140,7 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
 void ContinuationIndex::grow() {
   const std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
   std::vector<Slot> old(capacity, Slot{kEmpty, kNoNeuron});  // the only step that may fail
-  old.swap(slots_);
+  slots_.swap(old);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
   for (const Slot& slot : old)
     if (slot.key != kEmpty) slots_[slotFor(slot.key)] = slot;
@@ -131,37 +154,26 @@ void ContinuationIndex::clear() {
 
 // ---- Memory operations -----------------------------------------------------
 
+// Everything that may fail comes before the first change that would need
+// undoing, apart from the one map entry rolled back below.
 NeuronId addWordNeuron(const std::u16string& token) {
-  auto id = static_cast<NeuronId>(memory.neurons.size());
-  Neuron neuron;
-  neuron.id = id;
-  // Each step either completes or throws with its container unchanged;
-  // what the earlier steps added is taken back.
-  memory.neurons.push_back(neuron);
+  const NeuronId id = nextNeuronId();
+  makeRoomForOne(memory.neurons);
+  makeRoomForOne(memory.vocabulary);
+  makeRoomForOne(memory.wordNeuronIds);
+  std::u16string vocabularyEntry = token;
+  const auto wordEntry = memory.wordToId.emplace(token, id).first;
   try {
-    memory.vocabulary.push_back(token);
-    try {
-      memory.wordNeuronIds.push_back(id);
-      try {
-        memory.idToWord.emplace(id, token);
-        try {
-          memory.wordToId.emplace(token, id);
-        } catch (...) {
-          memory.idToWord.erase(id);
-          throw;
-        }
-      } catch (...) {
-        memory.wordNeuronIds.pop_back();
-        throw;
-      }
-    } catch (...) {
-      memory.vocabulary.pop_back();
-      throw;
-    }
+    memory.idToWord.emplace(id, token);
   } catch (...) {
-    memory.neurons.pop_back();
+    memory.wordToId.erase(wordEntry);
     throw;
   }
+  Neuron neuron;
+  neuron.id = id;
+  memory.neurons.push_back(neuron);
+  memory.vocabulary.push_back(std::move(vocabularyEntry));
+  memory.wordNeuronIds.push_back(id);
 
   StatisticTotals& totals = memory.totals;
   totals.orderSum += 1;
@@ -171,27 +183,24 @@ NeuronId addWordNeuron(const std::u16string& token) {
 }
 
 NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
-  auto id = static_cast<NeuronId>(memory.neurons.size());
+  const NeuronId id = nextNeuronId();
   Neuron neuron;
   neuron.id = id;
   neuron.prefix = prefix;
   neuron.suffix = suffix;
   neuron.lastWord = lastWord;
   neuron.order = memory.at(prefix).order + 1;
-  // Room in the index first, so that nothing after the append can fail.
-  const std::uint32_t linkCount = memory.at(prefix).links.count + 1;
-  if (linkCount == ContinuationIndex::kIndexedAfter + 1)
-    memory.continuations.reserve(linkCount);
-  else if (linkCount > ContinuationIndex::kIndexedAfter)
-    memory.continuations.reserve(1);
+  makeRoomForOne(memory.neurons);
+  memory.continuations.reserve(ContinuationIndex::kIndexedAfter + 1);
   memory.neurons.push_back(neuron);
+
+  LinkRange& links = memory.at(prefix).links;
   try {
-    memory.linkArena.append(memory.at(prefix).links, id, lastWord);
+    memory.linkArena.append(links, id, lastWord);
   } catch (...) {
     memory.neurons.pop_back();
     throw;
   }
-  const LinkRange& links = memory.at(prefix).links;
   if (links.count == ContinuationIndex::kIndexedAfter + 1)
     indexAllLinks(memory, prefix, memory.continuations);
   else if (links.count > ContinuationIndex::kIndexedAfter)
@@ -242,12 +251,21 @@ void clearCorpus() {
   refreshStatistics();
 }
 
-void rebuildDerivedState() {
-  memory.totals = countTotals(memory);
-  memory.continuations.clear();
-  for (const Neuron& neuron : memory.neurons)
-    if (neuron.links.count > ContinuationIndex::kIndexedAfter) indexAllLinks(memory, neuron.id, memory.continuations);
-  ++memory.generation;
+void rebuildDerivedState(Memory& m) {
+  m.totals = countTotals(m);
+  m.continuations.clear();
+  for (const Neuron& neuron : m.neurons)
+    if (neuron.links.count > ContinuationIndex::kIndexedAfter) indexAllLinks(m, neuron.id, m.continuations);
+}
+
+static_assert(std::is_nothrow_move_constructible_v<Memory> && std::is_nothrow_move_assignable_v<Memory>,
+              "replaceModel must not fail half-way");
+
+void replaceModel(Memory& staged) noexcept {
+  std::swap(staged.corpus, memory.corpus);
+  staged.generation = memory.generation + 1;
+  staged.batchIds.clear();
+  std::swap(staged, memory);
 }
 
 void setStatusText(const std::string& text) {

@@ -14,10 +14,17 @@
 //   published under their own locks; the run flags are atomic.
 // - Link lists live in one arena owned by the Memory. A span returned by
 //   linksOf() is invalidated by the next createNeuron().
+// - Limits: at most kMaxNeurons neurons (ids are non-negative 32-bit) and
+//   LinkArena::kMaxSlots arena slots (offsets are 32-bit). Reaching one
+//   throws std::length_error.
+// - Failures: addWordNeuron() and createNeuron() either complete or change
+//   nothing (std::bad_alloc, std::length_error), so a training run that
+//   fails part-way leaves a consistent model, as a stopped run does.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <span>
 #include <string>
@@ -60,12 +67,18 @@ struct Neuron {
 // scans one short contiguous block instead of visiting every linked neuron.
 class LinkArena {
  public:
+  // Every offset and block end must fit the 32-bit LinkRange.
+  static constexpr std::size_t kMaxSlots = std::size_t{1} << 32;
+
   std::span<const NeuronId> view(LinkRange range) const { return {links_.data() + range.begin, range.count}; }
   std::span<const NeuronId> lastWords(LinkRange range) const {
     return {lastWords_.data() + range.begin, range.count};
   }
+  // Both throw std::length_error when the arena would outgrow kMaxSlots,
+  // and leave `range` as it was on any failure.
   void append(LinkRange& range, NeuronId id, NeuronId lastWord);
-  // Gives `range` a block holding `count` links, to be filled with set().
+  // Gives `range` a block holding `count` (at most 2^31) links, to be filled
+  // with set().
   void reserve(LinkRange& range, std::uint32_t count);
   void set(LinkRange range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
     links_[range.begin + k] = id;
@@ -89,13 +102,11 @@ class ContinuationIndex {
 
   // The continuation of `context` whose lastWord is `word`, or kNoNeuron.
   NeuronId find(NeuronId context, NeuronId word) const;
-  // Records `child` unless the key already has a continuation (the first one
-  // in list order wins, as a scan would find it). Cannot fail after
-  // reserve() made room for it.
-  void insert(NeuronId context, NeuronId word, NeuronId child);
-  // Makes room for `more` insertions; throws std::bad_alloc with the index
-  // unchanged.
+  // Makes room for `more` inserts, so that they cannot fail.
   void reserve(std::size_t more);
+  // Records `child` unless the key already has a continuation (the first one
+  // in list order wins, as a scan would find it).
+  void insert(NeuronId context, NeuronId word, NeuronId child);
   void clear();
 
  private:
@@ -105,7 +116,7 @@ class ContinuationIndex {
   };
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
   std::size_t slotFor(std::uint64_t key) const;
-  bool fits(std::size_t entries) const { return entries * 10 <= slots_.size() * 7; }
+  bool full(std::size_t more) const { return (used_ + more) * 10 > slots_.size() * 7; }
   void grow();
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
@@ -159,9 +170,10 @@ struct Memory {
 
 extern Memory memory;
 
+// Neuron ids run from 0 to kMaxNeurons - 1.
+inline constexpr std::size_t kMaxNeurons = std::numeric_limits<NeuronId>::max();
+
 // Registers a token that wordToId does not hold yet as a new word neuron.
-// Like createNeuron(), it changes nothing when an allocation fails, so a
-// batch that runs out of memory leaves a consistent model behind.
 NeuronId addWordNeuron(const std::u16string& token);
 
 // Appends a composite neuron continuing `prefix` and links it from there.
@@ -184,10 +196,14 @@ void clearMemory();
 // model stays as it is.
 void clearCorpus();
 
-// Recomputes the running totals and rebuilds the continuation index from the
-// neuron table, after the table was filled by other means than
+// Recomputes the running totals and rebuilds the continuation index of `m`
+// from its neuron table, after the table was filled by other means than
 // addWordNeuron/createNeuron (a memory file).
-void rebuildDerivedState();
+void rebuildDerivedState(Memory& m);
+
+// Makes the model built in `staged` the current one in a step that cannot
+// fail; `staged` receives the previous model. The loaded corpus stays.
+void replaceModel(Memory& staged) noexcept;
 
 struct Settings {
   bool lowerCase = false;

@@ -1,5 +1,7 @@
 #include "engine/training_run.h"
 
+#include <exception>
+
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
@@ -25,8 +27,28 @@ RefusalMessage refusalMessage(TrainingRefusal refusal) {
   return {"", ""};
 }
 
+namespace {
+
+// A batch that throws (out of memory, a full table) ends the run as a stop
+// request would: the model keeps every neuron made so far.
+class RunFlagsReset {
+ public:
+  RunFlagsReset() = default;
+  RunFlagsReset(const RunFlagsReset&) = delete;
+  RunFlagsReset& operator=(const RunFlagsReset&) = delete;
+  ~RunFlagsReset() {
+    if (!std::uncaught_exceptions()) return;
+    trainingActive = false;
+    taskRunning = false;
+    setStatusText("idle");
+  }
+};
+
+}  // namespace
+
 bool runTraining(const BatchObserver& afterBatch) {
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size()));
+  RunFlagsReset resetOnFailure;
   trainingActive = true;
   setStatusText("training...");
   taskRunning = true;

@@ -29,7 +29,9 @@ RefusalMessage refusalMessage(TrainingRefusal refusal);
 using BatchObserver = std::function<void(std::size_t done, std::size_t total)>;
 
 // Trains every batch of the corpus unless stopped. Returns true when all
-// batches were trained without a stop request.
+// batches were trained without a stop request. An exception from a batch
+// (std::bad_alloc, std::length_error at the memory's limits) clears the run
+// flags and propagates; the model stays consistent (memory.h).
 bool runTraining(const BatchObserver& afterBatch = {});
 
 }  // namespace corvane

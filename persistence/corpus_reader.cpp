@@ -1,10 +1,7 @@
 #include "persistence/corpus_reader.h"
 
 #include <array>
-#include <cerrno>
 #include <clocale>
-#include <cstdio>
-#include <cstring>
 #include <cwctype>
 #include <locale.h>
 #include <memory>
@@ -15,6 +12,7 @@
 #include "engine/statistics.h"
 #include "engine/text_encoding.h"
 #include "engine/tokenizer.h"
+#include "persistence/file_io.h"
 
 namespace corvane {
 
@@ -100,16 +98,31 @@ void splitLines(std::string_view bytes, OnUnit&& onUnit, OnLineEnd&& onLineEnd) 
   if (lineOpen) onLineEnd();
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) throw CorpusReadError("cannot open '" + path + "': " + std::strerror(errno));
+CorpusReadError tooLarge(const std::string& path, std::size_t byteLimit) {
+  return CorpusReadError("cannot load '" + path + "': a corpus may hold at most " + std::to_string(byteLimit) +
+                         " bytes");
+}
+
+std::string readUpTo(const std::string& path, std::size_t byteLimit) {
+  const OpenedInput input = openInput(path, InputKinds::RegularFileOrPipe);
+  const bool regular = S_ISREG(input.info.st_mode);
+  if (regular && static_cast<std::uint64_t>(input.info.st_size) > byteLimit) throw tooLarge(path, byteLimit);
   std::string bytes;
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (regular) bytes.reserve(static_cast<std::size_t>(input.info.st_size));
   std::array<char, 1 << 16> chunk;
-  while (std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get())) bytes.append(chunk.data(), got);
-  if (std::ferror(file.get())) throw CorpusReadError("cannot read '" + path + "': " + std::strerror(errno));
+  while (const std::size_t got = readSome(input.fd.get(), chunk.data(), chunk.size(), path)) {
+    if (got > byteLimit - bytes.size()) throw tooLarge(path, byteLimit);
+    bytes.append(chunk.data(), got);
+  }
   return bytes;
+}
+
+std::string readWholeFile(const std::string& path, std::size_t byteLimit) {
+  try {
+    return readUpTo(path, byteLimit);
+  } catch (const FileError& e) {
+    throw CorpusReadError(e.what());
+  }
 }
 
 // towlower of a UTF-8 locale for every UTF-16 unit, built once; the process
@@ -146,8 +159,8 @@ std::u16string decodeCorpusBytes(const std::string& bytes, const LineProgress& o
   return text;
 }
 
-std::u16string readCorpusText(const std::string& path, const LineProgress& onLine) {
-  return decodeCorpusBytes(readWholeFile(path), onLine);
+std::u16string readCorpusText(const std::string& path, const LineProgress& onLine, std::size_t byteLimit) {
+  return decodeCorpusBytes(readWholeFile(path, byteLimit), onLine);
 }
 
 void lowerCaseInPlace(std::u16string& text) {

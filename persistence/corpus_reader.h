@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -22,8 +24,18 @@ class CorpusReadError : public std::runtime_error {
 // Called once per line after it was appended: (lines done, lines in file).
 using LineProgress = std::function<void(std::size_t, std::size_t)>;
 
-// Throws CorpusReadError when the file cannot be opened or read.
-std::u16string readCorpusText(const std::string& path, const LineProgress& onLine = {});
+// The largest corpus file: 1 GiB. Every byte decodes to at most one UTF-16
+// unit and every unit to at most one token, so a corpus within the limit
+// also stays within the 32-bit token positions training uses.
+inline constexpr std::size_t kMaxCorpusBytes = std::size_t{1} << 30;
+static_assert(kMaxCorpusBytes + 1 < std::numeric_limits<std::int32_t>::max());
+
+// Reads a regular file or a pipe (standard input, process substitution); a
+// FIFO without a writer reads as empty instead of waiting. Throws
+// CorpusReadError when the file cannot be opened or read, is of another
+// kind (a folder, a device), or holds more than `byteLimit` bytes.
+std::u16string readCorpusText(const std::string& path, const LineProgress& onLine = {},
+                              std::size_t byteLimit = kMaxCorpusBytes);
 
 // Decodes file bytes and joins their lines, as readCorpusText does.
 std::u16string decodeCorpusBytes(const std::string& bytes, const LineProgress& onLine = {});

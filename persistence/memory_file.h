@@ -10,13 +10,17 @@
 // neuron u64 count + i32s).
 //
 // Both operations run on the user-interface thread and must not overlap a
-// training run. Failures throw MemoryFileError; the Memory is then unchanged
-// and an existing file at the target path is left as it was.
+// training run. Failures of any kind (unreadable or damaged file, full
+// disk, not enough memory) throw MemoryFileError; the Memory is then
+// unchanged and an existing file at the target path is left as it was.
+// How a save reaches its target: save_target.h.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -30,9 +34,25 @@ class MemoryFileError : public std::runtime_error {
 // table holds fewer than 2 neurons.
 int saveMemory(const std::string& path);
 
+// The same, refusing a `path` that is the same file as one of `inputs`
+// (the corpus files the model was trained on).
+int saveMemory(const std::string& path, const std::vector<std::string>& inputs);
+
+// The checks saveMemory(path, inputs) makes before writing (the target is
+// an input, a folder, ...), for refusing a target before a long training
+// run rather than after it. Throws MemoryFileError.
+void checkSaveTarget(const std::string& path, const std::vector<std::string>& inputs);
+
 // Replaces the model with the file's content after checking all of it.
-// Returns 1. The statistics fields take the stored values; callers refresh
-// them afterwards.
+// Only regular files are read. Returns 1. The statistics fields take the
+// stored values; callers refresh them afterwards.
 int loadMemory(const std::string& path);
+
+// What loadMemory does with the `size` bytes of `stream`; `name` stands for
+// the source in messages.
+int loadMemoryFrom(std::istream& stream, std::uint64_t size, const std::string& name);
+
+// Writes the model in the file's layout, as saveMemory puts it in the file.
+void writeMemoryTo(std::ostream& stream);
 
 }  // namespace corvane

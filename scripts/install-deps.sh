@@ -2,6 +2,8 @@
 # Installs the Debian packages the build, the tests, the desktop program,
 # the Debian package (scripts/package.sh) and the benchmarks need. Does
 # nothing when they are all present already.
+#   scripts/install-deps.sh        what building, testing and running need
+#   scripts/install-deps.sh fuzz   also clang and its libFuzzer runtime
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,9 @@ packages=(
   dbus-daemon at-spi2-core python3-pyatspi
   help2man dpkg-dev file desktop-file-utils xz-utils time
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

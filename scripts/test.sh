@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in a normal build, once more
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the window tests (which
-# run the training thread) under ThreadSanitizer, once more in a fresh
-# clone of the committed HEAD with nothing beside it; then builds the Debian
-# package and checks it. Installs missing Debian packages first. The window
-# tests run under Xvfb.
+# run the training thread) under ThreadSanitizer; fuzzes each fuzz target for
+# 30 seconds; runs the tests once more in a fresh clone of the committed HEAD
+# with nothing beside it; then builds the Debian package and checks it.
+# Installs missing Debian packages first. The window tests run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +34,9 @@ echo "== window tests under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j2 --target ui_tests
 ctest --test-dir build-tsan --output-on-failure -L ui
+
+echo "== fuzzing, 30 s per target"
+scripts/fuzz.sh 30
 
 echo "== tests in a fresh clone"
 scripts/check-clone.sh

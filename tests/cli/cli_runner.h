@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_support.h"
+
 namespace corvane::testing {
 
 struct CliResult {
@@ -17,21 +19,19 @@ struct CliResult {
   std::string err;
 };
 
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string slurp(const std::filesystem::path& path) { return fileBytes(path); }
 
 // `arguments` is appended to the command line as it stands (quote paths
-// that need it); `environment` is put in front, e.g. "LC_ALL=C".
-inline CliResult runCli(const std::string& arguments, const std::string& environment = "") {
+// that need it); `environment` is put in front, e.g. "LC_ALL=C";
+// `stdoutRedirection` replaces the capture of stdout, e.g. ">/dev/full".
+inline CliResult runCli(const std::string& arguments, const std::string& environment = "",
+                        const std::string& stdoutRedirection = "") {
   namespace fs = std::filesystem;
   const fs::path out = fs::temp_directory_path() / ("corvane-cli-out-" + std::to_string(::getpid()));
   const fs::path err = fs::temp_directory_path() / ("corvane-cli-err-" + std::to_string(::getpid()));
-  const std::string command = environment + " '" + std::string(CORVANE_CLI_PATH) + "' " + arguments + " >'" +
-                              out.string() + "' 2>'" + err.string() + "' </dev/null";
+  const std::string stdoutTarget = stdoutRedirection.empty() ? ">'" + out.string() + "'" : stdoutRedirection;
+  const std::string command = environment + " '" + std::string(CORVANE_CLI_PATH) + "' " + arguments + " " +
+                              stdoutTarget + " 2>'" + err.string() + "' </dev/null";
   const int status = std::system(command.c_str());
   CliResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "cli/cli_runner.h"
@@ -90,17 +92,20 @@ TEST_P(CliFailureTest, ReportsOneClearLineAndTheRightExitCode) {
   write("small.txt", "only a few words here");
   write("corrupt.mem", std::string("\x05\0\0\0\0\0\0\0abc", 11));
   write("keep.mem", "previous content");
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
   std::string arguments = GetParam().arguments;
   for (std::size_t at; (at = arguments.find("PATH")) != std::string::npos;) arguments.replace(at, 4, dir_.string());
   auto result = runCli(arguments);
   EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
-  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  std::string message = GetParam().message;
+  for (std::size_t at; (at = message.find("PATH")) != std::string::npos;) message.replace(at, 4, dir_.string());
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   if (GetParam().exitCode == 1) {  // progress lines may come first; the failure is one last line
     std::istringstream lines(result.err);
     std::string last;
     for (std::string line; std::getline(lines, line);) last = line;
     EXPECT_EQ(last.rfind("corvane-cli: ", 0), 0u) << result.err;
-    EXPECT_NE(last.find(GetParam().message), std::string::npos) << result.err;
+    EXPECT_NE(last.find(message), std::string::npos) << result.err;
   }
   EXPECT_EQ(slurp(path("keep.mem")), "previous content");
 }
@@ -122,7 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WordTop", "info --model PATH/keep.mem --top many", 2, "many"},
         FailureCase{"UnwritableOut",
                     "train --out PATH/no/such/folder/x.mem " + genesis, 1,
-                    "cannot save model"}),
+                    "cannot save model"},
+        FailureCase{"OutIsTheCorpus", "train --out PATH/keep.mem PATH/keep.mem", 1,
+                    "will not save to 'PATH/keep.mem': it is the same file as the input 'PATH/keep.mem'"},
+        FailureCase{"OutIsAFolder", "train --out PATH PATH/small.txt", 1, "it is a folder"},
+        FailureCase{"OutIsAFifoNobodyReads", "train --out PATH/pipe " + genesis, 1,
+                    "it is a pipe that no program reads"},
+        FailureCase{"ModelIsAFifo", "info --model PATH/pipe", 1, "it is a pipe, not a regular file"},
+        FailureCase{"CorpusIsADevice", "train --out PATH/x.mem /dev/zero", 1,
+                    "it is a character device, not a regular file or a pipe"}),
     [](const auto& info) { return info.param.name; });
 
 std::vector<std::vector<std::string>> tabSeparatedLines(const std::string& text) {

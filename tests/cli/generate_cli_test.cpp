@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "cli/cli_runner.h"
@@ -121,12 +123,44 @@ TEST_F(GenerateCliTest, BadRequestsFailWithTheRightExitCode) {
       {"generate --model '" + model() + "' --length many", 2, "many"},
       {"generate --model '" + model() + "' --seed -1", 2, "-1"},
       {"generate --model '" + (dir_ / "absent.mem").string() + "'", 1, "cannot load model"},
+      {"generate --model '" + model() + "' --length -1", 2, "--length: Value -1 not in range 0 to 100000"},
+      {"generate --model '" + model() + "' --length 100001", 2, "not in range 0 to 100000"},
+      {"generate --model '" + model() + "' --sentence-extension 1001", 2, "not in range 0 to 1000"},
+      {"generate --model '" + model() + "' --max-search 0", 2, "not in range 1 to 1000000"},
+      {"generate --model '" + model() + "' --max-search 1000001", 2, "not in range 1 to 1000000"},
+      {"generate --model '" + model() + "' --link-order 101", 2, "not in range 0 to 100"},
   };
   for (const auto& row : cases) {
     const CliResult result = runCli(row.arguments);
     EXPECT_EQ(result.exitCode, row.exitCode) << row.arguments;
     EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "") << row.arguments;
+  }
+}
+
+// Text that never reaches its reader is lost output: exit 1 with the reason.
+TEST_F(GenerateCliTest, OutputThatCannotBeWrittenFails) {
+  struct stat full {};
+  if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) GTEST_SKIP() << "no /dev/full device here";
+  const std::string saved = (dir_ / "saved.mem").string();
+  const struct {
+    std::string arguments;
+    const char* redirection;
+    const char* reason;
+  } cases[] = {
+      {"generate --model '" + model() + "' --topic God --seed 1", ">/dev/full", "No space left on device"},
+      {"generate --model '" + model() + "' --topic God --seed 1", ">&-", "Bad file descriptor"},
+      {"info --model '" + model() + "'", ">/dev/full", "No space left on device"},
+      {"info --model '" + model() + "'", ">&-", "Bad file descriptor"},
+      {"train --out '" + saved + "' '" + std::string(CORVANE_SAMPLES_DIR) + "/genesis.txt'", ">/dev/full",
+       "No space left on device"},
+  };
+  for (const auto& row : cases) {
+    const CliResult result = runCli(row.arguments, "", row.redirection);
+    EXPECT_EQ(result.exitCode, 1) << row.arguments << " " << row.redirection;
+    EXPECT_NE(result.err.find(std::string("corvane-cli: cannot write 'standard output': ") + row.reason),
+              std::string::npos)
+        << result.err;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 #include "persistence/corpus_reader.h"
@@ -13,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EngineTest;
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -78,7 +74,7 @@ TEST_F(MemoryFileTest, StartOfFileMatchesTheLayout) {
   addWordNeuron(u"b");
   refreshStatistics();
   ASSERT_EQ(saveMemory(path("two.mem").string()), 1);
-  const std::string bytes = readBytes(path("two.mem"));
+  const std::string bytes = testing::fileBytes(path("two.mem"));
   const std::string start("\x07\0\0\0\0\0\0\0u\0n\0n\0a\0m\0e\0d\0", 22);
   EXPECT_EQ(bytes.substr(0, 22), start);
   std::int32_t statistics[8];
@@ -112,7 +108,7 @@ TEST_F(MemoryFileTest, SaveLoadSaveRoundTripsEveryField) {
   EXPECT_EQ(imageOfMemory(), before);
   refreshStatistics();
   ASSERT_EQ(saveMemory(path("b.mem").string()), 1);
-  EXPECT_EQ(readBytes(path("a.mem")), readBytes(path("b.mem")));
+  EXPECT_EQ(testing::fileBytes(path("a.mem")), testing::fileBytes(path("b.mem")));
 }
 
 TEST_F(MemoryFileTest, LoadedModelTrainsOnLikeTheOriginal) {
@@ -134,7 +130,7 @@ TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
   trainSmallModel();
   memory.name = u"";
   ASSERT_EQ(saveMemory(path("f.mem").string()), 1);
-  std::string bytes = readBytes(path("f.mem"));
+  std::string bytes = testing::fileBytes(path("f.mem"));
   EXPECT_EQ(bytes.substr(0, 8), std::string(8, '\0'));
   // Flag of the last neuron record: stored 2, read as true, written back as 1.
   const std::size_t linksStart = bytes.size() - (8 + memory.neurons.size() * 8 + static_cast<std::size_t>(memory.linkCount) * 4);
@@ -145,7 +141,7 @@ TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
   EXPECT_EQ(memory.name, u"");
   EXPECT_TRUE(memory.neurons.back().flag);
   saveMemory(path("g.mem").string());
-  EXPECT_EQ(readBytes(path("g.mem"))[lastFlag], 1);
+  EXPECT_EQ(testing::fileBytes(path("g.mem"))[lastFlag], 1);
 }
 
 TEST_F(MemoryFileTest, FewerThanTwoNeuronsIsNotSaved) {
@@ -159,7 +155,7 @@ TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
   refreshStatistics();
   const MemoryInfoMap expected = memoryInfo();
   ASSERT_EQ(saveMemory(path("s.mem").string()), 1);
-  std::string bytes = readBytes(path("s.mem"));
+  std::string bytes = testing::fileBytes(path("s.mem"));
   const std::size_t statisticsAt = 8 + 2 * memory.name.size();
   std::memset(bytes.data() + statisticsAt, 0x7F, 32);  // lie about every stored statistic
   writeBytes(path("s.mem"), bytes);
@@ -176,13 +172,15 @@ class DamagedFileTest : public MemoryFileTest {
     MemoryFileTest::SetUp();
     trainSmallModel();
     ASSERT_EQ(saveMemory(path("good.mem").string()), 1);
-    good_ = readBytes(path("good.mem"));
+    good_ = testing::fileBytes(path("good.mem"));
     image_ = imageOfMemory();
   }
 
-  // Loading `bytes` must fail with a message and leave the model as it was.
-  std::string expectRefused(const std::string& bytes) {
+  // Loading `bytes` (stretched to `sparseSize` bytes of a sparse file, if
+  // given) must fail with a message and leave the model as it was.
+  std::string expectRefused(const std::string& bytes, std::uintmax_t sparseSize = 0) {
     writeBytes(path("bad.mem"), bytes);
+    if (sparseSize) fs::resize_file(path("bad.mem"), sparseSize);
     std::string message;
     try {
       loadMemory(path("bad.mem").string());
@@ -194,15 +192,44 @@ class DamagedFileTest : public MemoryFileTest {
     return message;
   }
 
-  // A good file with `value` written over the bytes at `offset`.
-  template <typename Case>
-  void expectPatchRefused(const Case& c) {
+  // A good file with `value` written over the bytes at `offset`, refused
+  // with a message that holds `expected`.
+  template <typename T>
+  struct Patch {
+    const char* what;
+    std::size_t offset;
+    T value;
+    std::string expected;
+  };
+
+  template <typename T>
+  void expectPatchRefused(const Patch<T>& c, std::uintmax_t sparseSize = 0) {
     SCOPED_TRACE(c.what);
     std::string bytes = good_;
     std::memcpy(bytes.data() + c.offset, &c.value, sizeof c.value);
-    const std::string message = expectRefused(bytes);
-    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    expectMessage(expectRefused(bytes, sparseSize), c.expected);
+  }
+
+  static void expectMessage(const std::string& message, const std::string& expected) {
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
     EXPECT_NE(message.find("offset"), std::string::npos) << message;
+  }
+
+  // The good model changed by `damage`, as saving writes it. The good model
+  // is loaded again afterwards.
+  template <typename Damage>
+  std::string savedWith(Damage&& damage) {
+    damage();
+    EXPECT_EQ(saveMemory(path("damaged.mem").string()), 1);
+    loadMemory(path("good.mem").string());
+    return testing::fileBytes(path("damaged.mem"));
+  }
+
+  // A composite neuron to damage: the first record with a prefix.
+  std::size_t firstComposite() const {
+    std::size_t composite = 0;
+    while (image_.neurons[composite][2] == kNoNeuron) ++composite;
+    return composite;
   }
 
   // Offsets of the sections of the good file.
@@ -233,12 +260,7 @@ TEST_F(DamagedFileTest, TrailingBytesAreRefused) { EXPECT_NE(expectRefused(good_
 TEST_F(DamagedFileTest, LyingCountsAreRefusedWithTheirOffset) {
   const std::uint64_t huge = 1ull << 62;
   const std::uint64_t nine = 9;
-  struct Case {
-    const char* what;
-    std::size_t offset;
-    std::uint64_t value;
-    std::string expected;
-  };
+  using Case = Patch<std::uint64_t>;
   const std::size_t records = image_.neurons.size();
   const Case cases[] = {
       {"name", 0, huge, "at offset 0"},
@@ -266,16 +288,9 @@ TEST_F(DamagedFileTest, UnequalVocabularyAndWordIdsAreRefused) {
 
 TEST_F(DamagedFileTest, IdsOutsideTheTableOrBreakingTheChainsAreRefused) {
   const auto records = static_cast<std::int32_t>(image_.neurons.size());
-  // A composite neuron to damage: the first record with a prefix.
-  std::size_t composite = 0;
-  while (image_.neurons[composite][2] == kNoNeuron) ++composite;
+  const std::size_t composite = firstComposite();
   const std::size_t at = recordAt(composite);
-  struct Case {
-    const char* what;
-    std::size_t offset;
-    std::int32_t value;
-    std::string expected;
-  };
+  using Case = Patch<std::int32_t>;
   const Case cases[] = {
       {"id", at + 8, 0, "has id"},
       {"order zero", at + 8 + 8, 0, "has order"},
@@ -291,6 +306,55 @@ TEST_F(DamagedFileTest, IdsOutsideTheTableOrBreakingTheChainsAreRefused) {
   for (const Case& c : cases) expectPatchRefused(c);
 }
 
+TEST_F(DamagedFileTest, ModelsThatContradictThemselvesAreRefused) {
+  const std::size_t composite = firstComposite();
+  const std::size_t at = recordAt(composite);
+  const NeuronId lastWord = static_cast<NeuronId>(image_.neurons[composite][4]);
+  using Case = Patch<std::int32_t>;
+  const Case cases[] = {
+      {"word id names a composite", wordIdsAt() + 8, static_cast<std::int32_t>(composite), "names a neuron of order 2"},
+      {"word neuron with a suffix", recordAt(0) + 8 + 16, 1, "is a word neuron with"},
+      {"word neuron with a last word", recordAt(0) + 8 + 24, 0, "is a word neuron with"},
+      {"composite without suffix", at + 8 + 16, kNoNeuron, "lacks a prefix, suffix or last word"},
+      {"composite without prefix", at + 8 + 12, kNoNeuron, "lacks a prefix, suffix or last word"},
+      {"suffix chain ends at another word", at + 8 + 24, lastWord == 0 ? 1 : 0, "suffix chain ends at"},
+      {"link to a neuron of the wrong order", linksAt() + 16, 1, "leads to neuron 1 of order 1, not 2"},
+  };
+  for (const Case& c : cases) expectPatchRefused(c);
+}
+
+TEST_F(DamagedFileTest, InconsistentListsAreRefused) {
+  const auto records = static_cast<std::int32_t>(image_.neurons.size());
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    std::string expected;
+  } cases[] = {
+      {"excluded id repeated", [] { memory.excludedIds = {1, 1}; }, "excluded id 1 repeats 1"},
+      {"excluded id outside", [&] { memory.excludedIds = {records}; }, "excluded id 0 is"},
+      {"empty token", [] { memory.vocabulary[1].clear(); }, "vocabulary token 1 is empty"},
+      {"token repeated", [] { memory.vocabulary[1] = memory.vocabulary[0]; }, "repeats an earlier token"},
+      {"word id repeated", [] { memory.wordNeuronIds[1] = memory.wordNeuronIds[0]; }, "repeats 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectMessage(expectRefused(savedWith(c.damage)), c.expected);
+  }
+}
+
+// Counts no real model needs, in sparse files that are large enough to hold
+// them: refused before anything is read or allocated for them.
+TEST_F(DamagedFileTest, SparseFilesClaimingBillionsAreRefusedAtOnce) {
+  const std::uint64_t billions = (1ull << 31) + 1;
+  using Case = Patch<std::uint64_t>;
+  const Case cases[] = {
+      {"vocabulary", vocabularyAt(), billions, "is more than 32-bit ids can number"},
+      {"records", recordsAt(), billions, "is more than 32-bit ids can number"},
+      {"first link list", linksAt() + 8, billions, "is more than the links left for the neurons"},
+  };
+  for (const Case& c : cases) expectPatchRefused(c, c.offset + 8 + billions * 40);
+}
+
 TEST_F(DamagedFileTest, MissingFileIsRefused) {
   EXPECT_THROW(loadMemory(path("absent.mem").string()), MemoryFileError);
   EXPECT_THROW(loadMemory(dir_.string()), MemoryFileError);
@@ -300,7 +364,7 @@ TEST_F(DamagedFileTest, MissingFileIsRefused) {
 TEST_F(MemoryFileTest, FailedSaveKeepsThePreviousFile) {
   trainSmallModel();
   ASSERT_EQ(saveMemory(path("keep.mem").string()), 1);
-  const std::string previous = readBytes(path("keep.mem"));
+  const std::string previous = testing::fileBytes(path("keep.mem"));
   testing::trainCorpus(testing::lettersCorpus(u"xyzxyz"));
 
   // The target is a folder: the rename fails after the whole file was written.
@@ -310,7 +374,7 @@ TEST_F(MemoryFileTest, FailedSaveKeepsThePreviousFile) {
   EXPECT_THROW(saveMemory(path("missing/x.mem").string()), MemoryFileError);
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind " << entry.path();
-  EXPECT_EQ(readBytes(path("keep.mem")), previous);
+  EXPECT_EQ(testing::fileBytes(path("keep.mem")), previous);
 }
 
 TEST_F(MemoryFileTest, FullDiskIsReportedAndKeepsThePreviousFile) {

@@ -1,0 +1,138 @@
+#include "fuzz/fuzz_checks.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "engine/generation.h"
+#include "engine/memory.h"
+#include "engine/random.h"
+#include "engine/statistics.h"
+#include "engine/tokenizer.h"
+#include "engine/training.h"
+#include "persistence/corpus_reader.h"
+#include "persistence/memory_file.h"
+
+namespace corvane::fuzz {
+
+namespace {
+
+// Small enough that every input finishes in milliseconds.
+constexpr std::int32_t kWalkLength = 40;
+constexpr std::int32_t kSearchBudget = 2000;
+constexpr std::size_t kBatchTokens = 400;
+
+void resetEngine() {
+  memory.excludedIds.clear();
+  memory.corpus.clear();
+  clearMemory();
+  settings = defaultSettings;
+  settings.length = kWalkLength;
+  settings.maxSearch = kSearchBudget;
+  settings.sentenceExtension = 5;
+  seedRandomSources(1);
+}
+
+// A model to compare with after a refused load: two words and their pair.
+void loadBaseline() {
+  const NeuronId a = addWordNeuron(u"base");
+  const NeuronId b = addWordNeuron(u"line");
+  createNeuron(a, b, b);
+}
+
+bool isBaseline() {
+  return memory.neurons.size() == 3 && memory.vocabulary == std::vector<std::u16string>{u"base", u"line"} &&
+         memory.linksOf(0).size() == 1 && memory.name == u"unnamed";
+}
+
+std::string totalsAgree() {
+  const StatisticTotals counted = countTotals(memory);
+  const StatisticTotals& kept = memory.totals;
+  if (counted.orderSum != kept.orderSum || counted.activationSum != kept.activationSum ||
+      counted.linkCount != kept.linkCount || counted.maxOrder != kept.maxOrder)
+    return "the running totals disagree with the neuron table";
+  return "";
+}
+
+// One batch over `corpus`, as a training run trains it.
+void trainOneBatch(const Corpus& corpus) {
+  memory.corpus = corpus;
+  trainingActive = true;
+  trainBatch(0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
+  trainingActive = false;
+  refreshStatistics();
+}
+
+// The vocabulary's first tokens over and over, so that contexts repeat and
+// longer neurons grow.
+Corpus repeatedVocabulary() {
+  Corpus corpus;
+  const std::size_t distinct = std::min<std::size_t>(memory.vocabulary.size(), 7);
+  for (std::size_t i = 0; distinct != 0 && i < kBatchTokens; ++i) corpus.append(memory.vocabulary[i * i % distinct]);
+  corpus.append(u"unseen");
+  return corpus;
+}
+
+std::string reloadsWhatItWrites() {
+  if (memory.neurons.size() < 2) return "";
+  std::ostringstream out;
+  writeMemoryTo(out);
+  const std::string written = out.str();
+  std::istringstream in(written);
+  try {
+    loadMemoryFrom(in, written.size(), "written");
+  } catch (const MemoryFileError& e) {
+    return std::string("the model wrote a file the loader refuses: ") + e.what();
+  }
+  return totalsAgree();
+}
+
+std::string exerciseLoadedModel() {
+  if (std::string problem = totalsAgree(); !problem.empty()) return problem;
+  refreshStatistics();
+  if (!memory.vocabulary.empty()) {
+    const std::u16string& topic = memory.vocabulary.front();
+    const std::u16string& target = memory.vocabulary.back();
+    generateText(topic, u"", true);
+    generateText(topic, target, false);
+    settings.linkOrder = 1;
+    generateText(target, topic, false);
+  }
+  trainOneBatch(repeatedVocabulary());
+  return reloadsWhatItWrites();
+}
+
+}  // namespace
+
+std::string checkMemoryFile(std::string_view bytes) {
+  resetEngine();
+  loadBaseline();
+  std::istringstream in{std::string(bytes)};
+  try {
+    loadMemoryFrom(in, bytes.size(), "input");
+  } catch (const MemoryFileError&) {
+    return isBaseline() ? "" : "a refused file changed the loaded model";
+  }
+  return exerciseLoadedModel();
+}
+
+std::string checkCorpusFile(std::string_view bytes) {
+  resetEngine();
+  std::u16string text = decodeCorpusBytes(std::string(bytes));
+  if (!text.empty() && text.back() != u'\n') return "the decoded text does not end with a line feed";
+  const std::size_t length = text.size();
+  lowerCaseInPlace(text);
+  if (text.size() != length) return "lower-casing changed the length";
+  const Corpus corpus = tokenizeToCorpus(text);
+  std::u16string joined;
+  for (std::size_t i = 0; i < corpus.size(); ++i) {
+    if (corpus[i].empty()) return "the tokenizer made an empty token";
+    joined += corpus[i];
+  }
+  if (joined != text) return "the tokens do not join back to the text";
+  trainOneBatch(corpus);
+  if (std::string problem = totalsAgree(); !problem.empty()) return problem;
+  return reloadsWhatItWrites();
+}
+
+}  // namespace corvane::fuzz

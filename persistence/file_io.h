@@ -1,0 +1,105 @@
+// Descriptor-level file access for the memory file and the corpus reader:
+// opening inputs without blocking, checking what kind of file they are, and
+// stream buffers that report every failed read or write by throwing.
+//
+// cereal's archives call the stream buffer directly (sgetn/sputn), so a
+// FileError thrown here reaches the caller with its message intact instead
+// of being folded into a stream state.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <utility>
+
+namespace corvane {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "what 'path': <the system's text for errno>"
+std::string systemMessage(const std::string& what, const std::string& path);
+
+// "a folder", "a pipe", "a character device", ... for messages.
+const char* fileKindName(mode_t mode);
+
+// Owns a descriptor and closes it on destruction.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { close(); }
+
+  int get() const { return fd_; }
+  // Closes now; false (with errno set) when the system reports a failure,
+  // which for written data means it may not have arrived.
+  bool close();
+
+ private:
+  int fd_ = -1;
+};
+
+enum class InputKinds { RegularFile, RegularFileOrPipe };
+
+struct OpenedInput {
+  FileDescriptor fd;
+  struct stat info {};
+};
+
+// Opens `path` for reading with O_NONBLOCK, so that neither a FIFO without
+// a writer nor a device can hold up the open, checks the kind on the
+// descriptor itself, then switches to blocking reads. Pipes (standard input,
+// process substitution, FIFOs) pass only with RegularFileOrPipe. Throws
+// FileError naming the path.
+OpenedInput openInput(const std::string& path, InputKinds kinds);
+
+// Reads up to `size` bytes, retrying interrupted reads; 0 at the end.
+// Throws FileError naming `path`.
+std::size_t readSome(int fd, char* data, std::size_t size, const std::string& path);
+
+// Buffered reading for std::istream.
+class DescriptorReadBuffer : public std::streambuf {
+ public:
+  DescriptorReadBuffer(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  std::string path_;
+  std::array<char, 1 << 16> buffer_;
+};
+
+// Buffered writing for std::ostream. Call finish() at the end: the stream's
+// own flush() would swallow a failure.
+class DescriptorWriteBuffer : public std::streambuf {
+ public:
+  DescriptorWriteBuffer(int fd, std::string path);
+  // Writes out what is buffered. Throws FileError.
+  void finish() { drain(); }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize size) override;
+  int sync() override;
+
+ private:
+  void drain();
+  void writeAll(const char* data, std::size_t size);
+  int fd_;
+  std::string path_;
+  std::array<char, 1 << 16> buffer_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,124 @@
+// Every allocation that training or loading makes is made to fail in turn,
+// through a replaced operator new: after each failure the model must be
+// whole (training) or untouched (loading). Deterministic, and unlike an
+// address-space limit it also works under AddressSanitizer.
+#include "test_support.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+
+#include "persistence/memory_file.h"
+
+// GCC sees the pair as malloc/delete: it does not know it replaces both.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+// The number of allocations that still succeed; negative: all of them.
+std::atomic<long> allocationsLeft{-1};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsLeft.load() >= 0 && allocationsLeft.fetch_sub(1) == 0) throw std::bad_alloc();
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace corvane {
+namespace {
+
+using testing::EngineTest;
+
+std::string modelBytes() {
+  std::ostringstream out;
+  writeMemoryTo(out);
+  return out.str();
+}
+
+// Runs `operation` with its `n`th allocation failing; answers whether it failed.
+template <typename Operation>
+bool failsAtAllocation(long n, Operation&& operation) {
+  allocationsLeft = n;
+  bool failed = false;
+  try {
+    operation();
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  } catch (const MemoryFileError&) {
+    failed = true;
+  }
+  allocationsLeft = -1;
+  return failed;
+}
+
+class AllocationFailureTest : public EngineTest {
+ protected:
+  // A first part the model has learnt, then new words in company that
+  // repeats, so that the batch adds words, pairs and longer neurons and
+  // lists grow past the indexed length.
+  static constexpr char16_t kKnown[] = u"and the earth was without form and void and darkness was upon the deep ";
+  static constexpr char16_t kFresh[] =
+      u"and the spirit of god moved upon the face of the waters and god said let there be light and there was "
+      u"light and god saw the light that it was good and god divided the light from the darkness ";
+
+  static Corpus text() {
+    const std::u16string known = kKnown, fresh = kFresh;
+    return tokenizeToCorpus(known + fresh + known + fresh + fresh);
+  }
+
+  static void trainKnownPart(const Corpus& corpus) {
+    testing::resetEngine();
+    memory.corpus = corpus;
+    trainingActive = true;
+    trainBatch(0, static_cast<std::int32_t>(tokenize(kKnown).size()));
+  }
+};
+
+TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) {
+  const Corpus corpus = text();
+  long n = 0;
+  for (;; ++n) {
+    trainKnownPart(corpus);
+    const bool failed = failsAtAllocation(n, [&] { trainBatch(0, static_cast<std::int32_t>(corpus.size())); });
+    const StatisticTotals counted = countTotals(memory);
+    ASSERT_EQ(counted.orderSum, memory.totals.orderSum) << "allocation " << n;
+    ASSERT_EQ(counted.linkCount, memory.totals.linkCount) << "allocation " << n;
+    ASSERT_EQ(memory.wordToId.size(), memory.vocabulary.size()) << "allocation " << n;
+    ASSERT_EQ(memory.idToWord.size(), memory.wordNeuronIds.size()) << "allocation " << n;
+    // The continuation index is not in the file: check it on the model itself.
+    for (const Neuron& neuron : memory.neurons) {
+      if (neuron.order == 1) continue;
+      ASSERT_EQ(findContinuation(neuron.prefix, neuron.lastWord), neuron.id)
+          << "allocation " << n << ": neuron " << neuron.id << " cannot be reached from its prefix";
+    }
+    const std::string written = modelBytes();
+    std::istringstream in(written);
+    ASSERT_NO_THROW(loadMemoryFrom(in, written.size(), "trained")) << "allocation " << n;
+    if (!failed) break;
+  }
+  EXPECT_GT(n, 30) << "training made fewer allocations than expected: " << n;
+}
+
+TEST_F(AllocationFailureTest, EveryFailedAllocationInLoadingLeavesTheModelUntouched) {
+  trainKnownPart(text());
+  trainBatch(0, static_cast<std::int32_t>(memory.corpus.size()));
+  const std::string file = modelBytes();
+  testing::resetEngine();
+  testing::trainCorpus(testing::lettersCorpus(u"abcabd"));
+  const std::string before = modelBytes();
+  long n = 0;
+  for (;; ++n) {
+    std::istringstream in(file);
+    const bool failed = failsAtAllocation(n, [&] { loadMemoryFrom(in, file.size(), "file"); });
+    if (!failed) break;
+    ASSERT_EQ(modelBytes(), before) << "allocation " << n;
+  }
+  EXPECT_EQ(modelBytes(), file);
+  EXPECT_GT(n, 20) << "loading made fewer allocations than expected";
+}
+
+}  // namespace
+}  // namespace corvane
