@@ -27,6 +27,13 @@ std::string modelBytes() {
 
 class FaultInjectionTest : public EngineTest {
  protected:
+  // Ends a death test's child, which skips the fixture's clean-up.
+  [[noreturn]] void endChild(int code) {
+    std::error_code ignored;
+    fs::remove_all(dir_.path(), ignored);
+    std::_Exit(code);
+  }
+
   static void trainSmallModel() { testing::trainCorpus(testing::lettersCorpus(u"abcabdabcabe")); }
   static void trainGenesis() {
     loadCorpusFile(genesis(), false);
@@ -107,12 +114,12 @@ TEST_F(FaultInjectionTest, AllocationFailureWhileLoadingKeepsTheModel) {
           if (refusal.find("not enough memory to load '" + big + "'") == std::string::npos || modelBytes() != before) {
             std::fprintf(stderr, "with %zu bytes to spare: %s, model %s\n", headroom, refusal.c_str(),
                          modelBytes() == before ? "kept" : "changed");
-            std::_Exit(1);
+            endChild(1);
           }
         }
         std::fprintf(stderr, "%s after %d failed loads\n", memory.neurons.size() > 40000 ? "loaded" : "not loaded",
                      failures);
-        std::_Exit(0);
+        endChild(0);
       },
       ::testing::ExitedWithCode(0), "loaded after [1-9][0-9]* failed loads");
 }
@@ -142,14 +149,14 @@ TEST_F(FaultInjectionTest, AllocationFailureWhileTrainingLeavesAModelThatSavesAn
           if (counted.linkCount != memory.totals.linkCount || counted.orderSum != memory.totals.orderSum ||
               trainingActive) {
             std::fprintf(stderr, "with %zu bytes to spare the model was left inconsistent\n", headroom);
-            std::_Exit(1);
+            endChild(1);
           }
           // The strict loader refuses any model that contradicts itself.
           saveMemory(saved);
           loadMemory(saved);
         }
         std::fprintf(stderr, "trained after %d failed runs\n", failures);
-        std::_Exit(0);
+        endChild(0);
       },
       ::testing::ExitedWithCode(0), "trained after [1-9][0-9]* failed runs");
 }

@@ -60,9 +60,12 @@ TEST_F(SaveTargetTest, CharacterDeviceIsWrittenInPlace) {
 
 TEST_F(SaveTargetTest, FifoWithAReaderIsWrittenInPlace) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-  // Opened before the save, as a program reading the FIFO would be.
+  // Opened before the save, as a program reading the FIFO would be; a
+  // second writer keeps the reader from seeing an end before the save.
   const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  const int keepOpen = ::open(path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
+  ASSERT_GE(keepOpen, 0);
   ::fcntl(reader, F_SETFL, 0);
   auto received = std::async(std::launch::async, [reader] {
     std::string bytes;
@@ -72,6 +75,7 @@ TEST_F(SaveTargetTest, FifoWithAReaderIsWrittenInPlace) {
     return bytes;
   });
   EXPECT_EQ(saveMemory(path("fifo")), 1);
+  ::close(keepOpen);
   EXPECT_EQ(received.get(), model_);
   EXPECT_TRUE(fs::is_fifo(path("fifo")));
 }
