@@ -1,6 +1,7 @@
 // "Load Data...": reads a text file into the corpus through the same reader
 // as corvane-cli, showing status and progress while it works.
 #include <cstdlib>
+#include <exception>
 
 #include <wx/gauge.h>
 #include <wx/stattext.h>
@@ -33,9 +34,9 @@ void frameMain::loadDataFrom(const wxString& path) {
       if (std::rand() % 5 == 0) showProgress(static_cast<int>(static_cast<double>(done) / total * 100));
     };
     loadCorpusFile(ui::nativePath(path), settings.lowerCase, onLine, [this] { showStatus("finalizing..."); });
-  } catch (const CorpusReadError&) {
+  } catch (const std::exception& error) {  // unreadable, too large, or out of memory
     loaded = false;
-    ui::prompts().tell("Couldn't Open Load the File!", "Message");
+    ui::prompts().tell("Couldn't Open Load the File!\n\n " + ui::errorReason(error), "Message");
   }
   setGaugeHeight(0);
   RefreshInfo();

@@ -112,7 +112,11 @@ TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
   showThreeTokenCorpus();
   loadData(folder.path() / "missing.txt");
 
-  const Told told = onlyMessage("Couldn't Open Load the File!");
+  ASSERT_EQ(prompts.told.size(), 1u);
+  const Told told = prompts.told[0];
+  EXPECT_TRUE(told.text.StartsWith("Couldn't Open Load the File!")) << told.text;
+  EXPECT_NE(told.text.Find("missing.txt"), wxNOT_FOUND) << "the reason names the file: " << told.text;
+  EXPECT_EQ(told.caption, "Message");
   EXPECT_EQ(told.statusLabel, "loading...") << "reported while the load is under way";
   EXPECT_EQ(told.gaugeHeight, 10);
 
