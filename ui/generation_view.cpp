@@ -75,7 +75,7 @@ void frameMain::OnExport(wxCommandEvent&) {
   try {
     appendExportLine(ui::nativePath(*path), richOutput->GetValue().utf8_string());
   } catch (const ExportError& error) {
-    const wxString reason = wxString::FromUTF8(error.what());
+    const wxString reason = ui::errorReason(error);
     ui::prompts().tell(error.opened() ? " The text could not be written; the file is unchanged.\n\n " + reason
                                       : "Couldn't Create the Export File!\n\n " + reason,
                        "Message");

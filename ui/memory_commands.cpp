@@ -27,8 +27,9 @@ void frameMain::OnClearData(wxCommandEvent&) {
 
 void frameMain::OnLoadModel(wxCommandEvent&) {
   if (const std::optional<wxString> path = corvane::ui::prompts().choosePath(this, corvane::ui::kOpenMemoryFile))
-    loadModelFrom(*path);
-  showStatus("idle");
+    loadModelFrom(*path);  // ends with the status "idle"
+  else
+    showStatus("idle");
 }
 
 void frameMain::loadModelFrom(const wxString& path) {
