@@ -132,6 +132,9 @@ void frameMain::leaveTrainingMode() {
 }
 
 void frameMain::finishRun(const TrainingReport& report) {
+  // The finish event is the worker's last act: joining it now takes no time
+  // and marks the run as over for everything that asks (dropped files).
+  stopAndJoinWorker();
   leaveTrainingMode();
   wxString message = report.completed ? "Training Complete!" : "Training Stopped!";
   if (!report.failure.empty())

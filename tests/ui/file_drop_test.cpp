@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
 #include "window_fixture.h"
 
@@ -72,6 +73,18 @@ TEST_F(FileDropTest, SeveralFilesAtOnceAreRefusedWithoutLoadingAny) {
   EXPECT_EQ(memory.corpus.size(), 0u);
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].text, "Drop one file at a time: a .mem memory file or a text corpus.");
+}
+
+TEST_F(FileDropTest, AFileDroppedAfterARunLoads) {
+  loadCorpusFile(samplePath(), false);
+  choose("Memory", "Train Model");
+  waitForRunEnd();
+  memory.corpus.clear();
+  prompts.told.clear();
+
+  EXPECT_TRUE(drop({samplePath()}));
+  EXPECT_GT(memory.corpus.size(), 10000u);
+  EXPECT_EQ(toldTexts(), std::vector<wxString>{"Data Loaded Successfully!"});
 }
 
 }  // namespace
