@@ -30,7 +30,7 @@ echo "== corvane-cli train on $names"
 ls -l "$work/model.mem" | awk '{print "memory file:", $5, "bytes"}'
 
 echo "== training scaling on $names"
-"$build/bench/train_bench" "$work/corpus.txt"
+"$build/bench/train_bench" "$work/kjv.txt" "$@"
 
 echo "== training from the window against the engine alone, on kjv.txt"
 xvfb-run -a "$build/bench/window_train_bench" "$work/kjv.txt" 5

@@ -58,7 +58,7 @@ class Writer {
   cereal::BinaryOutputArchive archive_;
 };
 
-void writeNeuronRecords(Writer& out, const std::vector<Neuron>& neurons) {
+void writeNeuronRecords(Writer& out, const LargeTable<Neuron>& neurons) {
   out.count(neurons.size());
   std::vector<char> chunk;
   chunk.reserve(kRecordsPerChunk * kRecordBytes);
