@@ -53,21 +53,23 @@ struct LinkRange {
 // One record of the neuron table. Plain data, 40 bytes: eight scalar fields,
 // the position of its link list and the length of its suffix chain.
 // Composite neurons (order >= 2) refer to their prefix, suffix and last word
-// by id; tokens are held only by the vocabulary.
+// by id; tokens are held only by the vocabulary. The fields every training
+// step reads come first, so that they share a cache line in nearly every
+// record of the table.
 struct Neuron {
-  NeuronId id = kNoNeuron;
   LinkRange links;  // continuations of this sequence, in creation order
-  std::int32_t order = 1;
-  NeuronId prefix = kNoNeuron;
   NeuronId suffix = kNoNeuron;
-  NeuronId lastWord = kNoNeuron;
-  NeuronId searchParent = kNoNeuron;
-  std::int32_t activation = 1;
   // How many activations one raise of this neuron changes: itself and its
   // suffix chain down to, not including, the word neuron. Maintained by
   // training. A chain is never longer than the order, which fits 31 bits.
   std::uint32_t chainLength : 31 = 0;
   std::uint32_t flag : 1 = 0;
+  std::int32_t activation = 1;
+  std::int32_t order = 1;
+  NeuronId prefix = kNoNeuron;
+  NeuronId lastWord = kNoNeuron;
+  NeuronId searchParent = kNoNeuron;
+  NeuronId id = kNoNeuron;
 };
 static_assert(sizeof(Neuron) == 40, "the neuron table holds tens of millions of records");
 

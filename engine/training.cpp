@@ -51,6 +51,13 @@ void raiseSuffixChain(NeuronId continuation) {
   for (NeuronId id = continuation; memory.at(id).suffix != kNoNeuron; id = memory.at(id).suffix) raiseActivation(id);
 }
 
+// A failed look-up falls back to the suffix: loading its record alongside
+// the look-up overlaps the two cache misses.
+void prefetchSuffixOf(NeuronId context) {
+  const NeuronId suffix = memory.at(context).suffix;
+  if (suffix != kNoNeuron) __builtin_prefetch(&memory.at(suffix));
+}
+
 struct WalkRules {
   std::uint32_t branchingLinks;  // a fallback context with more links than this allows a new neuron
   std::int32_t threshold;
@@ -66,12 +73,14 @@ void walkContexts(const WalkRules& rules, RaiseChain&& raiseChain) {
     NeuronId word = ids[i];
     NeuronId origin = context;
     bool branching = false;
+    prefetchSuffixOf(context);
     NeuronId continuation = findContinuation(context, word);
     while (continuation == kNoNeuron) {
       context = memory.at(context).suffix;
       // Only a model loaded from a damaged file can run off the chain; skip
       // such a step rather than follow -1.
       if (context == kNoNeuron) break;
+      prefetchSuffixOf(context);
       if (memory.at(context).links.count > rules.branchingLinks) branching = true;
       continuation = findContinuation(context, word);
     }

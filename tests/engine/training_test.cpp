@@ -193,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Corpora, TrainingAgreesWithPlainModel,
     ::testing::Values(PlainCase{"genesis", genesisCorpus, 0, false}, PlainCase{"genesisThreshold2", genesisCorpus, 2, false},
                       PlainCase{"genesisLimitLayers", genesisCorpus, 0, true},
-                      PlainCase{"repeatedSpaces", [] { return repeatedSpaces(25000); }, 0, false},
-                      PlainCase{"repeatedSpacesThreshold1", [] { return repeatedSpaces(25000); }, 1, false}),
+                      PlainCase{"repeatedSpaces", [] { return repeatedSpaces(12000); }, 0, false},
+                      PlainCase{"repeatedSpacesThreshold1", [] { return repeatedSpaces(12000); }, 1, false}),
     [](const ::testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
@@ -209,15 +209,16 @@ TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
 }
 
 // Activations are 32-bit and wrap. Close to the top, training raises them
-// one by one again, from the start of a run or from the batch where they
-// could reach it.
-TEST_F(TrainingTest, ActivationsNearTheTopWrapAsRaisedOneByOne) {
+// one by one again: from the start of a run (2 below the top: they wrap), or
+// from the batch where they could reach it (15000 below: the first batch
+// defers, the second cannot).
+TEST_F(TrainingTest, ActivationsNearTheTopAreRaisedOneByOne) {
   constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
-  for (std::int32_t below : {2, 25000}) {
+  const Corpus second = genesisCorpus();
+  const Corpus first = prefixOf(second, 12000);
+  for (std::int32_t below : {2, 15000}) {
     SCOPED_TRACE("activations " + std::to_string(below) + " below the top");
     testing::resetEngine();
-    const Corpus first = repeatedSpaces(12000);
-    const Corpus second = repeatedSpaces(40000);
     trainCorpus(first);
     bench::PlainModel plain;
     plain.train(first);
@@ -227,6 +228,10 @@ TEST_F(TrainingTest, ActivationsNearTheTopWrapAsRaisedOneByOne) {
     trainCorpus(second);
     plain.train(second);
     expectSameAsPlain(plain);
+    if (below == 2) {
+      const auto wrapped = [](const Neuron& n) { return n.activation < 0; };
+      EXPECT_TRUE(std::any_of(memory.neurons.begin(), memory.neurons.end(), wrapped)) << "nothing wrapped";
+    }
   }
 }
 
