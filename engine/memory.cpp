@@ -109,14 +109,14 @@ std::uint64_t continuationKey(NeuronId context, NeuronId word) {
 std::size_t ContinuationIndex::slotFor(std::uint64_t key) const {
   std::size_t mask = slots_.size() - 1;
   std::size_t i = homeSlot(key);
-  while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & mask;
+  while (slots_[i].key() != kEmpty && slots_[i].key() != key) i = (i + 1) & mask;
   return i;
 }
 
 NeuronId ContinuationIndex::find(NeuronId context, NeuronId word) const {
   if (slots_.empty()) return kNoNeuron;
   const Slot& slot = slots_[slotFor(continuationKey(context, word))];
-  return slot.key == kEmpty ? kNoNeuron : slot.child;
+  return slot.key() == kEmpty ? kNoNeuron : slot.child;
 }
 
 void ContinuationIndex::prefetch(NeuronId context, NeuronId word) const {
@@ -132,18 +132,18 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
   if (full(1)) grow();
   std::uint64_t key = continuationKey(context, word);
   Slot& slot = slots_[slotFor(key)];
-  if (slot.key != kEmpty) return;
-  slot = {key, child};
+  if (slot.key() != kEmpty) return;
+  slot = Slot(key, child);
   ++used_;
 }
 
 void ContinuationIndex::grow() {
   const std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
-  LargeTable<Slot> old(capacity, Slot{kEmpty, kNoNeuron});  // the only step that may fail
+  LargeTable<Slot> old(capacity);  // the only step that may fail
   slots_.swap(old);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
   for (const Slot& slot : old)
-    if (slot.key != kEmpty) slots_[slotFor(slot.key)] = slot;
+    if (slot.key() != kEmpty) slots_[slotFor(slot.key())] = slot;
 }
 
 void ContinuationIndex::clear() {

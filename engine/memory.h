@@ -129,11 +129,18 @@ class ContinuationIndex {
   void clear();
 
  private:
-  struct Slot {
-    std::uint64_t key;
-    NeuronId child;
-  };
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  // 12 bytes: the key in two halves, so that no padding follows the child.
+  struct Slot {
+    std::uint32_t keyHigh = static_cast<std::uint32_t>(kEmpty >> 32);
+    std::uint32_t keyLow = static_cast<std::uint32_t>(kEmpty);
+    NeuronId child = kNoNeuron;
+    Slot() = default;
+    Slot(std::uint64_t key, NeuronId id)
+        : keyHigh(static_cast<std::uint32_t>(key >> 32)), keyLow(static_cast<std::uint32_t>(key)), child(id) {}
+    std::uint64_t key() const { return (std::uint64_t{keyHigh} << 32) | keyLow; }
+  };
+  static_assert(sizeof(Slot) == 12);
   // Fibonacci hashing: the high bits of the product spread neighbouring ids.
   std::size_t homeSlot(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
