@@ -30,12 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-Corpus prefixOf(const Corpus& corpus, std::size_t tokens) {
-  Corpus part;
-  for (std::size_t i = 0; i < tokens; ++i) part.append(corpus[i]);
-  return part;
-}
-
 struct Contender {
   const char* label;
   const Corpus* corpus;
@@ -98,7 +92,7 @@ int main(int argc, char** argv) {
   text = {};
   std::printf("read and tokenized %zu tokens in %.3f s; best of %d rounds\n", whole.size(), seconds(start), rounds);
 
-  const Corpus quarter = prefixOf(whole, whole.size() / 4);
+  const Corpus quarter = whole.prefix(whole.size() / 4);
   Contender engineQuarter = engineOn("1x", quarter), engineWhole = engineOn("4x", whole);
   Contender plainWhole = plainOn("plain", whole);
   race({&engineQuarter, &engineWhole, &plainWhole}, rounds);
@@ -110,7 +104,7 @@ int main(int argc, char** argv) {
   // One repeated character builds a single context chain as long as a
   // batch; real text of the same length is the yardstick.
   const std::size_t firstFileTokens = tokenizeToCorpus(readCorpusText(files.front())).size();
-  const Corpus text1 = prefixOf(whole, firstFileTokens);
+  const Corpus text1 = whole.prefix(firstFileTokens);
   const Corpus spaces = tokenizeToCorpus(std::u16string(firstFileTokens, u' '));
   Contender engineText = engineOn("text", text1), engineSpaces = engineOn("spaces", spaces);
   race({&engineText, &engineSpaces}, rounds);

@@ -1,5 +1,7 @@
 #include "engine/corpus.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 void Corpus::append(std::u16string_view token) {
@@ -19,6 +21,12 @@ std::vector<std::u16string> Corpus::toStrings() const {
   out.reserve(tokens_.size());
   for (std::uint32_t type : tokens_) out.push_back(types_[type]);
   return out;
+}
+
+Corpus Corpus::prefix(std::size_t tokens) const {
+  Corpus part;
+  for (std::size_t i = 0; i < std::min(tokens, size()); ++i) part.append((*this)[i]);
+  return part;
 }
 
 std::vector<NeuronId>& Corpus::wordIdCache(std::uint64_t modelGeneration) {

@@ -26,6 +26,8 @@ class Corpus {
   void append(std::u16string_view token);
   void clear();
   std::vector<std::u16string> toStrings() const;
+  // The first `tokens` tokens (all of them if there are fewer).
+  Corpus prefix(std::size_t tokens) const;
 
   // Training's cache of the word neuron of each type, valid only for the
   // model generation it was filled for.

@@ -162,12 +162,6 @@ Corpus genesisCorpus() { return tokenizeToCorpus(readCorpusText(CORVANE_SAMPLES_
 
 Corpus repeatedSpaces(std::size_t tokens) { return tokenizeToCorpus(std::u16string(tokens, u' ')); }
 
-Corpus prefixOf(const Corpus& corpus, std::size_t tokens) {
-  Corpus part;
-  for (std::size_t i = 0; i < tokens; ++i) part.append(corpus[i]);
-  return part;
-}
-
 struct PlainCase {
   const char* name;
   Corpus (*corpus)();
@@ -204,7 +198,7 @@ TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
     if (done == 2) trainingActive = false;
   });
   bench::PlainModel plain;
-  plain.train(prefixOf(corpus, 2 * kBatchStride + 1));
+  plain.train(corpus.prefix(2 * kBatchStride + 1));
   expectSameAsPlain(plain);
 }
 
@@ -215,7 +209,7 @@ TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
 TEST_F(TrainingTest, ActivationsNearTheTopAreRaisedOneByOne) {
   constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
   const Corpus second = genesisCorpus();
-  const Corpus first = prefixOf(second, 12000);
+  const Corpus first = second.prefix(12000);
   for (std::int32_t below : {2, 15000}) {
     SCOPED_TRACE("activations " + std::to_string(below) + " below the top");
     testing::resetEngine();
