@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/thread.h>
@@ -22,7 +23,9 @@
 
 #include "engine/statistics.h"
 #include "engine/training_run.h"
+#include "ui/growth_series.h"
 
+class GrowthChart;
 class wxBoxSizer;
 class wxGauge;
 class wxMenu;
@@ -44,6 +47,9 @@ struct TrainingReport {
   bool finished = false;   // the run's one finish event
   bool completed = false;  // every batch trained, no stop asked for
   std::string failure;     // why the run ended early, when it failed
+  // The figures of every batch trained since the previous report: reports
+  // are posted for some batches only, and the chart needs them all.
+  std::vector<corvane::ui::GrowthPoint> growth;
 };
 
 class frameMain : public wxFrame, public wxThreadHelper {
@@ -95,6 +101,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxTimer timerAnimation;
   wxPanel* panelMain = nullptr;
   wxRichTextCtrl* richOutput = nullptr;
+  GrowthChart* chartGrowth = nullptr;
   wxPanel* panelControls = nullptr;
   wxButton* btnGenerate = nullptr;
   wxTextCtrl* txtTopic = nullptr;
@@ -158,9 +165,10 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void stackRobotFrames();
   // Shows robot picture `frame` (0 is the robot at rest) and hides the rest.
   void showRobot(int frame);
-  // The worker's report after a batch: posted on three draws in ten.
-  void reportBatch();
-  void postReport(bool finished, const std::string& failure);
+  // The worker's report after a batch: posted on three draws in ten, with
+  // the batches' figures gathered in `unreported` since the last one.
+  void reportBatch(std::vector<corvane::ui::GrowthPoint>& unreported);
+  void postReport(bool finished, const std::string& failure, std::vector<corvane::ui::GrowthPoint> growth);
   void finishRun(const TrainingReport& report);
   // The window as it is between runs: gauge hidden, robot at rest, menus
   // and buttons back, status "idle".
@@ -168,6 +176,8 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // Waits for the worker thread, if any, and asks a running one to stop
   // after its current batch.
   void stopAndJoinWorker();
+  // Gives the growth chart the output area's text and background colours.
+  void chartFollowsOutputStyle();
   // Writes `text` into the output area as one indented paragraph.
   void writeParagraph(const wxString& text);
 
@@ -181,6 +191,9 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void repaintNow();
 
   wxColour restingButtonColour_;
+  // Tokens trained into the memory before the current run, so that the
+  // run's points continue the chart; set before the worker starts.
+  std::int64_t tokensBeforeRun_ = 0;
   // False from a successful start of the worker until it has been joined.
   bool workerJoined_ = true;
   wxString rememberedStatePath_;

@@ -5,6 +5,7 @@
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "persistence/memory_file.h"
+#include "ui/growth_chart.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
 #include "ui/wx_text.h"
@@ -39,6 +40,7 @@ void frameMain::loadModelFrom(const wxString& path) {
     loadMemory(ui::nativePath(path));
     refreshStatistics();
     RefreshInfo();
+    chartGrowth->startFrom(ui::growthPointOf(memory, 0));
     ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
   } catch (const std::exception& error) {
     ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error),
@@ -68,6 +70,7 @@ void frameMain::OnSaveModel(wxCommandEvent&) {
 void frameMain::OnClearModel(wxCommandEvent&) {
   corvane::clearMemory();
   RefreshInfo();
+  chartGrowth->restart();
   corvane::ui::prompts().tell(" Memory is now empty!", "Memory is cleared");
 }
 

@@ -86,7 +86,7 @@ TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) 
       if (!content.empty()) std::ofstream(file, std::ios::binary) << content;
     });
     expectSameSettings(settings, defaultSettings);
-    EXPECT_EQ(frame->GetSize(), wxSize(1280, 742));
+    EXPECT_EQ(frame->GetSize(), wxSize(1280, 900));
     EXPECT_TRUE(prompts.told.empty());
   }
 }
