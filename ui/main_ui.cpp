@@ -305,6 +305,8 @@ void frameMain::buildMenuBar() {
   for (wxMenu** menu : menus) *menu = new wxMenu();
   for (const MenuEntry& entry : kMenuEntries) (*menus[entry.menu])->Append(wxID_ANY, entry.label);
   for (int position = 0; position < 4; ++position) menuBar->Append(*menus[position], kMenuTitles[position]);
+  recentCorpora.UseMenu(menuData);
+  recentMemories.UseMenu(menuMemory);
   SetMenuBar(menuBar);
 }
 
@@ -316,6 +318,9 @@ void frameMain::bindHandlers() {
   btnExport->Bind(wxEVT_BUTTON, &frameMain::OnExport, this);
   for (const MenuEntry& entry : kMenuEntries)
     Bind(wxEVT_MENU, entry.handler, this, menuBar->GetMenu(entry.menu)->FindItem(entry.label));
+  const int last = corvane::ui::kRecentFileCount - 1;
+  Bind(wxEVT_MENU, &frameMain::OnRecentCorpus, this, kRecentCorporaId, kRecentCorporaId + last);
+  Bind(wxEVT_MENU, &frameMain::OnRecentMemory, this, kRecentMemoriesId, kRecentMemoriesId + last);
 }
 
 void frameMain::chartFollowsOutputStyle() {

@@ -9,14 +9,17 @@
 // - Handlers are split by concern over several files: construction and the
 //   info panel (main_ui.cpp), Load Data (load_data.cpp), the settings dialog
 //   (settings_dialog.cpp), the make-up view (memory_makeup_dialog.cpp), style/help/about (style_help_commands.cpp), the
-//   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), training (training_task.cpp) and
-//   generation (generation_view.cpp).
+//   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), recent files and folders
+//   (recent_files.cpp), training (training_task.cpp) and generation (generation_view.cpp).
 // - Widget members are public so that the window's tests can inspect them.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -24,6 +27,11 @@
 #include "engine/statistics.h"
 #include "engine/training_run.h"
 #include "ui/growth_series.h"
+#include "ui/remembered_state.h"
+
+namespace corvane::ui {
+struct FileRequest;
+}
 
 class GrowthChart;
 class wxBoxSizer;
@@ -74,11 +82,15 @@ class frameMain : public wxFrame, public wxThreadHelper {
   virtual void OnHelp(wxCommandEvent& event);
   virtual void OnAbout(wxCommandEvent& event);
   virtual void OnTrainModel(wxCommandEvent& event);
+  void OnRecentCorpus(wxCommandEvent& event);
+  void OnRecentMemory(wxCommandEvent& event);
   virtual void OnAnimationTimer(wxTimerEvent& event);
   // Copies the MemoryInfo texts into the value labels of the info panel.
   virtual void RefreshInfo();
 
-  // What Load Data... and Load Model... do once they have a path.
+  // What Load Data... and Load Model... do once they have a path. A file
+  // that loads goes on top of its recent files; one that does not is taken
+  // off them.
   void loadDataFrom(const wxString& path);
   void loadModelFrom(const wxString& path);
   // Files dropped on the window: a .mem file loads as a memory, anything
@@ -131,6 +143,11 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxMenu* menuMemory = nullptr;
   wxMenu* menuStyle = nullptr;
   wxMenu* menuHelp = nullptr;
+  // The recent files at the foot of the Data and Memory menus.
+  static constexpr int kRecentCorporaId = wxID_HIGHEST + 1;
+  static constexpr int kRecentMemoriesId = kRecentCorporaId + corvane::ui::kRecentFileCount;
+  wxFileHistory recentCorpora{corvane::ui::kRecentFileCount, kRecentCorporaId};
+  wxFileHistory recentMemories{corvane::ui::kRecentFileCount, kRecentMemoriesId};
 
   // Height in pixels of gaugeProgress: 0 hides it, 10 shows it.
   int gaugeHeight = 0;
@@ -153,6 +170,16 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void bindHandlers();
   void acceptDroppedFiles();
   void saveRememberedState();
+
+  // The file chooser for `request`, opened in the folder it was last used in;
+  // the folder of a chosen file is remembered for the next time.
+  std::optional<wxString> chooseFile(const corvane::ui::FileRequest& request);
+  static void showRecentFiles(wxFileHistory& list, const std::vector<wxString>& files);
+  static std::vector<wxString> filesOf(const wxFileHistory& list);
+  void rememberRecent(wxFileHistory& list, const wxString& path);
+  // Takes `path` off `list`; returns what to tell the user about it ("" when
+  // it was not on the list).
+  wxString forgetRecent(wxFileHistory& list, const wxString& path);
   void loadWindowIcon();
 
   // Copies `info` into the value labels of the info panel.
@@ -197,6 +224,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // False from a successful start of the worker until it has been joined.
   bool workerJoined_ = true;
   wxString rememberedStatePath_;
+  std::map<std::string, wxString> lastFolders_;  // by FileRequest::name
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -27,7 +27,7 @@ void frameMain::OnClearData(wxCommandEvent&) {
 }
 
 void frameMain::OnLoadModel(wxCommandEvent&) {
-  if (const std::optional<wxString> path = corvane::ui::prompts().choosePath(this, corvane::ui::kOpenMemoryFile))
+  if (const std::optional<wxString> path = chooseFile(corvane::ui::kOpenMemoryFile))
     loadModelFrom(*path);  // ends with the status "idle"
   else
     showStatus("idle");
@@ -41,9 +41,11 @@ void frameMain::loadModelFrom(const wxString& path) {
     refreshStatistics();
     RefreshInfo();
     chartGrowth->startFrom(ui::growthPointOf(memory, 0));
+    rememberRecent(recentMemories, path);
     ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
   } catch (const std::exception& error) {
-    ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error),
+    ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error) +
+                           forgetRecent(recentMemories, path),
                        "Message");
   }
   showStatus("idle");
@@ -55,10 +57,11 @@ void frameMain::OnSaveModel(wxCommandEvent&) {
     ui::prompts().tell("Model is Empty! Nothing to Save", "Message");
     return;
   }
-  if (const std::optional<wxString> path = ui::prompts().choosePath(this, ui::kSaveMemoryFile)) {
+  if (const std::optional<wxString> path = chooseFile(ui::kSaveMemoryFile)) {
     showStatus("saving...");
     try {
       saveMemory(ui::nativePath(*path));
+      rememberRecent(recentMemories, *path);
       ui::prompts().tell(" Memory Saving is Successful", "Memory is Saved to Disc!");
     } catch (const std::exception& error) {
       ui::prompts().tell(failureText("The memory could not be saved; no file was changed.", error), "Message");
