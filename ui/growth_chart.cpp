@@ -25,6 +25,9 @@ struct Curve {
   double (*value)(const GrowthPoint&);
   wxColour colour;
   bool onRightAxis;
+  // Links run close to the neurons; a dashed line tells them apart without
+  // their colours.
+  wxPenStyle style = wxPENSTYLE_SOLID;
 };
 
 // Line colours that stand apart from each other on a light or on a dark
@@ -35,7 +38,7 @@ std::vector<Curve> curvesOn(const wxColour& background) {
       {"Neurons", [](const GrowthPoint& p) { return static_cast<double>(p.neurons); },
        dark ? wxColour(110, 170, 255) : wxColour(30, 90, 200), false},
       {"Links", [](const GrowthPoint& p) { return static_cast<double>(p.links); },
-       dark ? wxColour(255, 160, 70) : wxColour(205, 85, 0), false},
+       dark ? wxColour(255, 160, 70) : wxColour(205, 85, 0), false, wxPENSTYLE_SHORT_DASH},
       {"Avg. order (right axis)", [](const GrowthPoint& p) { return p.avgOrder; },
        dark ? wxColour(120, 220, 120) : wxColour(20, 135, 55), true},
   };
@@ -83,7 +86,7 @@ void drawLegend(wxGraphicsContext& gc, const std::vector<Curve>& curves, double 
   double x = left;
   const double y = kPadding;
   for (const Curve& curve : curves) {
-    gc.SetPen(wxPen(curve.colour, 2));
+    gc.SetPen(wxPen(curve.colour, 2, curve.style));
     gc.StrokeLine(x, y + lineHeight / 2, x + kLegendLine, y + lineHeight / 2);
     x += kLegendLine + 4;
     gc.DrawText(curve.name, x, y);
@@ -133,7 +136,7 @@ void drawCurve(wxGraphicsContext& gc, const Plot& plot, const std::vector<Growth
   wxGraphicsPath path = gc.CreatePath();
   path.MoveToPoint(at(points.front()));
   for (std::size_t k = 1; k < points.size(); ++k) path.AddLineToPoint(at(points[k]));
-  gc.SetPen(wxPen(curve.colour, 2));
+  gc.SetPen(wxPen(curve.colour, 2, curve.style));
   gc.StrokePath(path);
 }
 
