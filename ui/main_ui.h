@@ -180,6 +180,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // Takes `path` off `list`; returns what to tell the user about it ("" when
   // it was not on the list).
   wxString forgetRecent(wxFileHistory& list, const wxString& path);
+
   void loadWindowIcon();
 
   // Copies `info` into the value labels of the info panel.

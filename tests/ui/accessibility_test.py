@@ -161,7 +161,7 @@ def session(app, corpus):
     gauge = find(app, "progress bar", "Training progress", visible=False)
     check(gauge is not None and not showing(gauge), "no progress bar is shown at start; it is named")
     for role, name in (("text", "Topic Word"), ("text", "Target Word"), ("icon", "Robot at rest"),
-                       ("icon", "Corvane logo")):
+                       ("icon", "Corvane logo"), ("panel", "Growth chart")):
         check(find(app, role, name) is not None, "the %s reads '%s' to a screen reader" % (role, name))
     robots = [node for node in nodes(app) if node.getRoleName() == "icon" and node.name == "Robot at work"]
     check(len(robots) == 3 and not any(showing(robot) for robot in robots), "three hidden, named robot frames")
