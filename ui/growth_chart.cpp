@@ -19,6 +19,7 @@ constexpr int kMaxTokenIntervals = 10;
 constexpr double kPadding = 8;
 constexpr double kLabelGap = 6;
 constexpr double kLegendLine = 18;
+constexpr std::chrono::milliseconds kLiveRedrawInterval{400};
 
 struct Curve {
   const char* name;
@@ -164,6 +165,14 @@ void GrowthChart::startFrom(const GrowthPoint& loaded) {
 void GrowthChart::append(const std::vector<GrowthPoint>& points) {
   if (points.empty()) return;
   series_.append(points);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastRedraw_ < kLiveRedrawInterval) return;
+  lastRedraw_ = now;
+  Refresh();
+}
+
+void GrowthChart::showAll() {
+  lastRedraw_ = std::chrono::steady_clock::now();
   Refresh();
 }
 

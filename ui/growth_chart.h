@@ -4,6 +4,7 @@
 // area's colours, so that Text Color and Background Color restyle it too.
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include <wx/panel.h>
@@ -18,7 +19,11 @@ class GrowthChart : public wxPanel {
   void restart();
   // A loaded memory: its figures as the first point, at 0 tokens.
   void startFrom(const corvane::ui::GrowthPoint& loaded);
+  // Adds points as a run reports them. Drawing takes time from the run on a
+  // machine with few cores, so the chart is redrawn a few times a second at
+  // most while they arrive; showAll() draws every point now.
   void append(const std::vector<corvane::ui::GrowthPoint>& points);
+  void showAll();
   const corvane::ui::GrowthSeries& series() const { return series_; }
 
   void setColours(const wxColour& text, const wxColour& background);
@@ -27,6 +32,7 @@ class GrowthChart : public wxPanel {
   void OnPaint(wxPaintEvent& event);
 
   corvane::ui::GrowthSeries series_;
+  std::chrono::steady_clock::time_point lastRedraw_;
   wxColour text_;
   wxColour background_;
 };

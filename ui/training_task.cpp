@@ -133,7 +133,10 @@ void frameMain::OnThreadUpdate(wxThreadEvent& event) {
   chartGrowth->append(report.growth);
   if (const int robot = robotForDraw(animationDraw); robot >= 0) showRobot(robot);
   repaintNow();
-  if (report.finished) finishRun(report);
+  if (report.finished) {
+    chartGrowth->showAll();
+    finishRun(report);
+  }
 }
 
 void frameMain::leaveTrainingMode() {
