@@ -15,6 +15,8 @@ namespace {
 
 using ui::GrowthPoint;
 
+// The memory's figures from a full pass over its neuron table, not from the
+// running totals the window reads.
 GrowthPoint countedFigures(std::int64_t tokens) {
   const StatisticTotals counted = countTotals(memory);
   const auto neurons = static_cast<std::int64_t>(memory.neurons.size());
@@ -61,11 +63,11 @@ TEST(ChartAxisTest, TickLabelsAreShortAndExact) {
 }
 
 // The figures after each batch as the engine alone gives them: `runs`
-// passes over `corpus` that continue the memory as it stands, with the
-// tokens counted on from `tokensBefore`. The counts come from a full pass
-// over the neuron table, not from the running totals the window reads.
-std::vector<GrowthPoint> figuresPerBatch(const Corpus& corpus, int runs, std::int64_t tokensBefore = 0) {
+// passes over `corpus` that continue the memory as it stands, the tokens
+// counted from 0 across the passes.
+std::vector<GrowthPoint> figuresPerBatch(const Corpus& corpus, int runs) {
   std::vector<GrowthPoint> figures;
+  std::int64_t tokensBefore = 0;
   memory.corpus = corpus;
   trainingActive = true;
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
