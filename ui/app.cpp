@@ -4,7 +4,7 @@
 #include "ui/remembered_state.h"
 
 frameMain* createMainWindow() {
-  return new frameMain(nullptr, 0, "Corvane-nlp", wxPoint(50, 50), wxSize(1280, 742),
+  return new frameMain(nullptr, 0, "Corvane-nlp", wxPoint(50, 50), wxSize(1280, 900),
                        wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
 }
 

@@ -9,6 +9,6 @@ class MyApp : public wxApp {
   bool OnInit() override;
 };
 
-// The main window as the program opens it: centred, 1280 x 742.
+// The main window as the program opens it: centred, 1280 x 900.
 class frameMain;
 frameMain* createMainWindow();

@@ -67,7 +67,7 @@ void frameMain::OnAnimationTimer(wxTimerEvent&) {
 
 void frameMain::OnExport(wxCommandEvent&) {
   using namespace corvane;
-  const std::optional<wxString> path = ui::prompts().choosePath(this, ui::kSaveTextFile);
+  const std::optional<wxString> path = chooseFile(ui::kSaveTextFile);
   if (!path) {
     ui::prompts().tell("File Not Exported!", "Message");
     return;

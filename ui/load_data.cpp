@@ -13,7 +13,7 @@
 #include "ui/wx_text.h"
 
 void frameMain::OnLoadData(wxCommandEvent&) {
-  const std::optional<wxString> path = corvane::ui::prompts().choosePath(this, corvane::ui::kOpenTextFile);
+  const std::optional<wxString> path = chooseFile(corvane::ui::kOpenTextFile);
   if (!path) {
     corvane::ui::prompts().tell("Data is Not Loaded!", "Message");
     return;
@@ -36,10 +36,13 @@ void frameMain::loadDataFrom(const wxString& path) {
     loadCorpusFile(ui::nativePath(path), settings.lowerCase, onLine, [this] { showStatus("finalizing..."); });
   } catch (const std::exception& error) {  // unreadable, too large, or out of memory
     loaded = false;
-    ui::prompts().tell("Couldn't Open Load the File!\n\n " + ui::errorReason(error), "Message");
+    ui::prompts().tell("Couldn't Open Load the File!\n\n " + ui::errorReason(error) + forgetRecent(recentCorpora, path),
+                       "Message");
   }
   setGaugeHeight(0);
   RefreshInfo();
   showStatus("idle");
-  if (loaded) ui::prompts().tell("Data Loaded Successfully!", "Message");
+  if (!loaded) return;
+  rememberRecent(recentCorpora, path);
+  ui::prompts().tell("Data Loaded Successfully!", "Message");
 }

@@ -22,6 +22,7 @@
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "ui/accessible_name.h"
+#include "ui/growth_chart.h"
 #include "ui/install_paths.h"
 #include "ui/platform_colours.h"
 #include "ui/wx_text.h"
@@ -35,6 +36,8 @@ const wxColour kSidePanelColour(35, 35, 50);
 constexpr int kGaugeWidth = 150;
 constexpr int kRobotSize = 128;
 constexpr int kMaxWordLength = 24;
+// Room for a legend, five count ticks and the token labels.
+constexpr int kChartHeight = 190;
 
 // Which value label shows which MemoryInfo entry.
 const std::pair<const char16_t*, wxStaticText* frameMain::*> kInfoLabels[] = {
@@ -175,6 +178,12 @@ void frameMain::buildMainPanel() {
                              "Assets/verdana.ttf"));
   sizer->Add(richOutput, 10, wxEXPAND | wxALL, 0);
 
+  chartGrowth = new GrowthChart(panelMain);
+  chartGrowth->SetMinSize(wxSize(-1, kChartHeight));
+  corvane::ui::setAccessibleName(chartGrowth, "Growth chart");
+  chartFollowsOutputStyle();
+  sizer->Add(chartGrowth, 0, wxEXPAND | wxTOP, 5);
+
   buildControlsPanel();
   sizer->Add(panelControls, 1, wxEXPAND | wxALL, 5);
   finishPanel(panelMain, sizer);
@@ -296,6 +305,8 @@ void frameMain::buildMenuBar() {
   for (wxMenu** menu : menus) *menu = new wxMenu();
   for (const MenuEntry& entry : kMenuEntries) (*menus[entry.menu])->Append(wxID_ANY, entry.label);
   for (int position = 0; position < 4; ++position) menuBar->Append(*menus[position], kMenuTitles[position]);
+  recentCorpora.UseMenu(menuData);
+  recentMemories.UseMenu(menuMemory);
   SetMenuBar(menuBar);
 }
 
@@ -307,6 +318,17 @@ void frameMain::bindHandlers() {
   btnExport->Bind(wxEVT_BUTTON, &frameMain::OnExport, this);
   for (const MenuEntry& entry : kMenuEntries)
     Bind(wxEVT_MENU, entry.handler, this, menuBar->GetMenu(entry.menu)->FindItem(entry.label));
+  const int last = corvane::ui::kRecentFileCount - 1;
+  Bind(wxEVT_MENU, &frameMain::OnRecentCorpus, this, kRecentCorporaId, kRecentCorporaId + last);
+  Bind(wxEVT_MENU, &frameMain::OnRecentMemory, this, kRecentMemoriesId, kRecentMemoriesId + last);
+}
+
+void frameMain::chartFollowsOutputStyle() {
+  // Text Color sets the default style's colour; before that the control's
+  // own colour is the text colour.
+  const wxColour styled = richOutput->GetDefaultStyle().GetTextColour();
+  chartGrowth->setColours(styled.IsOk() ? styled : richOutput->GetForegroundColour(),
+                          richOutput->GetBackgroundColour());
 }
 
 void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo()); }

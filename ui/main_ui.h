@@ -9,20 +9,31 @@
 // - Handlers are split by concern over several files: construction and the
 //   info panel (main_ui.cpp), Load Data (load_data.cpp), the settings dialog
 //   (settings_dialog.cpp), the make-up view (memory_makeup_dialog.cpp), style/help/about (style_help_commands.cpp), the
-//   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), training (training_task.cpp) and
-//   generation (generation_view.cpp).
+//   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), recent files and folders
+//   (recent_files.cpp), training (training_task.cpp) and generation (generation_view.cpp).
 // - Widget members are public so that the window's tests can inspect them.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
 
 #include "engine/statistics.h"
 #include "engine/training_run.h"
+#include "ui/growth_series.h"
+#include "ui/remembered_state.h"
 
+namespace corvane::ui {
+struct FileRequest;
+}
+
+class GrowthChart;
 class wxBoxSizer;
 class wxGauge;
 class wxMenu;
@@ -44,6 +55,9 @@ struct TrainingReport {
   bool finished = false;   // the run's one finish event
   bool completed = false;  // every batch trained, no stop asked for
   std::string failure;     // why the run ended early, when it failed
+  // The figures of every batch trained since the previous report: reports
+  // are posted for some batches only, and the chart needs them all.
+  std::vector<corvane::ui::GrowthPoint> growth;
 };
 
 class frameMain : public wxFrame, public wxThreadHelper {
@@ -68,11 +82,15 @@ class frameMain : public wxFrame, public wxThreadHelper {
   virtual void OnHelp(wxCommandEvent& event);
   virtual void OnAbout(wxCommandEvent& event);
   virtual void OnTrainModel(wxCommandEvent& event);
+  void OnRecentCorpus(wxCommandEvent& event);
+  void OnRecentMemory(wxCommandEvent& event);
   virtual void OnAnimationTimer(wxTimerEvent& event);
   // Copies the MemoryInfo texts into the value labels of the info panel.
   virtual void RefreshInfo();
 
-  // What Load Data... and Load Model... do once they have a path.
+  // What Load Data... and Load Model... do once they have a path. A file
+  // that loads goes on top of its recent files; one that does not is taken
+  // off them.
   void loadDataFrom(const wxString& path);
   void loadModelFrom(const wxString& path);
   // Files dropped on the window: a .mem file loads as a memory, anything
@@ -95,6 +113,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxTimer timerAnimation;
   wxPanel* panelMain = nullptr;
   wxRichTextCtrl* richOutput = nullptr;
+  GrowthChart* chartGrowth = nullptr;
   wxPanel* panelControls = nullptr;
   wxButton* btnGenerate = nullptr;
   wxTextCtrl* txtTopic = nullptr;
@@ -124,6 +143,11 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxMenu* menuMemory = nullptr;
   wxMenu* menuStyle = nullptr;
   wxMenu* menuHelp = nullptr;
+  // The recent files at the foot of the Data and Memory menus.
+  static constexpr int kRecentCorporaId = wxID_HIGHEST + 1;
+  static constexpr int kRecentMemoriesId = kRecentCorporaId + corvane::ui::kRecentFileCount;
+  wxFileHistory recentCorpora{corvane::ui::kRecentFileCount, kRecentCorporaId};
+  wxFileHistory recentMemories{corvane::ui::kRecentFileCount, kRecentMemoriesId};
 
   // Height in pixels of gaugeProgress: 0 hides it, 10 shows it.
   int gaugeHeight = 0;
@@ -146,6 +170,17 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void bindHandlers();
   void acceptDroppedFiles();
   void saveRememberedState();
+
+  // The file chooser for `request`, opened in the folder it was last used in;
+  // the folder of a chosen file is remembered for the next time.
+  std::optional<wxString> chooseFile(const corvane::ui::FileRequest& request);
+  static void showRecentFiles(wxFileHistory& list, const std::vector<wxString>& files);
+  static std::vector<wxString> filesOf(const wxFileHistory& list);
+  void rememberRecent(wxFileHistory& list, const wxString& path);
+  // Takes `path` off `list`; returns what to tell the user about it ("" when
+  // it was not on the list).
+  wxString forgetRecent(wxFileHistory& list, const wxString& path);
+
   void loadWindowIcon();
 
   // Copies `info` into the value labels of the info panel.
@@ -158,9 +193,10 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void stackRobotFrames();
   // Shows robot picture `frame` (0 is the robot at rest) and hides the rest.
   void showRobot(int frame);
-  // The worker's report after a batch: posted on three draws in ten.
-  void reportBatch();
-  void postReport(bool finished, const std::string& failure);
+  // The worker's report after a batch: posted on three draws in ten, with
+  // the batches' figures gathered in `unreported` since the last one.
+  void reportBatch(std::vector<corvane::ui::GrowthPoint>& unreported);
+  void postReport(bool finished, const std::string& failure, std::vector<corvane::ui::GrowthPoint> growth);
   void finishRun(const TrainingReport& report);
   // The window as it is between runs: gauge hidden, robot at rest, menus
   // and buttons back, status "idle".
@@ -168,6 +204,8 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // Waits for the worker thread, if any, and asks a running one to stop
   // after its current batch.
   void stopAndJoinWorker();
+  // Gives the growth chart the output area's text and background colours.
+  void chartFollowsOutputStyle();
   // Writes `text` into the output area as one indented paragraph.
   void writeParagraph(const wxString& text);
 
@@ -181,9 +219,13 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void repaintNow();
 
   wxColour restingButtonColour_;
+  // Tokens trained into the memory before the current run, so that the
+  // run's points continue the chart; set before the worker starts.
+  std::int64_t tokensBeforeRun_ = 0;
   // False from a successful start of the worker until it has been joined.
   bool workerJoined_ = true;
   wxString rememberedStatePath_;
+  std::map<std::string, wxString> lastFolders_;  // by FileRequest::name
 
   wxDECLARE_EVENT_TABLE();
 };

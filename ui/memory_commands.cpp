@@ -5,6 +5,7 @@
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "persistence/memory_file.h"
+#include "ui/growth_chart.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
 #include "ui/wx_text.h"
@@ -26,7 +27,7 @@ void frameMain::OnClearData(wxCommandEvent&) {
 }
 
 void frameMain::OnLoadModel(wxCommandEvent&) {
-  if (const std::optional<wxString> path = corvane::ui::prompts().choosePath(this, corvane::ui::kOpenMemoryFile))
+  if (const std::optional<wxString> path = chooseFile(corvane::ui::kOpenMemoryFile))
     loadModelFrom(*path);  // ends with the status "idle"
   else
     showStatus("idle");
@@ -39,9 +40,12 @@ void frameMain::loadModelFrom(const wxString& path) {
     loadMemory(ui::nativePath(path));
     refreshStatistics();
     RefreshInfo();
+    chartGrowth->startFrom(ui::growthPointOf(memory, 0));
+    rememberRecent(recentMemories, path);
     ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
   } catch (const std::exception& error) {
-    ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error),
+    ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error) +
+                           forgetRecent(recentMemories, path),
                        "Message");
   }
   showStatus("idle");
@@ -53,10 +57,11 @@ void frameMain::OnSaveModel(wxCommandEvent&) {
     ui::prompts().tell("Model is Empty! Nothing to Save", "Message");
     return;
   }
-  if (const std::optional<wxString> path = ui::prompts().choosePath(this, ui::kSaveMemoryFile)) {
+  if (const std::optional<wxString> path = chooseFile(ui::kSaveMemoryFile)) {
     showStatus("saving...");
     try {
       saveMemory(ui::nativePath(*path));
+      rememberRecent(recentMemories, *path);
       ui::prompts().tell(" Memory Saving is Successful", "Memory is Saved to Disc!");
     } catch (const std::exception& error) {
       ui::prompts().tell(failureText("The memory could not be saved; no file was changed.", error), "Message");
@@ -68,6 +73,7 @@ void frameMain::OnSaveModel(wxCommandEvent&) {
 void frameMain::OnClearModel(wxCommandEvent&) {
   corvane::clearMemory();
   RefreshInfo();
+  chartGrowth->restart();
   corvane::ui::prompts().tell(" Memory is now empty!", "Memory is cleared");
 }
 

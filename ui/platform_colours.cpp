@@ -25,7 +25,9 @@ wxColour roleColour(wxSystemColour role) {
 wxColour readableOn(const wxColour& background, const wxColour& text) {
   constexpr double kMinimumDifference = 0.4;
   if (std::abs(luminance(text) - luminance(background)) >= kMinimumDifference) return text;
-  return luminance(background) < 0.5 ? wxColour(240, 240, 240) : wxColour(20, 20, 20);
+  return isDark(background) ? wxColour(240, 240, 240) : wxColour(20, 20, 20);
 }
+
+bool isDark(const wxColour& background) { return luminance(background) < 0.5; }
 
 }  // namespace corvane::ui

@@ -16,4 +16,7 @@ wxColour roleColour(wxSystemColour role);
 // near-black that can (the side panel is dark whatever the theme).
 wxColour readableOn(const wxColour& background, const wxColour& text);
 
+// Whether light text reads better than dark text on `background`.
+bool isDark(const wxColour& background);
+
 }  // namespace corvane::ui

@@ -29,7 +29,7 @@ void DialogPrompts::tell(const wxString& text, const wxString& caption) {
 }
 
 std::optional<wxString> DialogPrompts::choosePath(wxWindow* parent, const FileRequest& request) {
-  wxFileDialog dialog(parent, request.message, wxEmptyString, wxEmptyString, request.wildcard, request.style,
+  wxFileDialog dialog(parent, request.message, request.folder, wxEmptyString, request.wildcard, request.style,
                       wxDefaultPosition, wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetPath();

@@ -19,13 +19,20 @@ struct FileRequest {
   wxString message;
   wxString wildcard;
   long style;
+  // Which chooser this is, for remembering the folder it was last used in.
+  const char* name;
+  // The folder the chooser opens in; empty leaves it to the toolkit.
+  wxString folder;
 };
 
-inline const FileRequest kOpenTextFile{"Open File~", "Text Files (*.txt)|*.txt", wxFD_OPEN};
-inline const FileRequest kSaveTextFile{"Save File~", "Text Files (*.txt)|*.txt", wxFD_SAVE};
-inline const FileRequest kOpenMemoryFile{"Open File~", "Corvane Files (*.mem)|*.mem", wxFD_OPEN};
+inline const FileRequest kOpenTextFile{"Open File~", "Text Files (*.txt)|*.txt", wxFD_OPEN, "load_data", {}};
+inline const FileRequest kSaveTextFile{"Save File~", "Text Files (*.txt)|*.txt", wxFD_SAVE, "export", {}};
+inline const FileRequest kOpenMemoryFile{"Open File~", "Corvane Files (*.mem)|*.mem", wxFD_OPEN, "load_model", {}};
 // Saving a memory replaces the file: the chooser asks before it does.
-inline const FileRequest kSaveMemoryFile{"Save File~", "Corvane Files (*.mem)|*.mem", wxFD_SAVE | wxFD_OVERWRITE_PROMPT};
+inline const FileRequest kSaveMemoryFile{"Save File~", "Corvane Files (*.mem)|*.mem",
+                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "save_model", {}};
+inline const FileRequest* const kFileRequests[] = {&kOpenTextFile, &kSaveTextFile, &kOpenMemoryFile,
+                                                   &kSaveMemoryFile};
 
 class Prompts {
  public:

@@ -10,6 +10,7 @@
 #include <wx/wfstream.h>
 
 #include "ui/main_ui.h"
+#include "ui/prompts.h"
 #include "ui/settings_dialog.h"
 
 namespace corvane::ui {
@@ -35,6 +36,11 @@ const std::pair<const char*, bool Settings::*> kFlagSettings[] = {{"lower_case",
                                                                    {"wide_attention", &Settings::wideAttention}};
 
 const char* const kFrameKeys[] = {"x", "y", "width", "height"};
+
+const std::pair<const char*, std::vector<wxString> RememberedState::*> kRecentLists[] = {
+    {"recent_data", &RememberedState::recentCorpora}, {"recent_memory", &RememberedState::recentMemories}};
+
+wxString recentKey(const char* group, int position) { return wxString::Format("%s/file%d", group, position + 1); }
 
 // The file is read from a stream so that a file wxFileConfig cannot parse
 // is never touched, only ignored.
@@ -77,6 +83,12 @@ RememberedState readRememberedState(const wxString& path) {
   if (complete && frame[2] > 0 && frame[3] > 0 && frame[2] < 100000 && frame[3] < 100000)
     state.frame = wxRect(static_cast<int>(frame[0]), static_cast<int>(frame[1]), static_cast<int>(frame[2]),
                          static_cast<int>(frame[3]));
+  for (const auto& [group, list] : kRecentLists)
+    for (int k = 0; k < kRecentFileCount; ++k)
+      if (wxString path; config->Read(recentKey(group, k), &path) && !path.empty()) (state.*list).push_back(path);
+  for (const FileRequest* request : kFileRequests)
+    if (wxString folder; config->Read(wxString("folders/") + request->name, &folder) && !folder.empty())
+      state.folders[request->name] = folder;
   return state;
 }
 
@@ -93,6 +105,16 @@ bool writeRememberedState(const wxString& path, const RememberedState& state) {
     const long frame[4] = {state.frame->x, state.frame->y, state.frame->width, state.frame->height};
     for (int k = 0; k < 4; ++k) config.Write(wxString("window/") + kFrameKeys[k], frame[k]);
   }
+  // Whole groups are rewritten, so that an entry taken off a list is gone
+  // from the file too.
+  for (const auto& [group, list] : kRecentLists) {
+    config.DeleteGroup(group);
+    const std::vector<wxString>& files = state.*list;
+    for (int k = 0; k < kRecentFileCount && k < static_cast<int>(files.size()); ++k)
+      config.Write(recentKey(group, k), files[static_cast<std::size_t>(k)]);
+  }
+  config.DeleteGroup("folders");
+  for (const auto& [name, folder] : state.folders) config.Write(wxString("folders/") + name, folder);
   return config.Flush();
 }
 
@@ -108,9 +130,16 @@ void frameMain::rememberIn(const wxString& path) {
   corvane::settings.modelName = modelName;
   // A place on a screen that is no longer attached is not taken.
   if (state.frame && wxDisplay::GetFromPoint(state.frame->GetTopLeft()) != wxNOT_FOUND) SetSize(*state.frame);
+  showRecentFiles(recentCorpora, state.recentCorpora);
+  showRecentFiles(recentMemories, state.recentMemories);
+  lastFolders_ = state.folders;
 }
 
 void frameMain::saveRememberedState() {
-  if (!rememberedStatePath_.empty())
-    corvane::ui::writeRememberedState(rememberedStatePath_, {corvane::settings, GetRect()});
+  if (rememberedStatePath_.empty()) return;
+  corvane::ui::writeRememberedState(rememberedStatePath_, {.settings = corvane::settings,
+                                                           .frame = GetRect(),
+                                                           .recentCorpora = filesOf(recentCorpora),
+                                                           .recentMemories = filesOf(recentMemories),
+                                                           .folders = lastFolders_});
 }

@@ -1,5 +1,7 @@
 // What the window keeps between sessions: the settings of the settings
-// dialog and the window's place and size, in a wxFileConfig file at the XDG
+// dialog, the window's place and size, the recent corpus and memory files
+// and the folder each file chooser was last used in, in a wxFileConfig file
+// at the XDG
 // configuration path ($XDG_CONFIG_HOME/corvane-nlp/corvane-nlp.conf, or
 // ~/.config/... without it).
 //
@@ -7,7 +9,10 @@
 // give the defaults without a message: the program must always start.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>
@@ -16,9 +21,15 @@
 
 namespace corvane::ui {
 
+// How many recent files each list holds.
+inline constexpr int kRecentFileCount = 5;
+
 struct RememberedState {
   Settings settings;          // the model name is the memory's, not kept
   std::optional<wxRect> frame;  // the window's place and size, when known
+  std::vector<wxString> recentCorpora;   // most recent first
+  std::vector<wxString> recentMemories;  // most recent first
+  std::map<std::string, wxString> folders;  // by FileRequest::name
 };
 
 wxString rememberedStatePath();

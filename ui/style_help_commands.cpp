@@ -43,6 +43,7 @@ void frameMain::OnTextColor(wxCommandEvent&) {
   // Writing nothing would still start a paragraph.
   if (!text.empty()) richOutput->WriteText(text);
   richOutput->Refresh();
+  chartFollowsOutputStyle();
 }
 
 void frameMain::OnBackgroundColor(wxCommandEvent&) {
@@ -50,6 +51,7 @@ void frameMain::OnBackgroundColor(wxCommandEvent&) {
   if (!colour) return;
   richOutput->SetBackgroundColour(*colour);
   richOutput->Refresh();
+  chartFollowsOutputStyle();
 }
 
 void frameMain::OnHelp(wxCommandEvent&) {

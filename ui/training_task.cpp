@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -17,6 +18,8 @@
 
 #include "engine/memory.h"
 #include "engine/statistics.h"
+#include "engine/tokenizer.h"
+#include "ui/growth_chart.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
 #include "ui/wx_text.h"
@@ -46,6 +49,7 @@ void frameMain::OnTrainModel(wxCommandEvent&) {
     ui::prompts().tell(message.text, message.caption);
     return;
   }
+  tokensBeforeRun_ = chartGrowth->series().tokensTrained();
   stackRobotFrames();
   setGaugeHeight(10);
   gaugeProgress->SetValue(0);
@@ -74,8 +78,15 @@ void frameMain::DoStartALongTask() {
 wxThread::ExitCode frameMain::Entry() {
   using namespace corvane;
   std::string failure;
+  std::vector<ui::GrowthPoint> unreported;
   try {
-    trainingLoop([this](std::size_t, std::size_t) { reportBatch(); });
+    // The worker owns the corpus during the run; the batches are those
+    // runTraining() trains, so batch `done` ends at its end.
+    const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size()));
+    trainingLoop([&](std::size_t done, std::size_t) {
+      unreported.push_back(ui::growthPointOf(memory, tokensBeforeRun_ + batches[done - 1].end));
+      reportBatch(unreported);
+    });
   } catch (const std::exception& error) {
     // A batch that fails part-way leaves the model as the batches before it
     // (and the part done) made it; the run ends as if stopped.
@@ -86,7 +97,7 @@ wxThread::ExitCode frameMain::Entry() {
   }
   try {
     refreshStatistics();
-    postReport(true, failure);
+    postReport(true, failure, std::move(unreported));
   } catch (const std::exception&) {
     // Without memory for even the report the window cannot be told; it is
     // restored when it closes.
@@ -94,13 +105,13 @@ wxThread::ExitCode frameMain::Entry() {
   return static_cast<wxThread::ExitCode>(nullptr);
 }
 
-void frameMain::reportBatch() {
+void frameMain::reportBatch(std::vector<corvane::ui::GrowthPoint>& unreported) {
   const int draw = std::rand() % 10;
   animationDraw = draw;
-  if (draw < 3 && corvane::trainingActive) postReport(false, {});
+  if (draw < 3 && corvane::trainingActive) postReport(false, {}, std::exchange(unreported, {}));
 }
 
-void frameMain::postReport(bool finished, const std::string& failure) {
+void frameMain::postReport(bool finished, const std::string& failure, std::vector<corvane::ui::GrowthPoint> growth) {
   using namespace corvane;
   auto* event = new wxThreadEvent(wxEVT_THREAD, wxID_ANY);
   event->SetPayload(TrainingReport{.percent = progressPercent,
@@ -108,7 +119,8 @@ void frameMain::postReport(bool finished, const std::string& failure) {
                                    .info = memoryInfo(),
                                    .finished = finished,
                                    .completed = finished && taskRunning,
-                                   .failure = failure});
+                                   .failure = failure,
+                                   .growth = std::move(growth)});
   wxQueueEvent(this, event);
 }
 
@@ -118,9 +130,13 @@ void frameMain::OnThreadUpdate(wxThreadEvent& event) {
   setGaugeHeight(gaugeHeight);
   lblStatus->SetLabel(wxString::FromUTF8(report.status));
   showInfo(report.info);
+  chartGrowth->append(report.growth);
   if (const int robot = robotForDraw(animationDraw); robot >= 0) showRobot(robot);
   repaintNow();
-  if (report.finished) finishRun(report);
+  if (report.finished) {
+    chartGrowth->showAll();
+    finishRun(report);
+  }
 }
 
 void frameMain::leaveTrainingMode() {

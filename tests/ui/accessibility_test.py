@@ -4,7 +4,9 @@
 Starts corvane-nlp, reads its widgets' names, states and sizes through the
 accessibility tree (AT-SPI) and works it with the pointer and keyboard
 (xdotool): load a corpus through the file chooser, train it, watch the
-window during the run and after it, generate, and read the message boxes.
+window during the run and after it, generate, and read the message boxes;
+then change a setting, end the program and start it again, and find the
+setting and the corpus among the recent files still there.
 With CORVANE_SCREENSHOT=PATH set, it saves a picture of the window with the
 generated text there.
 
@@ -123,20 +125,34 @@ def start(program):
 
     def application():
         for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == "corvane-nlp" and find(app, "frame", "Corvane-nlp"):
-                return app
+            try:
+                if app is not None and app.get_process_id() == process.pid and find(app, "frame", "Corvane-nlp"):
+                    return app
+            except Exception:  # an earlier program still leaving the bus
+                pass
         return None
 
     return process, wait_for(application, "the main window")
 
 
-def main(program, corpus):
+def run_program(program, steps):
     process, app = start(program)
     try:
-        session(app, corpus)
+        steps(app)
     finally:
         process.terminate()
         process.wait(timeout=30)
+
+
+def main(program, corpus):
+    def first_session(app):
+        session(app, corpus)
+        check(adventurous_setting(app, True) is False, "Adventurous is off at first")
+
+    run_program(program, first_session)
+    # Ended from outside, as a crash would end it: what the program keeps
+    # must be written when it changes, not only when the window closes.
+    run_program(program, lambda app: session_after_restart(app, corpus))
     print("%d passed, %d failed" % (len(checked) - len(failures), len(failures)))
     return 1 if failures else 0
 
@@ -145,7 +161,7 @@ def session(app, corpus):
     gauge = find(app, "progress bar", "Training progress", visible=False)
     check(gauge is not None and not showing(gauge), "no progress bar is shown at start; it is named")
     for role, name in (("text", "Topic Word"), ("text", "Target Word"), ("icon", "Robot at rest"),
-                       ("icon", "Corvane logo")):
+                       ("icon", "Corvane logo"), ("panel", "Growth chart")):
         check(find(app, role, name) is not None, "the %s reads '%s' to a screen reader" % (role, name))
     robots = [node for node in nodes(app) if node.getRoleName() == "icon" and node.name == "Robot at work"]
     check(len(robots) == 3 and not any(showing(robot) for robot in robots), "three hidden, named robot frames")
@@ -199,6 +215,30 @@ def session(app, corpus):
     texts, ok = wait_for(lambda: message_box(app), "the Prune Memory box")
     check(window_titled("Prune Memory"), "a box with a caption of its own is titled with it")
     click(ok)
+
+
+def adventurous_setting(app, wanted=None):
+    """Opens the settings, reads the Adventurous box, sets it to `wanted`
+    (if given) and closes them with OK; returns the state found."""
+    choose(app, "Memory", "Settings...")
+    box = wait_for(lambda: find(app, "check box", "Adventurous"), "the Adventurous check box")
+    found = pyatspi.STATE_CHECKED in states(box)
+    if wanted is not None and found != wanted:
+        click(box)
+        wait_for(lambda: (pyatspi.STATE_CHECKED in states(box)) == wanted, "the box to change")
+    click(find(app, "push button", "OK"))
+    wait_for(lambda: find(app, "check box", "Adventurous") is None, "the settings to close")
+    return found
+
+
+def session_after_restart(app, corpus):
+    check(adventurous_setting(app) is True, "a setting changed in the last session is kept")
+    recent = "1 " + os.path.basename(corpus)
+    click(wait_for(lambda: find(app, "menu", "Data"), "menu Data"))
+    item = wait_for(lambda: find(app, "menu item", recent, visible=False), "the recent file " + recent, 10)
+    check(item is not None, "the Data menu lists the corpus loaded in the last session as %r" % recent)
+    click(wait_for(lambda: find(app, "menu item", recent), "menu item " + recent))
+    answer_message(app, "Data Loaded Successfully!")
 
 
 if __name__ == "__main__":

@@ -140,7 +140,7 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
     EXPECT_EQ(dialog->GetMessage(), request_.message);
     EXPECT_EQ(dialog->GetWildcard(), request_.wildcard);
     EXPECT_EQ(dialog->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT), request_.style);
-    EXPECT_TRUE(dialog->GetDirectory().empty());
+    EXPECT_EQ(dialog->GetDirectory(), request_.folder);
     EXPECT_TRUE(dialog->GetFilename().empty());
     return answer_;
   }
@@ -164,7 +164,10 @@ TEST(DialogPromptsTest, ShowsTheToolkitDialogsAsRequested) {
                 ExpectMessageBox(" Memory is now empty!", "Memory is cleared"));
 
   wxFrame parent(nullptr, wxID_ANY, "parent");
-  for (const ui::FileRequest* request : {&ui::kOpenTextFile, &ui::kSaveMemoryFile}) {
+  ui::FileRequest folderRequest = ui::kOpenMemoryFile;
+  folderRequest.folder = wxString::FromUTF8(std::filesystem::temp_directory_path().string());
+  const ui::FileRequest* inAFolder = &folderRequest;
+  for (const ui::FileRequest* request : {&ui::kOpenTextFile, &ui::kSaveMemoryFile, inAFolder}) {
     std::optional<wxString> chosen = wxString("not asked");
     wxTEST_DIALOG(chosen = real.choosePath(&parent, *request), ExpectFileDialog(*request, wxID_CANCEL));
     EXPECT_FALSE(chosen.has_value());

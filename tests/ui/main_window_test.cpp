@@ -43,14 +43,14 @@ TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
   for (size_t menu = 0; menu < frame->menuBar->GetMenuCount(); ++menu) EXPECT_TRUE(frame->menuBar->IsEnabledTop(menu));
 }
 
-TEST_F(MainWindowTest, OpensCentredAtItsMinimumSizeAndCannotShrink) {
+TEST_F(MainWindowTest, OpensCentredAndCannotShrinkBelowItsMinimumSize) {
   EXPECT_EQ(frame->GetTitle(), "Corvane-nlp");
-  EXPECT_EQ(frame->GetSize(), wxSize(1280, 742));
+  EXPECT_EQ(frame->GetSize(), wxSize(1280, 900));
   EXPECT_EQ(frame->GetMinSize(), wxSize(1280, 742));
   const wxRect screen = wxDisplay(frame).GetClientArea();
   ASSERT_GE(screen.width, 1280) << "run the tests on a screen larger than the window";
   EXPECT_NEAR(frame->GetPosition().x, screen.x + (screen.width - 1280) / 2, 1);
-  EXPECT_NEAR(frame->GetPosition().y, screen.y + (screen.height - 742) / 2, 1);
+  EXPECT_NEAR(frame->GetPosition().y, screen.y + (screen.height - 900) / 2, 1);
 
   frame->SetSize(800, 500);
   EXPECT_GE(frame->GetSize().x, 1280);
@@ -59,12 +59,12 @@ TEST_F(MainWindowTest, OpensCentredAtItsMinimumSizeAndCannotShrink) {
 
 TEST_F(MainWindowTest, ExtraRoomGoesFourFifthsLeftAndTenEleventhsToTheOutput) {
   // Above the minimum size, where no part is held at its own minimum.
-  frame->SetSize(1400, 900);
+  frame->SetSize(1400, 1050);
   frame->Layout();
   const wxSize left = frame->panelMain->GetSize(), side = frame->panelSide->GetSize();
   const wxSize output = frame->richOutput->GetSize(), controls = frame->panelControls->GetSize();
 
-  frame->SetSize(1400 + 500, 900 + 220);
+  frame->SetSize(1400 + 500, 1050 + 220);
   frame->Layout();
   EXPECT_NEAR(frame->panelMain->GetSize().x - left.x, 400, 1);
   EXPECT_NEAR(frame->panelSide->GetSize().x - side.x, 100, 1);

@@ -78,7 +78,8 @@ TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) 
   const std::string damaged[] = {
       "",                                                   // missing
       std::string("\x00\xff[[[settings\n=\n\x01\x02", 14),  // not a configuration at all
-      "[settings]\nthreshold=9999\nlength=-5\nmax_search=abc\n[window]\nwidth=0\nheight=-3\nx=1\ny=1\n"};
+      "[settings]\nthreshold=9999\nlength=-5\nmax_search=abc\n[window]\nwidth=0\nheight=-3\nx=1\ny=1\n",
+      "[recent_data]\nfile1=\nfile6=/x.txt\n[recent_memory]\nfile1\n[folders]\nload_data=\nunknown=/tmp\n"};
   for (const std::string& content : damaged) {
     SCOPED_TRACE(content);
     restart([&] {
@@ -86,8 +87,48 @@ TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) 
       if (!content.empty()) std::ofstream(file, std::ios::binary) << content;
     });
     expectSameSettings(settings, defaultSettings);
-    EXPECT_EQ(frame->GetSize(), wxSize(1280, 742));
+    EXPECT_EQ(frame->GetSize(), wxSize(1280, 900));
+    EXPECT_EQ(frame->recentCorpora.GetCount(), 0u);
+    EXPECT_EQ(frame->recentMemories.GetCount(), 0u);
+    prompts.paths.push_back(std::nullopt);
+    choose("Data", "Load Data...");
+    EXPECT_EQ(prompts.pathRequests.back().folder, wxString());
+    prompts.told.clear();
     EXPECT_TRUE(prompts.told.empty());
+  }
+}
+
+TEST_F(RememberedStateTest, RecentFilesAndChooserFoldersAreKeptAtOnceAndSurviveARestart) {
+  frame->rememberIn(ui::rememberedStatePath());
+  const std::filesystem::path corpora = folder.path() / "corpora", models = folder.path() / "models";
+  for (const auto& made : {corpora, models}) std::filesystem::create_directories(made);
+  std::filesystem::copy_file(samplePath(), corpora / "genesis.txt");
+  prompts.paths.push_back(toWxPath(corpora / "genesis.txt"));
+  choose("Data", "Load Data...");
+  trainCorpus(lettersCorpus(u"a b c a b d"));
+  prompts.paths.push_back(toWxPath(models / "letters.mem"));
+  choose("Memory", "Save Model...");
+
+  // Kept as they change, not only when the window closes.
+  const ui::RememberedState kept = ui::readRememberedState(ui::rememberedStatePath());
+  EXPECT_EQ(kept.recentCorpora, std::vector<wxString>{toWxPath(corpora / "genesis.txt")});
+  EXPECT_EQ(kept.recentMemories, std::vector<wxString>{toWxPath(models / "letters.mem")});
+
+  restart();
+  ASSERT_EQ(frame->recentCorpora.GetCount(), 1u);
+  EXPECT_EQ(frame->recentCorpora.GetHistoryFile(0), toWxPath(corpora / "genesis.txt"));
+  ASSERT_EQ(frame->recentMemories.GetCount(), 1u);
+  EXPECT_EQ(frame->recentMemories.GetHistoryFile(0), toWxPath(models / "letters.mem"));
+  EXPECT_EQ(frame->menuData->GetMenuItemCount(), 4u) << "two items, a separator and the recent file";
+
+  trainCorpus(lettersCorpus(u"a b c a b d"));
+  // Load Model... was not used: each chooser has a folder of its own.
+  const std::pair<const char*, wxString> choosers[] = {
+      {"Load Data...", toWxPath(corpora)}, {"Load Model...", wxString()}, {"Save Model...", toWxPath(models)}};
+  for (const auto& [item, expected] : choosers) {
+    prompts.paths.push_back(std::nullopt);
+    choose(item == std::string("Load Data...") ? "Data" : "Memory", item);
+    EXPECT_EQ(prompts.pathRequests.back().folder, expected) << item;
   }
 }
 

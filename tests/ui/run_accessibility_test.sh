@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs accessibility_test.py against PROGRAM on a display and session bus of
-# its own, with the King James Version as the corpus: large enough that the
+# Runs accessibility_test.py against PROGRAM on a display, session bus and
+# configuration folder of its own, with the King James Version as the corpus: large enough that the
 # window can be read while it trains.
 # Usage: run_accessibility_test.sh PROGRAM KJV_XZ
 set -euo pipefail
@@ -8,5 +8,8 @@ program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 xz -dc "$2" >"$work/kjv.txt"
+# A configuration of its own: the program starts as on a first run, and the
+# user's recent files and settings stay out of it.
+export XDG_CONFIG_HOME="$work/config"
 exec xvfb-run -a -s "-screen 0 2400x1400x24" \
   dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/accessibility_test.py" "$program" "$work/kjv.txt"
