@@ -251,11 +251,22 @@ void clearCorpus() {
   refreshStatistics();
 }
 
+// The index is sized once for all its entries, and each link's lastWord is
+// read from beside it in the arena rather than from the linked neuron.
 void rebuildDerivedState(Memory& m) {
   m.totals = countTotals(m);
   m.continuations.clear();
+  const auto indexed = [](const Neuron& neuron) { return neuron.links.count > ContinuationIndex::kIndexedAfter; };
+  std::size_t entries = 0;
   for (const Neuron& neuron : m.neurons)
-    if (neuron.links.count > ContinuationIndex::kIndexedAfter) indexAllLinks(m, neuron.id, m.continuations);
+    if (indexed(neuron)) entries += neuron.links.count;
+  m.continuations.reserve(entries);
+  for (const Neuron& neuron : m.neurons) {
+    if (!indexed(neuron)) continue;
+    const std::span<const NeuronId> children = m.linkArena.view(neuron.links);
+    const std::span<const NeuronId> lastWords = m.linkArena.lastWords(neuron.links);
+    for (std::size_t k = 0; k < children.size(); ++k) m.continuations.insert(neuron.id, lastWords[k], children[k]);
+  }
 }
 
 static_assert(std::is_nothrow_move_constructible_v<Memory> && std::is_nothrow_move_assignable_v<Memory>,
