@@ -251,6 +251,9 @@ void reserveTable(std::vector<T>& values, std::uint64_t count) {
   if (from < to) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint only
 }
 
+// How far ahead of its use a neuron's shape is fetched.
+constexpr std::size_t kLookAhead = 16;
+
 // What the checks need of each neuron, packed: a fifth of the table, so that
 // looking up the neurons a record names misses the cache less often.
 struct Shape {
@@ -286,7 +289,7 @@ class ModelLoader {
       in_.fail(describe(in_.remaining()) + " unexpected bytes after the last link list", in_.offset());
     checkExcludedIds();
     checkWordNeuronIds();
-    for (std::size_t j = 0; j < m_.neurons.size(); ++j) checkRecord(j);
+    checkRecords();
     if (linkRefusal_) refuse(linkRefusal_->what, linkRefusal_->at);
     std::vector<Shape>().swap(shapes_);
     fillWordMaps();
@@ -365,32 +368,46 @@ class ModelLoader {
 
   // Every composite neuron is linked once, from its prefix, so no model has
   // more links than neurons. The bound also keeps every list, and the arena
-  // that holds them all, within 32-bit offsets. Links go straight into the
-  // arena, each beside its neuron's lastWord.
+  // that holds them all, within 32-bit offsets.
   void readLinkLists() {
     const std::uint64_t at = linksAt_ = in_.offset();
     const std::uint64_t neurons = m_.neurons.size();
     const std::uint64_t listCount = in_.count("link list", sizeof(std::uint64_t));
     if (listCount != neurons)
       in_.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
-    std::uint64_t linksSoFar = 0;
+    std::vector<NeuronId> children;  // every link, in file order
+    reserveTable(children, neurons);
     for (std::size_t j = 0; j < neurons; ++j) {
-      const Limit linksLeft{neurons - linksSoFar, "the links left for the neurons"};
+      const Limit linksLeft{neurons - children.size(), "the links left for the neurons"};
       const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
       if (count == 0) continue;
-      LinkRange& range = m_.neurons[j].links;
-      m_.linkArena.reserve(range, static_cast<std::uint32_t>(count));
-      const std::int32_t childOrder = m_.neurons[j].order + 1;
-      in_.forEachRun(count, sizeof(NeuronId), [&](const char* bytes, std::uint64_t first, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) {
-          NeuronId child;
-          std::memcpy(&child, bytes + k * sizeof child, sizeof child);
-          const auto index = static_cast<std::uint32_t>(first + k);
-          m_.linkArena.set(range, index, child, checkedLink(j, linksSoFar + index, index, child, childOrder));
-        }
+      m_.linkArena.reserve(m_.neurons[j].links, static_cast<std::uint32_t>(count));
+      in_.forEachRun(count, sizeof(NeuronId), [&](const char* bytes, std::uint64_t, std::size_t n) {
+        const std::size_t start = children.size();
+        children.resize(start + n);
+        std::memcpy(children.data() + start, bytes, n * sizeof(NeuronId));
       });
-      linksSoFar += count;
     }
+    placeLinks(children);
+  }
+
+  // Puts every link into the arena beside its neuron's lastWord. The linked
+  // neurons lie all over the table: looking them up some links ahead keeps
+  // many memory accesses under way instead of waiting for each in turn.
+  void placeLinks(const std::vector<NeuronId>& children) {
+    std::size_t i = 0;
+    for (std::size_t j = 0; j < m_.neurons.size(); ++j) {
+      const LinkRange range = m_.neurons[j].links;
+      const std::int32_t childOrder = m_.neurons[j].order + 1;
+      for (std::uint32_t k = 0; k < range.count; ++k, ++i) {
+        if (i + kLookAhead < children.size()) prefetchShape(children[i + kLookAhead]);
+        m_.linkArena.set(range, k, children[i], checkedLink(j, i, k, children[i], childOrder));
+      }
+    }
+  }
+
+  void prefetchShape(std::int64_t id) const {
+    if (inTable(id)) __builtin_prefetch(&shapes_[static_cast<std::size_t>(id)]);
   }
 
   // The lastWord to keep beside a link; records the first link that leads
@@ -449,6 +466,19 @@ class ModelLoader {
       const std::string what = "word neuron id of vocabulary entry ";
       if (!inTable(id)) refuse(what + describe(k) + outsideTheTable(id), at);
       if (orderOf(id) != 1) refuse(what + describe(k) + " names a neuron of order " + std::to_string(orderOf(id)), at);
+    }
+  }
+
+  void checkRecords() const {
+    const std::size_t count = m_.neurons.size();
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j + kLookAhead < count) {
+        const Neuron& ahead = m_.neurons[j + kLookAhead];
+        prefetchShape(ahead.prefix);
+        prefetchShape(ahead.suffix);
+        prefetchShape(ahead.lastWord);
+      }
+      checkRecord(j);
     }
   }
 
