@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -39,6 +41,11 @@ double medianSeconds(int runs, const std::function<void()>& work) {
   return times[times.size() / 2];
 }
 
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // Takes every byte and keeps none: writing without a file or its fsync.
 class DiscardingBuffer : public std::streambuf {
  protected:
@@ -68,12 +75,17 @@ int main(int argc, char** argv) {
   });
   const double loading = medianSeconds(kRuns, [&] { loadMemory(file); });
   const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+  const std::string again = file + ".again";
+  saveMemory(again);
+  const bool sameBytes = fileBytes(again) == fileBytes(file);
 
   std::printf("training (read, tokenize, train) %.3f s: %zu neurons, %.1f MB file\n", training, memory.neurons.size(),
               megabytes);
   std::printf("load %.3f s  %6.0f MB/s  %.3f of training\n", loading, megabytes / loading, loading / training);
   std::printf("save %.3f s  %6.0f MB/s  %.3f of training  %.2f of loading  (without the file and its fsync %.3f s)\n",
               saving, megabytes / saving, saving / training, saving / loading, writing);
+  std::printf("the loaded model saves %s\n", sameBytes ? "the same bytes" : "DIFFERENT BYTES");
   std::filesystem::remove(file);
-  return 0;
+  std::filesystem::remove(again);
+  return sameBytes ? 0 : 1;
 }
