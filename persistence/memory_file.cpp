@@ -30,9 +30,11 @@ namespace {
 constexpr std::size_t kRecordValues = 8;
 constexpr std::size_t kRecordBytes = sizeof(std::uint64_t) + kRecordValues * sizeof(std::int32_t);
 
-// Saving and loading move the file through one buffer of this size: few
-// system calls, and a buffer that stays in the cache while it is parsed.
+// Saving and loading move the file through one buffer of at most this size:
+// few system calls, and a buffer that stays in the cache while it is parsed.
+// Small files get a small buffer.
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBufferBytes = std::size_t{1} << 16;
 
 // A neuron record as it lies in the file.
 struct FileRecord {
@@ -62,16 +64,16 @@ std::string describe(std::uint64_t n) { return std::to_string(n); }
 
 // ---- writing ---------------------------------------------------------------
 
-// Gathers the file in a large buffer and hands it to the stream buffer a
-// buffer at a time. The stream buffer is called directly: an ostream would
-// turn a failed write into a state flag.
+// Gathers the file in a buffer that grows to kBufferBytes and hands it to
+// the stream buffer a buffer at a time. The stream buffer is called
+// directly: an ostream would turn a failed write into a state flag.
 class Writer {
  public:
-  explicit Writer(std::streambuf& out) : out_(out), buffer_(new char[kBufferBytes]) {}
+  explicit Writer(std::streambuf& out) : out_(out), buffer_(new char[kFirstBufferBytes]) {}
 
   template <typename T>
   void value(const T& v) {
-    if (kBufferBytes - used_ < sizeof v) flush();
+    if (capacity_ - used_ < sizeof v) flush();
     std::memcpy(buffer_.get() + used_, &v, sizeof v);
     used_ += sizeof v;
   }
@@ -79,8 +81,8 @@ class Writer {
   void bytes(const void* data, std::size_t size) {
     const char* from = static_cast<const char*>(data);
     while (size > 0) {
-      if (used_ == kBufferBytes) flush();
-      const std::size_t piece = std::min(size, kBufferBytes - used_);
+      if (used_ == capacity_) flush();
+      const std::size_t piece = std::min(size, capacity_ - used_);
       std::memcpy(buffer_.get() + used_, from, piece);
       used_ += piece;
       from += piece;
@@ -101,11 +103,16 @@ class Writer {
     if (written != wanted)
       throw MemoryFileError("the output took " + describe(static_cast<std::uint64_t>(written)) + " of " +
                             describe(static_cast<std::uint64_t>(wanted)) + " bytes");
+    if (capacity_ < kBufferBytes) {
+      buffer_.reset(new char[capacity_ * 2]);
+      capacity_ *= 2;
+    }
   }
 
  private:
   std::streambuf& out_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = kFirstBufferBytes;
   std::size_t used_ = 0;
 };
 
@@ -148,7 +155,12 @@ using FillFunction = std::function<std::size_t(char* data, std::size_t size)>;
 class Reader {
  public:
   Reader(FillFunction fill, std::uint64_t fileSize)
-      : fill_(std::move(fill)), buffer_(new char[kBufferBytes]), next_(buffer_.get()), end_(next_), fileSize_(fileSize) {}
+      : fill_(std::move(fill)),
+        capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(fileSize, kRecordBytes, kBufferBytes))),
+        buffer_(new char[capacity_]),
+        next_(buffer_.get()),
+        end_(next_),
+        fileSize_(fileSize) {}
 
   std::uint64_t offset() const { return offset_; }
   std::uint64_t remaining() const { return fileSize_ - offset_; }
@@ -157,7 +169,8 @@ class Reader {
     throw MemoryFileError(what + " at offset " + describe(at));
   }
 
-  // The next `bytes` (at most kBufferBytes) of the file, valid until the next call.
+  // The next `bytes` (at most kBufferBytes, and never more than the file
+  // holds) of the file, valid until the next call.
   const char* take(std::size_t bytes) {
     if (bytes > remaining())
       fail("needs " + describe(bytes) + " bytes, file has " + describe(remaining()) + " left", offset_);
@@ -180,7 +193,7 @@ class Reader {
   // elements handed over before.
   template <typename Use>
   void forEachRun(std::uint64_t count, std::size_t bytesEach, Use&& use) {
-    const std::uint64_t most = kBufferBytes / bytesEach;
+    const std::uint64_t most = capacity_ / bytesEach;
     for (std::uint64_t first = 0; first < count;) {
       const std::uint64_t n = std::min(count - first, most);
       use(take(static_cast<std::size_t>(n * bytesEach)), first, static_cast<std::size_t>(n));
@@ -223,7 +236,7 @@ class Reader {
     end_ = next_ + kept;
     while (kept < wanted) {
       const std::uint64_t unread = remaining() - kept;
-      const std::size_t got = fill_(end_, static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes - kept, unread)));
+      const std::size_t got = fill_(end_, static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, unread)));
       if (got == 0) fail("the input ends " + describe(unread) + " bytes before the size it was given", offset_ + kept);
       end_ += got;
       kept += got;
@@ -231,6 +244,7 @@ class Reader {
   }
 
   FillFunction fill_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   char* next_;
   char* end_;
@@ -398,7 +412,8 @@ class ModelLoader {
     std::size_t i = 0;
     for (std::size_t j = 0; j < m_.neurons.size(); ++j) {
       const LinkRange range = m_.neurons[j].links;
-      const std::int32_t childOrder = m_.neurons[j].order + 1;
+      // Wide: the records are checked after the links, and an order may be the largest int.
+      const std::int64_t childOrder = std::int64_t{m_.neurons[j].order} + 1;
       for (std::uint32_t k = 0; k < range.count; ++k, ++i) {
         if (i + kLookAhead < children.size()) prefetchShape(children[i + kLookAhead]);
         m_.linkArena.set(range, k, children[i], checkedLink(j, i, k, children[i], childOrder));
@@ -412,7 +427,7 @@ class ModelLoader {
 
   // The lastWord to keep beside a link; records the first link that leads
   // outside the table or to a neuron of the wrong order.
-  NeuronId checkedLink(std::size_t j, std::uint64_t k, std::uint32_t index, NeuronId child, std::int32_t childOrder) {
+  NeuronId checkedLink(std::size_t j, std::uint64_t k, std::uint32_t index, NeuronId child, std::int64_t childOrder) {
     const bool inside = inTable(child);
     if (inside && shapes_[static_cast<std::size_t>(child)].order == childOrder)
       return shapes_[static_cast<std::size_t>(child)].lastToken;
