@@ -150,8 +150,8 @@ using FillFunction = std::function<std::size_t(char* data, std::size_t size)>;
 // against the bytes that are left and against what the in-memory types hold
 // before anything is allocated for it. Lists grow as their bytes arrive, so a
 // count that lies (a sparse file claiming gigabytes) costs no memory up
-// front; only the neuron table, whose records are as large as its entries,
-// is reserved whole.
+// front; only the tables indexed by neuron, no larger than the records the
+// file holds, are reserved whole.
 class Reader {
  public:
   Reader(FillFunction fill, std::uint64_t fileSize)
