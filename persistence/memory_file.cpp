@@ -265,9 +265,6 @@ void reserveTable(std::vector<T>& values, std::uint64_t count) {
   if (from < to) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint only
 }
 
-// How far ahead of its use a neuron's shape is fetched.
-constexpr std::size_t kLookAhead = 16;
-
 // What the checks need of each neuron, packed: a fifth of the table, so that
 // looking up the neurons a record names misses the cache less often.
 struct Shape {
@@ -405,24 +402,16 @@ class ModelLoader {
     placeLinks(children);
   }
 
-  // Puts every link into the arena beside its neuron's lastWord. The linked
-  // neurons lie all over the table: looking them up some links ahead keeps
-  // many memory accesses under way instead of waiting for each in turn.
+  // Puts every link into the arena beside its neuron's lastWord.
   void placeLinks(const std::vector<NeuronId>& children) {
     std::size_t i = 0;
     for (std::size_t j = 0; j < m_.neurons.size(); ++j) {
       const LinkRange range = m_.neurons[j].links;
       // Wide: the records are checked after the links, and an order may be the largest int.
       const std::int64_t childOrder = std::int64_t{m_.neurons[j].order} + 1;
-      for (std::uint32_t k = 0; k < range.count; ++k, ++i) {
-        if (i + kLookAhead < children.size()) prefetchShape(children[i + kLookAhead]);
+      for (std::uint32_t k = 0; k < range.count; ++k, ++i)
         m_.linkArena.set(range, k, children[i], checkedLink(j, i, k, children[i], childOrder));
-      }
     }
-  }
-
-  void prefetchShape(std::int64_t id) const {
-    if (inTable(id)) __builtin_prefetch(&shapes_[static_cast<std::size_t>(id)]);
   }
 
   // The lastWord to keep beside a link; records the first link that leads
@@ -485,16 +474,7 @@ class ModelLoader {
   }
 
   void checkRecords() const {
-    const std::size_t count = m_.neurons.size();
-    for (std::size_t j = 0; j < count; ++j) {
-      if (j + kLookAhead < count) {
-        const Neuron& ahead = m_.neurons[j + kLookAhead];
-        prefetchShape(ahead.prefix);
-        prefetchShape(ahead.suffix);
-        prefetchShape(ahead.lastWord);
-      }
-      checkRecord(j);
-    }
+    for (std::size_t j = 0; j < m_.neurons.size(); ++j) checkRecord(j);
   }
 
   void checkRecord(std::size_t j) const {
