@@ -96,6 +96,13 @@ void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
   range = {begin, count};
 }
 
+void LinkArena::reserveSlots(std::size_t slots) {
+  if (links_.size() + slots > kMaxSlots)
+    throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots) + " slots");
+  links_.reserve(links_.size() + slots);
+  lastWords_.reserve(links_.size() + slots);
+}
+
 void LinkArena::clear() {
   std::vector<NeuronId>().swap(links_);
   std::vector<NeuronId>().swap(lastWords_);

@@ -80,6 +80,9 @@ class LinkArena {
   // Gives `range` a block holding `count` (at most 2^31) links, to be filled
   // with set().
   void reserve(LinkRange& range, std::uint32_t count);
+  // Makes room for `slots` more slots at the end, so that blocks taken
+  // there (reserve, append) do not move the arena while it fills.
+  void reserveSlots(std::size_t slots);
   void set(LinkRange range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
     links_[range.begin + k] = id;
     lastWords_[range.begin + k] = lastWord;

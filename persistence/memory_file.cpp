@@ -388,17 +388,21 @@ class ModelLoader {
       in_.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
     std::vector<NeuronId> children;  // every link, in file order
     reserveTable(children, neurons);
+    // The counts wait in the ranges until the arena is sized for all blocks.
+    std::uint64_t slots = 0;
     for (std::size_t j = 0; j < neurons; ++j) {
       const Limit linksLeft{neurons - children.size(), "the links left for the neurons"};
       const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
-      if (count == 0) continue;
-      m_.linkArena.reserve(m_.neurons[j].links, static_cast<std::uint32_t>(count));
+      m_.neurons[j].links.count = static_cast<std::uint32_t>(count);
+      slots += count == 0 ? 0 : std::bit_ceil(count);
       in_.forEachRun(count, sizeof(NeuronId), [&](const char* bytes, std::uint64_t, std::size_t n) {
         const std::size_t start = children.size();
         children.resize(start + n);
         std::memcpy(children.data() + start, bytes, n * sizeof(NeuronId));
       });
     }
+    m_.linkArena.reserveSlots(static_cast<std::size_t>(slots));
+    for (Neuron& neuron : m_.neurons) m_.linkArena.reserve(neuron.links, neuron.links.count);
     placeLinks(children);
   }
 
