@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/huge_pages.h"
 #include "engine/statistics.h"
 
 namespace corvane {
@@ -99,8 +100,8 @@ void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
 void LinkArena::reserveSlots(std::size_t slots) {
   if (links_.size() + slots > kMaxSlots)
     throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots) + " slots");
-  links_.reserve(links_.size() + slots);
-  lastWords_.reserve(links_.size() + slots);
+  reserveOnHugePages(links_, links_.size() + slots);
+  reserveOnHugePages(lastWords_, links_.size() + slots);
 }
 
 void LinkArena::clear() {
@@ -131,8 +132,12 @@ NeuronId ContinuationIndex::find(NeuronId context, NeuronId word) const {
   return slot.key == kEmpty ? kNoNeuron : slot.child;
 }
 
+// One allocation of the final size, rather than a doubling per step.
 void ContinuationIndex::reserve(std::size_t more) {
-  while (full(more)) grow();
+  if (!full(more)) return;
+  std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
+  while ((used_ + more) * 10 > capacity * 7) capacity *= 2;
+  rehash(capacity);
 }
 
 void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) {
@@ -144,9 +149,12 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
   ++used_;
 }
 
-void ContinuationIndex::grow() {
-  const std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
-  std::vector<Slot> old(capacity, Slot{kEmpty, kNoNeuron});  // the only step that may fail
+void ContinuationIndex::grow() { rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
+
+void ContinuationIndex::rehash(std::size_t capacity) {
+  std::vector<Slot> old;
+  reserveOnHugePages(old, capacity);  // the only step that may fail
+  old.assign(capacity, Slot{kEmpty, kNoNeuron});
   slots_.swap(old);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
   for (const Slot& slot : old)

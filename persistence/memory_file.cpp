@@ -1,7 +1,6 @@
 #include "persistence/memory_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/huge_pages.h"
 #include "engine/memory.h"
 #include "persistence/file_io.h"
 #include "persistence/save_target.h"
@@ -253,16 +253,10 @@ class Reader {
 };
 
 // Reserves the whole of a table whose count was checked against the bytes
-// left, so that it costs no more than the file holds, and asks for huge
-// pages: touching tens of megabytes page by page costs more than filling them.
+// left, so that it costs no more than the file holds.
 template <typename T>
 void reserveTable(std::vector<T>& values, std::uint64_t count) {
-  values.reserve(static_cast<std::size_t>(count));
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(values.data());
-  const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t to = (begin + values.capacity() * sizeof(T)) & ~(kHugePage - 1);
-  if (from < to) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint only
+  reserveOnHugePages(values, static_cast<std::size_t>(count));
 }
 
 // What the checks need of each neuron, packed: a fifth of the table, so that
