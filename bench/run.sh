@@ -55,7 +55,7 @@ echo "== saving and loading against training on $names"
 "$build/bench/memory_file_bench" "$work/corpus.txt" "$work"
 
 echo "== training scaling on $names"
-"$build/bench/train_bench" "$work/corpus.txt"
+"$build/bench/train_bench" "$work/kjv.txt" "$@"
 
 echo "== training from the window against the engine alone, on kjv.txt"
 xvfb-run -a "$build/bench/window_train_bench" "$work/kjv.txt" 5

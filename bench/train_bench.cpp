@@ -1,11 +1,21 @@
-// Training throughput and how it scales: trains the first quarter of a
-// corpus, then the whole of it on a fresh memory, and compares the time per
-// token. Usage: train_bench CORPUS...
+// Training throughput: how it scales (the first quarter of a corpus, then
+// the whole of it on a fresh memory, compared per token), how it compares
+// with the same rules written with plain std-library containers, and how a
+// corpus of one repeated character compares with real text of as many
+// tokens. Each figure is the fastest of several rounds, the rounds of the
+// figures compared taking turns, so that a busy machine disturbs the ratios
+// as little as it can.
+// Usage: train_bench [--rounds N] CORPUS...
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/plain_model.h"
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
@@ -26,24 +36,58 @@ Corpus prefixOf(const Corpus& corpus, std::size_t tokens) {
   return part;
 }
 
-// Seconds per token for training `corpus` on an empty memory.
-double trainPerToken(const Corpus& corpus, const char* label) {
-  clearMemory();
-  memory.corpus = corpus;
-  const auto start = Clock::now();
-  runTraining();
-  const double elapsed = seconds(start);
-  std::printf("%-6s %9zu tokens  %6.3f s  %7.1f ns/token  %9zu neurons  max order %d\n", label, corpus.size(), elapsed,
-              elapsed / static_cast<double>(corpus.size()) * 1e9, memory.neurons.size(), memory.maxOrder);
-  return elapsed / static_cast<double>(corpus.size());
+struct Contender {
+  const char* label;
+  const Corpus* corpus;
+  std::function<std::size_t()> train;  // answers the neurons made
+  double best = 1e300;
+  std::size_t neurons = 0;
+  double perToken() const { return best / static_cast<double>(corpus->size()); }
+};
+
+Contender engineOn(const char* label, const Corpus& corpus) {
+  return {label, &corpus, [&corpus] {
+            clearMemory();
+            memory.corpus = corpus;
+            runTraining();
+            return memory.neurons.size();
+          }};
+}
+
+Contender plainOn(const char* label, const Corpus& corpus) {
+  return {label, &corpus, [&corpus] {
+            bench::PlainModel plain;
+            plain.train(corpus);
+            return plain.neuronCount();
+          }};
+}
+
+// Runs every contender once per round, in turn, keeping each one's fastest.
+void race(std::vector<Contender*> contenders, int rounds) {
+  for (int round = 0; round < rounds; ++round)
+    for (Contender* c : contenders) {
+      const auto start = Clock::now();
+      c->neurons = c->train();
+      c->best = std::min(c->best, seconds(start));
+    }
+  for (const Contender* c : contenders)
+    std::printf("%-8s %9zu tokens  %6.3f s  %7.1f ns/token  %9zu neurons\n", c->label, c->corpus->size(), c->best,
+                c->perToken() * 1e9, c->neurons);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> files(argv + 1, argv + argc);
+  int rounds = 3;
+  std::vector<std::string> files;
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--rounds") == 0 && k + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++k]));
+    else
+      files.emplace_back(argv[k]);
+  }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: train_bench CORPUS...\n");
+    std::fprintf(stderr, "usage: train_bench [--rounds N] CORPUS...\n");
     return 2;
   }
 
@@ -52,10 +96,25 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) text += readCorpusText(file);
   const Corpus whole = tokenizeToCorpus(text);
   text = {};
-  std::printf("read and tokenized %zu tokens in %.3f s\n", whole.size(), seconds(start));
+  std::printf("read and tokenized %zu tokens in %.3f s; best of %d rounds\n", whole.size(), seconds(start), rounds);
 
-  const double quarter = trainPerToken(prefixOf(whole, whole.size() / 4), "1x");
-  const double full = trainPerToken(whole, "4x");
-  std::printf("time per token, 4x / 1x: %.2f (goal: at most 1.30)\n", full / quarter);
-  return 0;
+  const Corpus quarter = prefixOf(whole, whole.size() / 4);
+  Contender engineQuarter = engineOn("1x", quarter), engineWhole = engineOn("4x", whole);
+  Contender plainWhole = plainOn("plain", whole);
+  race({&engineQuarter, &engineWhole, &plainWhole}, rounds);
+  std::printf("time per token, 4x / 1x: %.2f (goal: at most 1.30)\n", engineWhole.perToken() / engineQuarter.perToken());
+  std::printf("engine / plain std-library model: %.2f (goal: at most 0.22)\n", engineWhole.best / plainWhole.best);
+  const bool agree = plainWhole.neurons == engineWhole.neurons;
+  if (!agree) std::printf("the plain model made %zu neurons, the engine %zu\n", plainWhole.neurons, engineWhole.neurons);
+
+  // One repeated character builds a single context chain as long as a
+  // batch; real text of the same length is the yardstick.
+  const std::size_t firstFileTokens = tokenizeToCorpus(readCorpusText(files.front())).size();
+  const Corpus text1 = prefixOf(whole, firstFileTokens);
+  const Corpus spaces = tokenizeToCorpus(std::u16string(firstFileTokens, u' '));
+  Contender engineText = engineOn("text", text1), engineSpaces = engineOn("spaces", spaces);
+  race({&engineText, &engineSpaces}, rounds);
+  std::printf("one repeated character / %s, same token count: %.2f (goal: at most 3)\n", files.front().c_str(),
+              engineSpaces.best / engineText.best);
+  return agree ? 0 : 1;
 }

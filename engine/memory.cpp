@@ -6,7 +6,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/huge_pages.h"
 #include "engine/statistics.h"
 
 namespace corvane {
@@ -22,9 +21,6 @@ namespace {
 std::mutex statusMutex;
 std::string currentStatus = "idle";
 
-// The block capacity a list of `count` links occupies: 0, 1, 2, 4, 8, ...
-std::uint32_t blockCapacity(std::uint32_t count) { return count == 0 ? 0 : std::bit_ceil(count); }
-
 unsigned sizeClassOf(std::uint32_t capacity) { return static_cast<unsigned>(std::countr_zero(capacity)); }
 
 // Activations are 32-bit and wrap rather than overflow.
@@ -37,8 +33,8 @@ void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) 
 }
 
 // Grows `values` ahead of a push_back so that the push_back cannot throw.
-template <typename T>
-void makeRoomForOne(std::vector<T>& values) {
+template <typename Vector>
+void makeRoomForOne(Vector& values) {
   if (values.size() == values.capacity()) values.reserve(std::max<std::size_t>(16, values.capacity() * 2));
 }
 
@@ -59,26 +55,24 @@ std::uint32_t LinkArena::allocate(unsigned sizeClass) {
     freeBlocks_[sizeClass].pop_back();
     return begin;
   }
-  const std::size_t size = std::size_t{1} << sizeClass;
-  if (links_.size() + size > kMaxSlots)
-    throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots) + " slots");
-  const auto begin = static_cast<std::uint32_t>(links_.size());
-  links_.resize(links_.size() + size, kNoNeuron);
-  try {
-    lastWords_.resize(links_.size(), kNoNeuron);
-  } catch (...) {
-    links_.resize(begin);
-    throw;
-  }
+  const std::size_t size = std::size_t{2} << sizeClass;
+  if (slots_.size() + size > kMaxSlots)
+    throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots / 2) +
+                            " slots");
+  const auto begin = static_cast<std::uint32_t>(slots_.size());
+  slots_.resize(slots_.size() + size, kNoNeuron);
   return begin;
 }
 
 void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord) {
-  std::uint32_t capacity = blockCapacity(range.count);
+  const std::uint32_t capacity = capacityOf(range.count);
   if (range.count == capacity) {
-    std::uint32_t newBegin = allocate(capacity == 0 ? 0 : sizeClassOf(capacity) + 1);
-    std::copy_n(links_.begin() + range.begin, range.count, links_.begin() + newBegin);
-    std::copy_n(lastWords_.begin() + range.begin, range.count, lastWords_.begin() + newBegin);
+    const std::uint32_t newCapacity = capacity == 0 ? 1 : capacity * 2;
+    const std::uint32_t newBegin = allocate(sizeClassOf(newCapacity));
+    auto from = slots_.begin() + range.begin;
+    auto to = slots_.begin() + newBegin;
+    std::copy_n(from, range.count, to);
+    std::copy_n(from + capacity, range.count, to + newCapacity);
     // Should recycling fail, the new block stays unused and `range` unchanged.
     if (capacity != 0) {
       unsigned oldClass = sizeClassOf(capacity);
@@ -87,26 +81,27 @@ void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord) {
     }
     range.begin = newBegin;
   }
-  set(range, range.count, id, lastWord);
+  // The list's capacity is the same for count and count + 1 here.
+  slots_[range.begin + range.count] = lastWord;
+  slots_[range.begin + capacityOf(range.count + 1) + range.count] = id;
   ++range.count;
 }
 
 void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
   if (count > (1u << 31)) throw std::length_error("a link list holds more than 2^31 links");
-  const std::uint32_t begin = count == 0 ? 0 : allocate(sizeClassOf(blockCapacity(count)));
+  const std::uint32_t begin = count == 0 ? 0 : allocate(sizeClassOf(capacityOf(count)));
   range = {begin, count};
 }
 
-void LinkArena::reserveSlots(std::size_t slots) {
-  if (links_.size() + slots > kMaxSlots)
-    throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots) + " slots");
-  reserveOnHugePages(links_, links_.size() + slots);
-  reserveOnHugePages(lastWords_, links_.size() + slots);
+void LinkArena::reserveBlocks(std::size_t links) {
+  if (slots_.size() + 2 * links > kMaxSlots)
+    throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots / 2) +
+                            " slots");
+  slots_.reserve(slots_.size() + 2 * links);
 }
 
 void LinkArena::clear() {
-  std::vector<NeuronId>().swap(links_);
-  std::vector<NeuronId>().swap(lastWords_);
+  LargeTable<NeuronId>().swap(slots_);
   freeBlocks_.clear();
 }
 
@@ -119,9 +114,8 @@ std::uint64_t continuationKey(NeuronId context, NeuronId word) {
 }  // namespace
 
 std::size_t ContinuationIndex::slotFor(std::uint64_t key) const {
-  // Fibonacci hashing: the high bits of the product spread neighbouring ids.
   std::size_t mask = slots_.size() - 1;
-  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  std::size_t i = homeSlot(key);
   while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & mask;
   return i;
 }
@@ -132,12 +126,13 @@ NeuronId ContinuationIndex::find(NeuronId context, NeuronId word) const {
   return slot.key == kEmpty ? kNoNeuron : slot.child;
 }
 
-// One allocation of the final size, rather than a doubling per step.
+void ContinuationIndex::prefetch(NeuronId context, NeuronId word) const {
+  if (slots_.empty()) return;
+  __builtin_prefetch(&slots_[homeSlot(continuationKey(context, word))]);
+}
+
 void ContinuationIndex::reserve(std::size_t more) {
-  if (!full(more)) return;
-  std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
-  while ((used_ + more) * 10 > capacity * 7) capacity *= 2;
-  rehash(capacity);
+  while (full(more)) grow();
 }
 
 void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) {
@@ -149,12 +144,9 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
   ++used_;
 }
 
-void ContinuationIndex::grow() { rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
-
-void ContinuationIndex::rehash(std::size_t capacity) {
-  std::vector<Slot> old;
-  reserveOnHugePages(old, capacity);  // the only step that may fail
-  old.assign(capacity, Slot{kEmpty, kNoNeuron});
+void ContinuationIndex::grow() {
+  const std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
+  LargeTable<Slot> old(capacity, Slot{kEmpty, kNoNeuron});  // the only step that may fail
   slots_.swap(old);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
   for (const Slot& slot : old)
@@ -162,7 +154,7 @@ void ContinuationIndex::rehash(std::size_t capacity) {
 }
 
 void ContinuationIndex::clear() {
-  std::vector<Slot>().swap(slots_);
+  LargeTable<Slot>().swap(slots_);
   used_ = 0;
   shift_ = 64;
 }
@@ -205,6 +197,7 @@ NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
   neuron.suffix = suffix;
   neuron.lastWord = lastWord;
   neuron.order = memory.at(prefix).order + 1;
+  neuron.chainLength = memory.at(suffix).chainLength + 1;
   makeRoomForOne(memory.neurons);
   memory.continuations.reserve(ContinuationIndex::kIndexedAfter + 1);
   memory.neurons.push_back(neuron);
@@ -238,6 +231,14 @@ NeuronId findContinuation(NeuronId context, NeuronId word) {
   return kNoNeuron;
 }
 
+void prefetchContinuation(NeuronId context, NeuronId word) {
+  const Neuron& neuron = memory.at(context);
+  if (neuron.links.count > ContinuationIndex::kIndexedAfter)
+    memory.continuations.prefetch(context, word);
+  else if (neuron.links.count > 0)
+    __builtin_prefetch(memory.linkArena.lastWords(neuron.links).data());
+}
+
 void raiseActivation(NeuronId id) {
   std::int32_t& activation = memory.at(id).activation;
   std::int32_t raised = plusOne(activation);
@@ -246,7 +247,7 @@ void raiseActivation(NeuronId id) {
 }
 
 void clearMemory() {
-  std::vector<Neuron>().swap(memory.neurons);
+  LargeTable<Neuron>().swap(memory.neurons);
   memory.wordToId.clear();
   memory.idToWord.clear();
   memory.vocabulary.clear();

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -32,9 +33,14 @@
 #include <vector>
 
 #include "engine/corpus.h"
+#include "engine/large_pages.h"
 #include "engine/neuron_id.h"
 
 namespace corvane {
+
+// The model's big arrays, on large pages (large_pages.h).
+template <typename T>
+using LargeTable = std::vector<T, LargePageAllocator<T>>;
 
 // Where a neuron's continuations sit in the Memory's link arena. Storing an
 // offset and a count instead of a std::vector saves 16 bytes and a heap block
@@ -44,55 +50,66 @@ struct LinkRange {
   std::uint32_t count = 0;
 };
 
-// One record of the neuron table. Plain data, 40 bytes: eight scalar fields
-// and the position of its link list. Composite neurons (order >= 2) refer to
-// their prefix, suffix and last word by id; tokens are held only by the
-// vocabulary.
+// One record of the neuron table. Plain data, 40 bytes: eight scalar fields,
+// the position of its link list and the length of its suffix chain.
+// Composite neurons (order >= 2) refer to their prefix, suffix and last word
+// by id; tokens are held only by the vocabulary. The fields every training
+// step reads come first, so that they share a cache line in nearly every
+// record of the table.
 struct Neuron {
-  NeuronId id = kNoNeuron;
   LinkRange links;  // continuations of this sequence, in creation order
+  NeuronId suffix = kNoNeuron;
+  // How many activations one raise of this neuron changes: itself and its
+  // suffix chain down to, not including, the word neuron. Maintained by
+  // training. A chain is never longer than the order, which fits 31 bits.
+  std::uint32_t chainLength : 31 = 0;
+  std::uint32_t flag : 1 = 0;
+  std::int32_t activation = 1;
   std::int32_t order = 1;
   NeuronId prefix = kNoNeuron;
-  NeuronId suffix = kNoNeuron;
   NeuronId lastWord = kNoNeuron;
   NeuronId searchParent = kNoNeuron;
-  std::int32_t activation = 1;
-  bool flag = false;
+  NeuronId id = kNoNeuron;
 };
+static_assert(sizeof(Neuron) == 40, "the neuron table holds tens of millions of records");
 
 // Growable storage for every link list. A list occupies a block whose
 // capacity is the next power of two of its length; outgrown blocks are
-// recycled through one free list per capacity. Beside each link the arena
-// keeps the linked neuron's lastWord, so that looking for a continuation
-// scans one short contiguous block instead of visiting every linked neuron.
+// recycled through one free list per capacity. A block holds the linked
+// neurons' lastWords first and the links after them, so that looking for a
+// continuation by last word reads one short stretch of memory, usually one
+// cache line, instead of visiting every linked neuron.
 class LinkArena {
  public:
-  // Every offset and block end must fit the 32-bit LinkRange.
+  // Every offset and block end must fit the 32-bit LinkRange; a block of
+  // capacity c takes 2c slots.
   static constexpr std::size_t kMaxSlots = std::size_t{1} << 32;
 
-  std::span<const NeuronId> view(LinkRange range) const { return {links_.data() + range.begin, range.count}; }
-  std::span<const NeuronId> lastWords(LinkRange range) const {
-    return {lastWords_.data() + range.begin, range.count};
+  std::span<const NeuronId> view(LinkRange range) const {
+    return {slots_.data() + range.begin + capacityOf(range.count), range.count};
   }
+  std::span<const NeuronId> lastWords(LinkRange range) const { return {slots_.data() + range.begin, range.count}; }
   // Both throw std::length_error when the arena would outgrow kMaxSlots,
   // and leave `range` as it was on any failure.
   void append(LinkRange& range, NeuronId id, NeuronId lastWord);
   // Gives `range` a block holding `count` (at most 2^31) links, to be filled
   // with set().
   void reserve(LinkRange& range, std::uint32_t count);
-  // Makes room for `slots` more slots at the end, so that blocks taken
-  // there (reserve, append) do not move the arena while it fills.
-  void reserveSlots(std::size_t slots);
+  // Makes room at the end for blocks holding `links` links in all, so that
+  // blocks taken there (reserve, append) do not move the arena as it fills.
+  void reserveBlocks(std::size_t links);
   void set(LinkRange range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
-    links_[range.begin + k] = id;
-    lastWords_[range.begin + k] = lastWord;
+    slots_[range.begin + k] = lastWord;
+    slots_[range.begin + capacityOf(range.count) + k] = id;
   }
   void clear();
 
+  // The block capacity a list of `count` links occupies: 0, 1, 2, 4, 8, ...
+  static std::uint32_t capacityOf(std::uint32_t count) { return count == 0 ? 0 : std::bit_ceil(count); }
+
  private:
   std::uint32_t allocate(unsigned sizeClass);
-  std::vector<NeuronId> links_;
-  std::vector<NeuronId> lastWords_;
+  LargeTable<NeuronId> slots_;
   std::vector<std::vector<std::uint32_t>> freeBlocks_;
 };
 
@@ -105,6 +122,8 @@ class ContinuationIndex {
 
   // The continuation of `context` whose lastWord is `word`, or kNoNeuron.
   NeuronId find(NeuronId context, NeuronId word) const;
+  // Starts loading the slot find() will read first.
+  void prefetch(NeuronId context, NeuronId word) const;
   // Makes room for `more` inserts, so that they cannot fail.
   void reserve(std::size_t more);
   // Records `child` unless the key already has a continuation (the first one
@@ -118,11 +137,14 @@ class ContinuationIndex {
     NeuronId child;
   };
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  // Fibonacci hashing: the high bits of the product spread neighbouring ids.
+  std::size_t homeSlot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
   std::size_t slotFor(std::uint64_t key) const;
   bool full(std::size_t more) const { return (used_ + more) * 10 > slots_.size() * 7; }
   void grow();
-  void rehash(std::size_t capacity);
-  std::vector<Slot> slots_;
+  LargeTable<Slot> slots_;
   std::size_t used_ = 0;
   unsigned shift_ = 64;
 };
@@ -148,7 +170,7 @@ struct Memory {
   std::int32_t maxOrder = 0;
   std::int32_t avgActivation = 0;
 
-  std::vector<Neuron> neurons;
+  LargeTable<Neuron> neurons;
   std::vector<NeuronId> batchIds;
   std::vector<std::int32_t> excludedIds;
   Corpus corpus;
@@ -187,6 +209,11 @@ NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord);
 // The continuation of `context` whose lastWord is `word`, first in list
 // order, or kNoNeuron.
 NeuronId findContinuation(NeuronId context, NeuronId word);
+
+// Starts loading what findContinuation(context, word) will read after the
+// context's record, so that look-ups known ahead overlap their cache misses.
+// Cheapest when the context's record was prefetched a while before.
+void prefetchContinuation(NeuronId context, NeuronId word);
 
 // Raises a neuron's activation by one, keeping the running totals exact.
 void raiseActivation(NeuronId id);

@@ -1,5 +1,10 @@
 #include "engine/training.h"
 
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
 #include "engine/memory.h"
 
 namespace corvane {
@@ -27,9 +32,15 @@ void registerBatchTokens(std::int32_t begin, std::int32_t end) {
 // Every pair of neighbouring tokens gets a two-token neuron. A two-token
 // neuron's suffix is its last word, so the continuation look-up by last
 // word finds it.
+// The pairs are all known up front, so their look-ups are prefetched in two
+// steps ahead of use: the context's record, then the link block or index
+// slot that record points to.
 void ensurePairNeurons() {
+  constexpr std::size_t kAhead = 8;
   const std::vector<NeuronId>& ids = memory.batchIds;
   for (std::size_t i = 0; i + 1 < ids.size(); ++i) {
+    if (i + 2 * kAhead < ids.size()) __builtin_prefetch(&memory.at(ids[i + 2 * kAhead]));
+    if (i + kAhead + 1 < ids.size()) prefetchContinuation(ids[i + kAhead], ids[i + kAhead + 1]);
     NeuronId a = ids[i], b = ids[i + 1];
     if (findContinuation(a, b) == kNoNeuron) createNeuron(a, b, b);
   }
@@ -40,24 +51,36 @@ void raiseSuffixChain(NeuronId continuation) {
   for (NeuronId id = continuation; memory.at(id).suffix != kNoNeuron; id = memory.at(id).suffix) raiseActivation(id);
 }
 
+// A failed look-up falls back to the suffix: loading its record alongside
+// the look-up overlaps the two cache misses.
+void prefetchSuffixOf(NeuronId context) {
+  const NeuronId suffix = memory.at(context).suffix;
+  if (suffix != kNoNeuron) __builtin_prefetch(&memory.at(suffix));
+}
+
 struct WalkRules {
   std::uint32_t branchingLinks;  // a fallback context with more links than this allows a new neuron
   std::int32_t threshold;
 };
 
-void walkContexts(const WalkRules& rules) {
+// `raiseChain(L)` raises L's chain and answers whether L's activation was
+// above the threshold before.
+template <typename RaiseChain>
+void walkContexts(const WalkRules& rules, RaiseChain&& raiseChain) {
   const std::vector<NeuronId>& ids = memory.batchIds;
   NeuronId context = ids[0];
   for (std::size_t i = 1; i < ids.size(); ++i) {
     NeuronId word = ids[i];
     NeuronId origin = context;
     bool branching = false;
+    prefetchSuffixOf(context);
     NeuronId continuation = findContinuation(context, word);
     while (continuation == kNoNeuron) {
       context = memory.at(context).suffix;
       // Only a model loaded from a damaged file can run off the chain; skip
       // such a step rather than follow -1.
       if (context == kNoNeuron) break;
+      prefetchSuffixOf(context);
       if (memory.at(context).links.count > rules.branchingLinks) branching = true;
       continuation = findContinuation(context, word);
     }
@@ -65,23 +88,133 @@ void walkContexts(const WalkRules& rules) {
       context = word;
       continue;
     }
-    std::int32_t before = memory.at(continuation).activation;
-    raiseSuffixChain(continuation);
-    if (branching && before > rules.threshold) createNeuron(origin, continuation, word);
+    const bool aboveThreshold = raiseChain(continuation);
+    if (branching && aboveThreshold) createNeuron(origin, continuation, word);
     context = continuation;
+  }
+}
+
+// What deferring raises relies on, read off the model in one pass: every
+// suffix comes before its neuron in the table (so a pass from the end
+// carries the counts down each chain in order), and the least and largest
+// activation. Fills in each neuron's chainLength on the way.
+struct ChainSurvey {
+  bool suffixesPrecede = true;
+  std::int32_t leastActivation = 1;
+  std::int32_t largestActivation = 1;
+};
+
+ChainSurvey surveyChains() {
+  ChainSurvey survey;
+  for (std::size_t k = 0; k < memory.neurons.size(); ++k) {
+    Neuron& neuron = memory.neurons[k];
+    survey.leastActivation = std::min(survey.leastActivation, neuron.activation);
+    survey.largestActivation = std::max(survey.largestActivation, neuron.activation);
+    if (neuron.suffix == kNoNeuron) {
+      neuron.chainLength = 0;
+    } else if (static_cast<std::size_t>(neuron.suffix) < k) {
+      neuron.chainLength = memory.at(neuron.suffix).chainLength + 1;
+    } else {
+      survey.suffixesPrecede = false;
+      return survey;
+    }
+  }
+  return survey;
+}
+
+// Carries every deferred raise into the activations, from the last neuron
+// to the first so that a count reaches each suffix before the suffix is
+// visited. The sum of single wrapping increments is one wrapping addition.
+void carryDeferredRaises(LargeTable<std::uint32_t>& deferred) noexcept {
+  for (std::size_t k = deferred.size(); k-- > 0;) {
+    const std::uint32_t raises = deferred[k];
+    if (raises == 0) continue;
+    Neuron& neuron = memory.neurons[k];
+    neuron.activation = static_cast<std::int32_t>(static_cast<std::uint32_t>(neuron.activation) + raises);
+    if (neuron.suffix == kNoNeuron) continue;
+    const auto suffix = static_cast<std::size_t>(neuron.suffix);
+    if (memory.neurons[suffix].suffix != kNoNeuron) deferred[suffix] += raises;
+  }
+  deferred.clear();
+}
+
+// The neurons a session can add: a new word, a pair and a longer context at
+// most per token. Reserving them ahead spares copying the table as it grows;
+// the pages are only touched as neurons arrive. Without the room, the table
+// grows as it always can.
+void makeRoomForNeurons(std::size_t tokens) {
+  const std::size_t most = std::min(kMaxNeurons, memory.neurons.size() + 3 * tokens);
+  try {
+    memory.neurons.reserve(most);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
 }
 
 }  // namespace
 
-void trainBatch(std::int32_t begin, std::int32_t end) {
+TrainingSession::TrainingSession(std::size_t tokens) {
+  makeRoomForNeurons(tokens);
+  const ChainSurvey survey = surveyChains();
+  lowestActivation_ = std::min(survey.leastActivation, 1);
+  deferring_ = survey.suffixesPrecede && lowestActivation_ > settings.threshold;
+  headroom_ = std::int64_t{std::numeric_limits<std::int32_t>::max()} - survey.largestActivation;
+  // Room for a count per neuron the session can reach; pages are only
+  // committed where counts land.
+  if (deferring_) {
+    try {
+      deferredRaises_.reserve(memory.neurons.capacity());
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
+}
+
+TrainingSession::~TrainingSession() { settle(); }
+
+void TrainingSession::settle() noexcept {
+  carryDeferredRaises(deferredRaises_);
+  deferring_ = false;
+}
+
+void TrainingSession::deferChainRaise(NeuronId continuation) {
+  const auto k = static_cast<std::size_t>(continuation);
+  if (k >= deferredRaises_.size()) deferredRaises_.resize(memory.neurons.size(), 0);
+  ++deferredRaises_[k];
+  memory.totals.activationSum += memory.neurons[k].chainLength;
+}
+
+void TrainingSession::trainBatch(std::int32_t begin, std::int32_t end) {
   const bool running = trainingActive.load();
-  const WalkRules rules{settings.limitLayers ? 1u : 0u, settings.threshold};
+  const std::int32_t threshold = settings.threshold;
+  // Each token raises an activation once at most; past the headroom, or
+  // with a threshold that asks for the activations themselves, raise them
+  // one by one again.
+  headroom_ -= end - begin;
+  if (deferring_ && (headroom_ < 0 || threshold >= lowestActivation_)) settle();
+  const WalkRules rules{settings.limitLayers ? 1u : 0u, threshold};
 
   registerBatchTokens(begin, end);
   if (!running || memory.batchIds.size() < 2) return;
   ensurePairNeurons();
-  walkContexts(rules);
+  if (deferring_) {
+    // Every activation is known to stay above the threshold.
+    walkContexts(rules, [this](NeuronId continuation) {
+      deferChainRaise(continuation);
+      return true;
+    });
+  } else {
+    walkContexts(rules, [threshold](NeuronId continuation) {
+      const bool above = memory.at(continuation).activation > threshold;
+      raiseSuffixChain(continuation);
+      return above;
+    });
+  }
+}
+
+void trainBatch(std::int32_t begin, std::int32_t end) {
+  TrainingSession session(static_cast<std::size_t>(end - begin));
+  session.trainBatch(begin, end);
 }
 
 }  // namespace corvane

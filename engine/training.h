@@ -6,10 +6,49 @@
 // random numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "engine/memory.h"
 
 namespace corvane {
 
+// A run of batches over one model. Every token raises the activation of the
+// neuron it continues to and of that neuron's whole suffix chain; walking
+// the chain for every token is the largest cost of training (and grows with
+// the model's order: a corpus of one repeated character builds chains
+// thousands of neurons long). Where the result cannot depend on it, the
+// session counts each raise once on the neuron where it starts and carries
+// the counts down the chains in one pass when it ends, which gives every
+// activation the same value. The running totals (and so the statistics
+// after each batch) stay exact throughout; the activations themselves are
+// exact again once the session ends, also when a batch throws.
+class TrainingSession {
+ public:
+  // `tokens`: about how many corpus tokens the session will train, used to
+  // make room for the neurons ahead.
+  explicit TrainingSession(std::size_t tokens);
+  ~TrainingSession();
+  TrainingSession(const TrainingSession&) = delete;
+  TrainingSession& operator=(const TrainingSession&) = delete;
+
+  void trainBatch(std::int32_t begin, std::int32_t end);
+
+ private:
+  void settle() noexcept;
+  void deferChainRaise(NeuronId continuation);
+
+  bool deferring_ = false;
+  // Per neuron, the raises of its chain counted but not yet carried into
+  // the activations.
+  LargeTable<std::uint32_t> deferredRaises_;
+  // No activation is below this (a new neuron starts at 1).
+  std::int32_t lowestActivation_ = 1;
+  // How many more raises any one activation can take before it could wrap.
+  std::int64_t headroom_ = 0;
+};
+
+// Trains one batch in a session of its own.
 void trainBatch(std::int32_t begin, std::int32_t end);
 
 }  // namespace corvane

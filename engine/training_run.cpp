@@ -49,6 +49,7 @@ class RunFlagsReset {
 bool runTraining(const BatchObserver& afterBatch) {
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size()));
   RunFlagsReset resetOnFailure;
+  TrainingSession session(memory.corpus.size());
   trainingActive = true;
   setStatusText("training...");
   taskRunning = true;
@@ -57,7 +58,7 @@ bool runTraining(const BatchObserver& afterBatch) {
       setStatusText("idle");
       break;
     }
-    trainBatch(batches[k].begin, batches[k].end);
+    session.trainBatch(batches[k].begin, batches[k].end);
     refreshStatistics();
     progressPercent = static_cast<std::int32_t>(static_cast<double>(k + 1) / static_cast<double>(batches.size()) * 100.0);
     if (afterBatch) afterBatch(k + 1, batches.size());

@@ -15,7 +15,6 @@
 #include <span>
 #include <vector>
 
-#include "engine/huge_pages.h"
 #include "engine/memory.h"
 #include "persistence/file_io.h"
 #include "persistence/save_target.h"
@@ -254,9 +253,9 @@ class Reader {
 
 // Reserves the whole of a table whose count was checked against the bytes
 // left, so that it costs no more than the file holds.
-template <typename T>
-void reserveTable(std::vector<T>& values, std::uint64_t count) {
-  reserveOnHugePages(values, static_cast<std::size_t>(count));
+template <typename Table>
+void reserveTable(Table& values, std::uint64_t count) {
+  values.reserve(static_cast<std::size_t>(count));
 }
 
 // What the checks need of each neuron, packed: a fifth of the table, so that
@@ -296,7 +295,7 @@ class ModelLoader {
     checkWordNeuronIds();
     checkRecords();
     if (linkRefusal_) refuse(linkRefusal_->what, linkRefusal_->at);
-    std::vector<Shape>().swap(shapes_);
+    LargeTable<Shape>().swap(shapes_);
     fillWordMaps();
     rebuildDerivedState(m_);
   }
@@ -355,7 +354,7 @@ class ModelLoader {
   void readNeuronRecords() {
     recordsAt_ = in_.offset();
     const std::uint64_t recordCount = in_.count("neuron record", kRecordBytes, kIdLimit);
-    std::vector<Neuron>& neurons = m_.neurons;
+    auto& neurons = m_.neurons;
     reserveTable(neurons, recordCount);
     reserveTable(shapes_, recordCount);
     in_.forEachRun(recordCount, kRecordBytes, [&](const char* bytes, std::uint64_t first, std::size_t n) {
@@ -380,28 +379,28 @@ class ModelLoader {
     const std::uint64_t listCount = in_.count("link list", sizeof(std::uint64_t));
     if (listCount != neurons)
       in_.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
-    std::vector<NeuronId> children;  // every link, in file order
+    LargeTable<NeuronId> children;  // every link, in file order
     reserveTable(children, neurons);
     // The counts wait in the ranges until the arena is sized for all blocks.
-    std::uint64_t slots = 0;
+    std::uint64_t blockLinks = 0;
     for (std::size_t j = 0; j < neurons; ++j) {
       const Limit linksLeft{neurons - children.size(), "the links left for the neurons"};
       const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
       m_.neurons[j].links.count = static_cast<std::uint32_t>(count);
-      slots += count == 0 ? 0 : std::bit_ceil(count);
+      blockLinks += count == 0 ? 0 : std::bit_ceil(count);
       in_.forEachRun(count, sizeof(NeuronId), [&](const char* bytes, std::uint64_t, std::size_t n) {
         const std::size_t start = children.size();
         children.resize(start + n);
         std::memcpy(children.data() + start, bytes, n * sizeof(NeuronId));
       });
     }
-    m_.linkArena.reserveSlots(static_cast<std::size_t>(slots));
+    m_.linkArena.reserveBlocks(static_cast<std::size_t>(blockLinks));
     for (Neuron& neuron : m_.neurons) m_.linkArena.reserve(neuron.links, neuron.links.count);
     placeLinks(children);
   }
 
   // Puts every link into the arena beside its neuron's lastWord.
-  void placeLinks(const std::vector<NeuronId>& children) {
+  void placeLinks(const LargeTable<NeuronId>& children) {
     std::size_t i = 0;
     for (std::size_t j = 0; j < m_.neurons.size(); ++j) {
       const LinkRange range = m_.neurons[j].links;
@@ -518,7 +517,7 @@ class ModelLoader {
 
   Reader& in_;
   Memory& m_;
-  std::vector<Shape> shapes_;
+  LargeTable<Shape> shapes_;
   std::optional<Refusal> linkRefusal_;
   // Where the id-holding sections start, for messages.
   std::uint64_t excludedAt_ = 0, wordIdsAt_ = 0, recordsAt_ = 0, linksAt_ = 0;

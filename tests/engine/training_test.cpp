@@ -2,8 +2,12 @@
 
 #include "engine/training.h"
 
+#include "bench/plain_model.h"
+#include "persistence/corpus_reader.h"
+
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <set>
 
 namespace corvane {
@@ -137,6 +141,97 @@ TEST_F(TrainingTest, RealCorpusKeepsTheModelInvariants) {
   for (const Neuron& n : memory.neurons) {
     std::set<NeuronId> lastWords;
     for (NeuronId child : memory.linksOf(n.id)) EXPECT_TRUE(lastWords.insert(memory.at(child).lastWord).second);
+  }
+}
+
+
+// Training defers the raises of suffix chains and settles them at the end of
+// a run; the plain model raises every chain at once, token by token. The two
+// must agree on every neuron, across batches, thresholds and stops.
+void expectSameAsPlain(const bench::PlainModel& plain) {
+  ASSERT_EQ(memory.neurons.size(), plain.neuronCount());
+  for (const Neuron& n : memory.neurons) {
+    ASSERT_EQ(n.order, plain.order(n.id)) << "neuron " << n.id;
+    ASSERT_EQ(n.suffix, plain.suffix(n.id)) << "neuron " << n.id;
+    ASSERT_EQ(n.activation, plain.activation(n.id)) << "neuron " << n.id;
+  }
+  EXPECT_EQ(countTotals(memory).activationSum, memory.totals.activationSum);
+}
+
+Corpus genesisCorpus() { return tokenizeToCorpus(readCorpusText(CORVANE_SAMPLES_DIR "/genesis.txt")); }
+
+Corpus repeatedSpaces(std::size_t tokens) { return tokenizeToCorpus(std::u16string(tokens, u' ')); }
+
+Corpus prefixOf(const Corpus& corpus, std::size_t tokens) {
+  Corpus part;
+  for (std::size_t i = 0; i < tokens; ++i) part.append(corpus[i]);
+  return part;
+}
+
+struct PlainCase {
+  const char* name;
+  Corpus (*corpus)();
+  std::int32_t threshold;
+  bool limitLayers;
+  friend void PrintTo(const PlainCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class TrainingAgreesWithPlainModel : public EngineTest, public ::testing::WithParamInterface<PlainCase> {};
+
+TEST_P(TrainingAgreesWithPlainModel, OnEveryNeuron) {
+  const PlainCase& c = GetParam();
+  const Corpus corpus = c.corpus();
+  settings.threshold = c.threshold;
+  settings.limitLayers = c.limitLayers;
+  trainCorpus(corpus);
+  bench::PlainModel plain(c.threshold, c.limitLayers);
+  plain.train(corpus);
+  expectSameAsPlain(plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpora, TrainingAgreesWithPlainModel,
+    ::testing::Values(PlainCase{"genesis", genesisCorpus, 0, false}, PlainCase{"genesisThreshold2", genesisCorpus, 2, false},
+                      PlainCase{"genesisLimitLayers", genesisCorpus, 0, true},
+                      PlainCase{"repeatedSpaces", [] { return repeatedSpaces(12000); }, 0, false},
+                      PlainCase{"repeatedSpacesThreshold1", [] { return repeatedSpaces(12000); }, 1, false}),
+    [](const ::testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
+  const Corpus corpus = genesisCorpus();
+  memory.corpus = corpus;
+  runTraining([](std::size_t done, std::size_t) {
+    if (done == 2) trainingActive = false;
+  });
+  bench::PlainModel plain;
+  plain.train(prefixOf(corpus, 2 * kBatchStride + 1));
+  expectSameAsPlain(plain);
+}
+
+// Activations are 32-bit and wrap. Close to the top, training raises them
+// one by one again: from the start of a run (2 below the top: they wrap), or
+// from the batch where they could reach it (15000 below: the first batch
+// defers, the second cannot).
+TEST_F(TrainingTest, ActivationsNearTheTopAreRaisedOneByOne) {
+  constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+  const Corpus second = genesisCorpus();
+  const Corpus first = prefixOf(second, 12000);
+  for (std::int32_t below : {2, 15000}) {
+    SCOPED_TRACE("activations " + std::to_string(below) + " below the top");
+    testing::resetEngine();
+    trainCorpus(first);
+    bench::PlainModel plain;
+    plain.train(first);
+    for (Neuron& n : memory.neurons) n.activation = kTop - below;
+    rebuildDerivedState(memory);
+    plain.setAllActivations(kTop - below);
+    trainCorpus(second);
+    plain.train(second);
+    expectSameAsPlain(plain);
+    if (below == 2) {
+      const auto wrapped = [](const Neuron& n) { return n.activation < 0; };
+      EXPECT_TRUE(std::any_of(memory.neurons.begin(), memory.neurons.end(), wrapped)) << "nothing wrapped";
+    }
   }
 }
 

@@ -38,20 +38,26 @@ std::string modelBytes() {
   return out.str();
 }
 
-// Runs `operation` with its `n`th allocation failing; answers whether it failed.
+struct InjectedFailure {
+  bool reached = false;  // the operation made an `n`th allocation, which failed
+  bool thrown = false;   // and the operation failed with it (a reservation ahead may just do without)
+};
+
+// Runs `operation` with its `n`th allocation failing.
 template <typename Operation>
-bool failsAtAllocation(long n, Operation&& operation) {
+InjectedFailure failAtAllocation(long n, Operation&& operation) {
   allocationsLeft = n;
-  bool failed = false;
+  InjectedFailure result;
   try {
     operation();
   } catch (const std::bad_alloc&) {
-    failed = true;
+    result.thrown = true;
   } catch (const MemoryFileError&) {
-    failed = true;
+    result.thrown = true;
   }
+  result.reached = allocationsLeft.load() < 0;
   allocationsLeft = -1;
-  return failed;
+  return result;
 }
 
 class AllocationFailureTest : public EngineTest {
@@ -82,9 +88,11 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
   long n = 0;
   for (;; ++n) {
     trainKnownPart(corpus);
-    const bool failed = failsAtAllocation(n, [&] { trainBatch(0, static_cast<std::int32_t>(corpus.size())); });
+    const InjectedFailure failure =
+        failAtAllocation(n, [&] { trainBatch(0, static_cast<std::int32_t>(corpus.size())); });
     const StatisticTotals counted = countTotals(memory);
     ASSERT_EQ(counted.orderSum, memory.totals.orderSum) << "allocation " << n;
+    ASSERT_EQ(counted.activationSum, memory.totals.activationSum) << "allocation " << n;
     ASSERT_EQ(counted.linkCount, memory.totals.linkCount) << "allocation " << n;
     ASSERT_EQ(memory.wordToId.size(), memory.vocabulary.size()) << "allocation " << n;
     ASSERT_EQ(memory.idToWord.size(), memory.wordNeuronIds.size()) << "allocation " << n;
@@ -97,7 +105,7 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
     const std::string written = modelBytes();
     std::istringstream in(written);
     ASSERT_NO_THROW(loadMemoryFrom(in, written.size(), "trained")) << "allocation " << n;
-    if (!failed) break;
+    if (!failure.reached) break;
   }
   EXPECT_GT(n, 30) << "training made fewer allocations than expected: " << n;
 }
@@ -112,8 +120,8 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInLoadingLeavesTheModelUntouc
   long n = 0;
   for (;; ++n) {
     std::istringstream in(file);
-    const bool failed = failsAtAllocation(n, [&] { loadMemoryFrom(in, file.size(), "file"); });
-    if (!failed) break;
+    const InjectedFailure failure = failAtAllocation(n, [&] { loadMemoryFrom(in, file.size(), "file"); });
+    if (!failure.thrown) break;
     ASSERT_EQ(modelBytes(), before) << "allocation " << n;
   }
   EXPECT_EQ(modelBytes(), file);

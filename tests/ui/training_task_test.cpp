@@ -244,7 +244,7 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
     EXPECT_EQ(prompts.told[0].text, refusalMessage(checkTrainingAllowed()).text);
     EXPECT_EQ(frame->GetThread(), nullptr) << "no worker was started";
     expectIdle();
-    std::vector<Neuron>().swap(memory.neurons);
+    LargeTable<Neuron>().swap(memory.neurons);
   }
 }
 

@@ -1,0 +1,36 @@
+#include "engine/large_pages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t roundedUp(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* mapLargeBlock(std::size_t bytes) {
+  const std::size_t length = roundedUp(bytes);
+  if (length < bytes || length + kHugePage < length) throw std::bad_alloc();
+  // Map one huge page more than needed and trim both ends to alignment.
+  void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(mapped, aligned - start);
+  const std::uintptr_t end = start + length + kHugePage;
+  if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+  void* block = reinterpret_cast<void*>(aligned);
+  // Advice only: without huge pages the block works the same.
+  madvise(block, length, MADV_HUGEPAGE);
+  return block;
+}
+
+void unmapLargeBlock(void* block, std::size_t bytes) noexcept { munmap(block, roundedUp(bytes)); }
+
+}  // namespace corvane

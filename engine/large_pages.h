@@ -1,0 +1,53 @@
+// Storage for the model's large tables, backed by 2 MiB pages where the
+// system offers them.
+//
+// Training and generation jump around tables of tens of megabytes. With
+// 4 KiB pages nearly every such access also misses the address translation
+// cache, and every new page of a growing table costs a page fault; with
+// 2 MiB pages both costs drop by a factor of 512. Blocks below kLargeBlock
+// come from operator new as usual. Large blocks are mapped directly and
+// marked for transparent huge pages; pages are still only committed as
+// they are first touched, so a table reserved ahead costs nothing until it
+// fills. Where huge pages are unavailable the mapping simply keeps 4 KiB
+// pages.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace corvane {
+
+inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+
+// A mapping of at least `bytes` bytes, aligned to 2 MiB; throws
+// std::bad_alloc.
+void* mapLargeBlock(std::size_t bytes);
+void unmapLargeBlock(void* block, std::size_t bytes) noexcept;
+
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+
+  LargePageAllocator() = default;
+  template <typename U>
+  LargePageAllocator(const LargePageAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLargeBlock) return static_cast<T*>(::operator new(bytes, std::align_val_t{alignof(T)}));
+    return static_cast<T*>(mapLargeBlock(bytes));
+  }
+
+  void deallocate(T* block, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kLargeBlock)
+      ::operator delete(block, std::align_val_t{alignof(T)});
+    else
+      unmapLargeBlock(block, bytes);
+  }
+
+  friend bool operator==(const LargePageAllocator&, const LargePageAllocator&) noexcept { return true; }
+};
+
+}  // namespace corvane
