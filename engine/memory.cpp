@@ -131,8 +131,12 @@ void ContinuationIndex::prefetch(NeuronId context, NeuronId word) const {
   __builtin_prefetch(&slots_[homeSlot(continuationKey(context, word))]);
 }
 
+// One table of the final size, rather than one per doubling.
 void ContinuationIndex::reserve(std::size_t more) {
-  while (full(more)) grow();
+  if (!full(more)) return;
+  std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
+  while ((used_ + more) * 10 > capacity * 7) capacity *= 2;
+  rehash(capacity);
 }
 
 void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) {
@@ -144,8 +148,9 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
   ++used_;
 }
 
-void ContinuationIndex::grow() {
-  const std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
+void ContinuationIndex::grow() { rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
+
+void ContinuationIndex::rehash(std::size_t capacity) {
   LargeTable<Slot> old(capacity, Slot{kEmpty, kNoNeuron});  // the only step that may fail
   slots_.swap(old);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));

@@ -144,6 +144,7 @@ class ContinuationIndex {
   std::size_t slotFor(std::uint64_t key) const;
   bool full(std::size_t more) const { return (used_ + more) * 10 > slots_.size() * 7; }
   void grow();
+  void rehash(std::size_t capacity);
   LargeTable<Slot> slots_;
   std::size_t used_ = 0;
   unsigned shift_ = 64;
