@@ -93,6 +93,13 @@ void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
   range = {begin, count};
 }
 
+void LinkArena::reserveBlocks(std::size_t links) {
+  if (slots_.size() + 2 * links > kMaxSlots)
+    throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots / 2) +
+                            " slots");
+  slots_.reserve(slots_.size() + 2 * links);
+}
+
 void LinkArena::clear() {
   LargeTable<NeuronId>().swap(slots_);
   freeBlocks_.clear();
@@ -124,8 +131,12 @@ void ContinuationIndex::prefetch(NeuronId context, NeuronId word) const {
   __builtin_prefetch(&slots_[homeSlot(continuationKey(context, word))]);
 }
 
+// One table of the final size, rather than one per doubling.
 void ContinuationIndex::reserve(std::size_t more) {
-  while (full(more)) grow();
+  if (!full(more)) return;
+  std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
+  while ((used_ + more) * 10 > capacity * 7) capacity *= 2;
+  rehash(capacity);
 }
 
 void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) {
@@ -137,8 +148,9 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
   ++used_;
 }
 
-void ContinuationIndex::grow() {
-  const std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
+void ContinuationIndex::grow() { rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
+
+void ContinuationIndex::rehash(std::size_t capacity) {
   LargeTable<Slot> old(capacity);  // the only step that may fail
   slots_.swap(old);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
@@ -260,11 +272,22 @@ void clearCorpus() {
   refreshStatistics();
 }
 
+// The index is sized once for all its entries, and each link's lastWord is
+// read from beside it in the arena rather than from the linked neuron.
 void rebuildDerivedState(Memory& m) {
   m.totals = countTotals(m);
   m.continuations.clear();
+  const auto indexed = [](const Neuron& neuron) { return neuron.links.count > ContinuationIndex::kIndexedAfter; };
+  std::size_t entries = 0;
   for (const Neuron& neuron : m.neurons)
-    if (neuron.links.count > ContinuationIndex::kIndexedAfter) indexAllLinks(m, neuron.id, m.continuations);
+    if (indexed(neuron)) entries += neuron.links.count;
+  m.continuations.reserve(entries);
+  for (const Neuron& neuron : m.neurons) {
+    if (!indexed(neuron)) continue;
+    const std::span<const NeuronId> children = m.linkArena.view(neuron.links);
+    const std::span<const NeuronId> lastWords = m.linkArena.lastWords(neuron.links);
+    for (std::size_t k = 0; k < children.size(); ++k) m.continuations.insert(neuron.id, lastWords[k], children[k]);
+  }
 }
 
 static_assert(std::is_nothrow_move_constructible_v<Memory> && std::is_nothrow_move_assignable_v<Memory>,

@@ -95,6 +95,9 @@ class LinkArena {
   // Gives `range` a block holding `count` (at most 2^31) links, to be filled
   // with set().
   void reserve(LinkRange& range, std::uint32_t count);
+  // Makes room at the end for blocks holding `links` links in all, so that
+  // blocks taken there (reserve, append) do not move the arena as it fills.
+  void reserveBlocks(std::size_t links);
   void set(LinkRange range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
     slots_[range.begin + k] = lastWord;
     slots_[range.begin + capacityOf(range.count) + k] = id;
@@ -148,6 +151,7 @@ class ContinuationIndex {
   std::size_t slotFor(std::uint64_t key) const;
   bool full(std::size_t more) const { return (used_ + more) * 10 > slots_.size() * 7; }
   void grow();
+  void rehash(std::size_t capacity);
   LargeTable<Slot> slots_;
   std::size_t used_ = 0;
   unsigned shift_ = 64;

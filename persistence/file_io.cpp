@@ -70,14 +70,6 @@ std::size_t readSome(int fd, char* data, std::size_t size, const std::string& pa
   }
 }
 
-DescriptorReadBuffer::int_type DescriptorReadBuffer::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  const std::size_t got = readSome(fd_, buffer_.data(), buffer_.size(), path_);
-  if (got == 0) return traits_type::eof();
-  setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-  return traits_type::to_int_type(*gptr());
-}
-
 DescriptorWriteBuffer::DescriptorWriteBuffer(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }

@@ -1,8 +1,9 @@
 // Descriptor-level file access for the memory file and the corpus reader:
-// opening inputs without blocking, checking what kind of file they are, and
-// stream buffers that report every failed read or write by throwing.
+// opening inputs without blocking, checking what kind of file they are,
+// reading with retries, and a stream buffer that reports every failed write
+// by throwing.
 //
-// cereal's archives call the stream buffer directly (sgetn/sputn), so a
+// The memory file's writer calls the stream buffer directly (sputn), so a
 // FileError thrown here reaches the caller with its message intact instead
 // of being folded into a stream state.
 #pragma once
@@ -66,20 +67,6 @@ OpenedInput openInput(const std::string& path, InputKinds kinds);
 // Reads up to `size` bytes, retrying interrupted reads; 0 at the end.
 // Throws FileError naming `path`.
 std::size_t readSome(int fd, char* data, std::size_t size, const std::string& path);
-
-// Buffered reading for std::istream.
-class DescriptorReadBuffer : public std::streambuf {
- public:
-  DescriptorReadBuffer(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-
- protected:
-  int_type underflow() override;
-
- private:
-  int fd_;
-  std::string path_;
-  std::array<char, 1 << 16> buffer_;
-};
 
 // Buffered writing for std::ostream. Call finish() at the end: the stream's
 // own flush() would swallow a failure.

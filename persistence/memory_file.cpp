@@ -1,16 +1,18 @@
 #include "persistence/memory_file.h"
 
-#include <cereal/archives/binary.hpp>
+#include <fcntl.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
-#include <unordered_set>
+#include <span>
 #include <vector>
 
 #include "engine/memory.h"
@@ -26,73 +28,110 @@ namespace {
 
 constexpr std::size_t kRecordValues = 8;
 constexpr std::size_t kRecordBytes = sizeof(std::uint64_t) + kRecordValues * sizeof(std::int32_t);
-constexpr std::size_t kRecordsPerChunk = 4096;
 
-using Record = std::array<std::int32_t, kRecordValues>;
+// Saving and loading move the file through one buffer of at most this size:
+// few system calls, and a buffer that stays in the cache while it is parsed.
+// Small files get a small buffer.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBufferBytes = std::size_t{1} << 16;
 
-Record recordOf(const Neuron& n) {
-  return {n.id, n.activation, n.order, n.prefix, n.suffix, n.searchParent, n.lastWord, n.flag ? 1 : 0};
+// A neuron record as it lies in the file.
+struct FileRecord {
+  std::uint64_t valueCount;
+  std::int32_t id, activation, order, prefix, suffix, searchParent, lastWord, flag;
+};
+static_assert(sizeof(FileRecord) == kRecordBytes);
+
+FileRecord fileRecordOf(const Neuron& n) {
+  return {kRecordValues, n.id, n.activation, n.order, n.prefix, n.suffix, n.searchParent, n.lastWord, n.flag ? 1 : 0};
 }
+
+Neuron neuronOf(const FileRecord& r) {
+  Neuron n;
+  n.id = r.id;
+  n.activation = r.activation;
+  n.order = r.order;
+  n.prefix = r.prefix;
+  n.suffix = r.suffix;
+  n.searchParent = r.searchParent;
+  n.lastWord = r.lastWord;
+  n.flag = r.flag != 0;
+  return n;
+}
+
+std::string describe(std::uint64_t n) { return std::to_string(n); }
 
 // ---- writing ---------------------------------------------------------------
 
+// Gathers the file in a buffer that grows to kBufferBytes and hands it to
+// the stream buffer a buffer at a time. The stream buffer is called
+// directly: an ostream would turn a failed write into a state flag.
 class Writer {
  public:
-  explicit Writer(std::ostream& stream) : archive_(stream) {}
-  void count(std::size_t n) { archive_(static_cast<std::uint64_t>(n)); }
-  void value(std::int32_t v) { archive_(v); }
-  void block(const void* data, std::size_t bytes) {
-    if (bytes) archive_(cereal::binary_data(data, bytes));
+  explicit Writer(std::streambuf& out) : out_(out), buffer_(new char[kFirstBufferBytes]) {}
+
+  template <typename T>
+  void value(const T& v) {
+    if (capacity_ - used_ < sizeof v) flush();
+    std::memcpy(buffer_.get() + used_, &v, sizeof v);
+    used_ += sizeof v;
+  }
+  void count(std::size_t n) { value(static_cast<std::uint64_t>(n)); }
+  void bytes(const void* data, std::size_t size) {
+    const char* from = static_cast<const char*>(data);
+    while (size > 0) {
+      if (used_ == capacity_) flush();
+      const std::size_t piece = std::min(size, capacity_ - used_);
+      std::memcpy(buffer_.get() + used_, from, piece);
+      used_ += piece;
+      from += piece;
+      size -= piece;
+    }
   }
   template <typename T>
-  void list(const std::vector<T>& values) {
+  void list(std::span<const T> values) {
     count(values.size());
-    block(values.data(), values.size() * sizeof(T));
+    bytes(values.data(), values.size_bytes());
   }
-  void string(const std::u16string& s) {
-    count(s.size());
-    block(s.data(), s.size() * sizeof(char16_t));
+  void string(const std::u16string& s) { list(std::span<const char16_t>(s)); }
+
+  void flush() {
+    const auto wanted = static_cast<std::streamsize>(used_);
+    const std::streamsize written = used_ == 0 ? 0 : out_.sputn(buffer_.get(), wanted);
+    used_ = 0;
+    if (written != wanted)
+      throw MemoryFileError("the output took " + describe(static_cast<std::uint64_t>(written)) + " of " +
+                            describe(static_cast<std::uint64_t>(wanted)) + " bytes");
+    if (capacity_ < kBufferBytes) {
+      buffer_.reset(new char[capacity_ * 2]);
+      capacity_ *= 2;
+    }
   }
 
  private:
-  cereal::BinaryOutputArchive archive_;
+  std::streambuf& out_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = kFirstBufferBytes;
+  std::size_t used_ = 0;
 };
 
-void writeNeuronRecords(Writer& out, const LargeTable<Neuron>& neurons) {
-  out.count(neurons.size());
-  std::vector<char> chunk;
-  chunk.reserve(kRecordsPerChunk * kRecordBytes);
-  for (std::size_t i = 0; i < neurons.size(); ++i) {
-    const std::uint64_t valueCount = kRecordValues;
-    const Record record = recordOf(neurons[i]);
-    chunk.insert(chunk.end(), reinterpret_cast<const char*>(&valueCount),
-                 reinterpret_cast<const char*>(&valueCount) + sizeof valueCount);
-    chunk.insert(chunk.end(), reinterpret_cast<const char*>(record.data()),
-                 reinterpret_cast<const char*>(record.data()) + sizeof record);
-    if (chunk.size() == chunk.capacity() || i + 1 == neurons.size()) {
-      out.block(chunk.data(), chunk.size());
-      chunk.clear();
-    }
-  }
+void writeModel(Writer& out, const Memory& m) {
+  out.string(m.name);
+  for (std::int32_t statistic : {m.neuronCount, m.linkCount, m.orderSum, m.activationSum, m.maxOrder,
+                                 m.avgConnection, m.avgOrder, m.avgActivation})
+    out.value(statistic);
+  out.list(std::span<const std::int32_t>(m.excludedIds));
+  out.count(m.vocabulary.size());
+  for (const std::u16string& token : m.vocabulary) out.string(token);
+  out.list(std::span<const NeuronId>(m.wordNeuronIds));
+  out.count(m.neurons.size());
+  for (const Neuron& neuron : m.neurons) out.value(fileRecordOf(neuron));
+  out.count(m.neurons.size());
+  for (const Neuron& neuron : m.neurons) out.list(m.linkArena.view(neuron.links));
+  out.flush();
 }
 
 // ---- reading ---------------------------------------------------------------
-
-// Everything the file holds, read and checked before the Memory changes.
-struct MemorySnapshot {
-  std::u16string name;
-  std::array<std::int32_t, 8> statistics{};
-  std::vector<std::int32_t> excludedIds;
-  std::vector<std::u16string> vocabulary;
-  std::vector<NeuronId> wordNeuronIds;
-  std::vector<Record> neuronRecords;
-  std::vector<NeuronId> links;             // all link lists, one after the other
-  std::vector<std::uint64_t> linkStarts;   // list j is links[linkStarts[j] .. linkStarts[j + 1])
-  // Where the id-holding sections start, for error messages.
-  std::uint64_t excludedAt = 0, wordIdsAt = 0, recordsAt = 0, linksAt = 0;
-};
-
-std::string describe(std::uint64_t n) { return std::to_string(n); }
 
 // The most elements a count may announce besides what the bytes left allow.
 struct Limit {
@@ -102,16 +141,25 @@ struct Limit {
 constexpr Limit kNoLimit{std::numeric_limits<std::uint64_t>::max(), ""};
 constexpr Limit kIdLimit{kMaxNeurons, "32-bit ids can number"};
 
-// Lists grow by this many elements at a time, as their bytes arrive: a count
-// that lies (a sparse file claiming gigabytes) costs no memory up front.
-constexpr std::uint64_t kElementsPerStep = 1 << 16;
+// Reads up to `size` bytes into `data`; 0 at the end of the input.
+using FillFunction = std::function<std::size_t(char* data, std::size_t size)>;
 
-// Reads through the archive while keeping the offset, so that every count
-// can be checked against the bytes that are left and against what the
-// in-memory types hold before anything is allocated for it.
+// Hands out the file's bytes in place from one buffer that is refilled as
+// parsing moves on, and keeps the offset, so that every count can be checked
+// against the bytes that are left and against what the in-memory types hold
+// before anything is allocated for it. Lists grow as their bytes arrive, so a
+// count that lies (a sparse file claiming gigabytes) costs no memory up
+// front; only the tables indexed by neuron, no larger than the records the
+// file holds, are reserved whole.
 class Reader {
  public:
-  Reader(std::istream& stream, std::uint64_t fileSize) : archive_(stream), fileSize_(fileSize) {}
+  Reader(FillFunction fill, std::uint64_t fileSize)
+      : fill_(std::move(fill)),
+        capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(fileSize, kRecordBytes, kBufferBytes))),
+        buffer_(new char[capacity_]),
+        next_(buffer_.get()),
+        end_(next_),
+        fileSize_(fileSize) {}
 
   std::uint64_t offset() const { return offset_; }
   std::uint64_t remaining() const { return fileSize_ - offset_; }
@@ -120,22 +168,42 @@ class Reader {
     throw MemoryFileError(what + " at offset " + describe(at));
   }
 
-  void block(void* data, std::size_t bytes) {
+  // The next `bytes` (at most kBufferBytes, and never more than the file
+  // holds) of the file, valid until the next call.
+  const char* take(std::size_t bytes) {
     if (bytes > remaining())
       fail("needs " + describe(bytes) + " bytes, file has " + describe(remaining()) + " left", offset_);
-    try {
-      if (bytes) archive_(cereal::binary_data(data, bytes));
-    } catch (const cereal::Exception& e) {
-      fail(e.what(), offset_);
-    }
+    if (static_cast<std::size_t>(end_ - next_) < bytes) refill(bytes);
+    const char* taken = next_;
+    next_ += bytes;
     offset_ += bytes;
+    return taken;
+  }
+
+  template <typename T>
+  T value() {
+    T v;
+    std::memcpy(&v, take(sizeof v), sizeof v);
+    return v;
+  }
+
+  // Calls use(bytes, first, n) for the next `count` elements of `bytesEach`
+  // bytes each, as many at a time as the buffer holds; `first` counts the
+  // elements handed over before.
+  template <typename Use>
+  void forEachRun(std::uint64_t count, std::size_t bytesEach, Use&& use) {
+    const std::uint64_t most = capacity_ / bytesEach;
+    for (std::uint64_t first = 0; first < count;) {
+      const std::uint64_t n = std::min(count - first, most);
+      use(take(static_cast<std::size_t>(n * bytesEach)), first, static_cast<std::size_t>(n));
+      first += n;
+    }
   }
 
   // A u64 count whose elements take at least `bytesEach` bytes each.
   std::uint64_t count(const std::string& what, std::uint64_t bytesEach, Limit limit = kNoLimit) {
     const std::uint64_t at = offset_;
-    std::uint64_t n = 0;
-    block(&n, sizeof n);
+    const auto n = value<std::uint64_t>();
     if (n > remaining() / bytesEach)
       fail(what + " count " + describe(n) + " needs " +
                (n > std::numeric_limits<std::uint64_t>::max() / bytesEach ? std::string("more") : describe(n * bytesEach)) +
@@ -146,269 +214,314 @@ class Reader {
     return n;
   }
 
-  // Appends `n` elements read from the file to `values`.
+  // A counted list of plain values, appended to `values`.
   template <typename Container>
-  void append(Container& values, std::uint64_t n) {
-    const std::size_t start = values.size();
-    for (std::uint64_t done = 0; done < n;) {
-      const std::uint64_t step = std::min(n - done, kElementsPerStep);
-      values.resize(start + done + step);
-      block(values.data() + start + done, step * sizeof(typename Container::value_type));
-      done += step;
-    }
-  }
-
-  template <typename T>
-  std::vector<T> list(const std::string& what, Limit limit = kNoLimit) {
-    std::vector<T> values;
-    append(values, count(what, sizeof(T), limit));
-    return values;
-  }
-
-  std::u16string string(const std::string& what) {
-    std::u16string s;
-    append(s, count(what, sizeof(char16_t)));
-    return s;
+  void list(Container& values, const std::string& what, Limit limit = kNoLimit) {
+    using T = typename Container::value_type;
+    forEachRun(count(what, sizeof(T), limit), sizeof(T), [&](const char* bytes, std::uint64_t, std::size_t n) {
+      const std::size_t start = values.size();
+      values.resize(start + n);
+      std::memcpy(values.data() + start, bytes, n * sizeof(T));
+    });
   }
 
  private:
-  cereal::BinaryInputArchive archive_;
+  // Moves what is left of the buffer to its start and reads until it holds
+  // `wanted` bytes.
+  void refill(std::size_t wanted) {
+    std::size_t kept = static_cast<std::size_t>(end_ - next_);
+    std::memmove(buffer_.get(), next_, kept);
+    next_ = buffer_.get();
+    end_ = next_ + kept;
+    while (kept < wanted) {
+      const std::uint64_t unread = remaining() - kept;
+      const std::size_t got = fill_(end_, static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, unread)));
+      if (got == 0) fail("the input ends " + describe(unread) + " bytes before the size it was given", offset_ + kept);
+      end_ += got;
+      kept += got;
+    }
+  }
+
+  FillFunction fill_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  char* next_;
+  char* end_;
   std::uint64_t fileSize_;
   std::uint64_t offset_ = 0;
 };
 
-// No token the tokenizer makes is empty; refusing them here also ends a
-// file of zeros at its first token.
-void readVocabulary(Reader& in, MemorySnapshot& snapshot) {
-  const std::uint64_t vocabularySize = in.count("vocabulary", sizeof(std::uint64_t), kIdLimit);
-  snapshot.vocabulary.reserve(std::min(vocabularySize, kElementsPerStep));
-  for (std::uint64_t k = 0; k < vocabularySize; ++k) {
-    const std::uint64_t at = in.offset();
-    snapshot.vocabulary.push_back(in.string("token"));
-    if (snapshot.vocabulary.back().empty()) in.fail("vocabulary token " + describe(k) + " is empty", at);
-  }
+// Reserves the whole of a table whose count was checked against the bytes
+// left, so that it costs no more than the file holds.
+template <typename Table>
+void reserveTable(Table& values, std::uint64_t count) {
+  values.reserve(static_cast<std::size_t>(count));
 }
 
-void readWordNeuronIds(Reader& in, MemorySnapshot& snapshot) {
-  const std::uint64_t at = snapshot.wordIdsAt = in.offset();
-  const std::uint64_t count = in.count("word neuron id", sizeof(NeuronId));
-  if (count != snapshot.vocabulary.size())
-    in.fail("file holds " + describe(count) + " word neuron ids for " + describe(snapshot.vocabulary.size()) +
-                " vocabulary tokens",
-            at);
-  in.append(snapshot.wordNeuronIds, count);
-}
+// What the checks need of each neuron, packed: a fifth of the table, so that
+// looking up the neurons a record names misses the cache less often.
+struct Shape {
+  std::int32_t order;
+  NeuronId lastToken;  // its own id for a word neuron
+};
 
-void readNeuronRecords(Reader& in, MemorySnapshot& snapshot) {
-  snapshot.recordsAt = in.offset();
-  const std::uint64_t recordCount = in.count("neuron record", kRecordBytes, kIdLimit);
-  std::vector<char> chunk;
-  for (std::uint64_t first = 0; first < recordCount; first += kRecordsPerChunk) {
-    const std::uint64_t inChunk = std::min<std::uint64_t>(kRecordsPerChunk, recordCount - first);
-    const std::uint64_t chunkOffset = in.offset();
-    chunk.resize(inChunk * kRecordBytes);
-    in.block(chunk.data(), chunk.size());
-    snapshot.neuronRecords.resize(first + inChunk);
-    for (std::uint64_t k = 0; k < inChunk; ++k) {
-      const char* raw = chunk.data() + k * kRecordBytes;
-      std::uint64_t valueCount = 0;
-      std::memcpy(&valueCount, raw, sizeof valueCount);
-      if (valueCount != kRecordValues)
-        in.fail("neuron record " + describe(first + k) + " holds " + describe(valueCount) + " values instead of 8",
-                chunkOffset + k * kRecordBytes);
-      std::memcpy(snapshot.neuronRecords[first + k].data(), raw + sizeof valueCount, sizeof(Record));
-    }
-  }
-}
+// A refusal found while reading but reported only after the checks that
+// come before it, so that each file gets the one message it always got.
+struct Refusal {
+  std::string what;
+  std::uint64_t at = 0;
+};
 
-// Every composite neuron is linked once, from its prefix, so no model has
-// more links than neurons. The bound also keeps every list, and the arena
-// that holds them all, within 32-bit offsets.
-void readLinkLists(Reader& in, MemorySnapshot& snapshot) {
-  const std::uint64_t at = snapshot.linksAt = in.offset();
-  const std::uint64_t neurons = snapshot.neuronRecords.size();
-  const std::uint64_t listCount = in.count("link list", sizeof(std::uint64_t));
-  if (listCount != neurons)
-    in.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
-  snapshot.linkStarts.reserve(listCount + 1);
-  snapshot.linkStarts.push_back(0);
-  for (std::uint64_t j = 0; j < listCount; ++j) {
-    const Limit linksLeft{neurons - snapshot.links.size(), "the links left for the neurons"};
-    in.append(snapshot.links, in.count("link", sizeof(NeuronId), linksLeft));
-    snapshot.linkStarts.push_back(snapshot.links.size());
-  }
-}
-
-MemorySnapshot readSnapshot(std::istream& stream, std::uint64_t fileSize) {
-  Reader in(stream, fileSize);
-  MemorySnapshot snapshot;
-  snapshot.name = in.string("name");
-  in.block(snapshot.statistics.data(), sizeof snapshot.statistics);
-  snapshot.excludedAt = in.offset();
-  snapshot.excludedIds = in.list<std::int32_t>("excluded id", kIdLimit);
-  readVocabulary(in, snapshot);
-  readWordNeuronIds(in, snapshot);
-  readNeuronRecords(in, snapshot);
-  readLinkLists(in, snapshot);
-  if (in.remaining() != 0) in.fail(describe(in.remaining()) + " unexpected bytes after the last link list", in.offset());
-  return snapshot;
-}
-
-// ---- checking --------------------------------------------------------------
-
-// Checks every stored id against the table and the shape training and
-// generation rely on: word neurons stand alone; a composite neuron has a
-// shorter prefix and suffix and a word as last word, its suffix chain ends
-// at that word, and it continues its list's owner by one token. Whatever
-// passes can be trained on and saves to a file that passes again. Offsets
-// point at the offending entry.
-class SnapshotChecker {
+// The file read into a Memory built aside from the current one, and checked
+// on the way: every stored id against the table, and the shape training and
+// generation rely on. Word neurons stand alone; a composite neuron has a
+// shorter prefix and suffix and a word as last word, its suffix chain ends at
+// that word, and it continues its list's owner by one token. Whatever passes
+// can be trained on and saves to a file that passes again. Offsets point at
+// the offending entry. Messages are only put together for a refusal.
+class ModelLoader {
  public:
-  explicit SnapshotChecker(const MemorySnapshot& s) : s_(s), count_(static_cast<std::int64_t>(s.neuronRecords.size())) {}
+  ModelLoader(Reader& in, Memory& m) : in_(in), m_(m) {}
 
-  void check() const {
+  void load() {
+    readHead();
+    readVocabulary();
+    readWordNeuronIds();
+    readNeuronRecords();
+    readLinkLists();
+    if (in_.remaining() != 0)
+      in_.fail(describe(in_.remaining()) + " unexpected bytes after the last link list", in_.offset());
     checkExcludedIds();
-    for (std::size_t k = 0; k < s_.wordNeuronIds.size(); ++k) {
-      const std::string what = "word neuron id of vocabulary entry " + describe(k);
-      const std::uint64_t at = s_.wordIdsAt + 8 + 4 * k;
-      requireId(s_.wordNeuronIds[k], what, at);
-      if (orderOf(s_.wordNeuronIds[k]) != 1) refuse(what + " names a neuron of order " + std::to_string(orderOf(s_.wordNeuronIds[k])), at);
-    }
-    for (std::size_t j = 0; j < s_.neuronRecords.size(); ++j) checkRecord(j);
-    for (std::size_t j = 0; j + 1 < s_.linkStarts.size(); ++j)
-      for (std::uint64_t k = s_.linkStarts[j]; k < s_.linkStarts[j + 1]; ++k) checkLink(j, k);
+    checkWordNeuronIds();
+    checkRecords();
+    if (linkRefusal_) refuse(linkRefusal_->what, linkRefusal_->at);
+    LargeTable<Shape>().swap(shapes_);
+    fillWordMaps();
+    rebuildDerivedState(m_);
   }
 
  private:
-  enum Field { Id, Activation, Order, Prefix, Suffix, SearchParent, LastWord, Flag };
-
-  [[noreturn]] void refuse(const std::string& what, std::uint64_t at) const {
+  [[noreturn]] static void refuse(const std::string& what, std::uint64_t at) {
     throw MemoryFileError(what + " at offset " + describe(at));
   }
 
-  bool inTable(std::int64_t id) const { return id >= 0 && id < count_; }
-  void requireId(std::int64_t id, const std::string& what, std::uint64_t at) const {
-    if (!inTable(id))
-      refuse(what + " is " + std::to_string(id) + ", outside the table of " + std::to_string(count_) + " neurons", at);
+  // ---- reading ----
+
+  void readHead() {
+    m_.name.clear();  // a new Memory is "unnamed"
+    forEachUnit(in_.count("name", sizeof(char16_t)), m_.name);
+    std::int32_t* statistics[] = {&m_.neuronCount, &m_.linkCount,     &m_.orderSum, &m_.activationSum,
+                                  &m_.maxOrder,    &m_.avgConnection, &m_.avgOrder, &m_.avgActivation};
+    for (std::int32_t* statistic : statistics) *statistic = in_.value<std::int32_t>();
+    excludedAt_ = in_.offset();
+    in_.list(m_.excludedIds, "excluded id", kIdLimit);
   }
-  void requireOptionalId(std::int64_t id, const std::string& what, std::uint64_t at) const {
-    if (id != kNoNeuron) requireId(id, what, at);
+
+  void forEachUnit(std::uint64_t count, std::u16string& s) {
+    in_.forEachRun(count, sizeof(char16_t), [&](const char* bytes, std::uint64_t, std::size_t n) {
+      const std::size_t start = s.size();
+      s.resize(start + n);
+      std::memcpy(s.data() + start, bytes, n * sizeof(char16_t));
+    });
   }
-  const Record& recordOf(NeuronId id) const { return s_.neuronRecords[static_cast<std::size_t>(id)]; }
-  std::int32_t orderOf(NeuronId id) const { return recordOf(id)[Order]; }
+
+  // No token the tokenizer makes is empty; refusing them here also ends a
+  // file of zeros at its first token.
+  void readVocabulary() {
+    const std::uint64_t vocabularySize = in_.count("vocabulary", sizeof(std::uint64_t), kIdLimit);
+    for (std::uint64_t k = 0; k < vocabularySize; ++k) {
+      const std::uint64_t at = in_.offset();
+      std::u16string& token = m_.vocabulary.emplace_back();
+      forEachUnit(in_.count("token", sizeof(char16_t)), token);
+      if (token.empty()) in_.fail("vocabulary token " + describe(k) + " is empty", at);
+    }
+  }
+
+  void readWordNeuronIds() {
+    const std::uint64_t at = wordIdsAt_ = in_.offset();
+    const std::uint64_t count = in_.count("word neuron id", sizeof(NeuronId));
+    if (count != m_.vocabulary.size())
+      in_.fail("file holds " + describe(count) + " word neuron ids for " + describe(m_.vocabulary.size()) +
+                   " vocabulary tokens",
+               at);
+    in_.forEachRun(count, sizeof(NeuronId), [&](const char* bytes, std::uint64_t, std::size_t n) {
+      const std::size_t start = m_.wordNeuronIds.size();
+      m_.wordNeuronIds.resize(start + n);
+      std::memcpy(m_.wordNeuronIds.data() + start, bytes, n * sizeof(NeuronId));
+    });
+  }
+
+  void readNeuronRecords() {
+    recordsAt_ = in_.offset();
+    const std::uint64_t recordCount = in_.count("neuron record", kRecordBytes, kIdLimit);
+    auto& neurons = m_.neurons;
+    reserveTable(neurons, recordCount);
+    reserveTable(shapes_, recordCount);
+    in_.forEachRun(recordCount, kRecordBytes, [&](const char* bytes, std::uint64_t first, std::size_t n) {
+      for (std::size_t k = 0; k < n; ++k) {
+        FileRecord r;
+        std::memcpy(&r, bytes + k * kRecordBytes, kRecordBytes);
+        if (r.valueCount != kRecordValues)
+          in_.fail("neuron record " + describe(first + k) + " holds " + describe(r.valueCount) + " values instead of 8",
+                   in_.offset() - (n - k) * kRecordBytes);
+        neurons.push_back(neuronOf(r));
+        shapes_.push_back({r.order, r.order == 1 ? static_cast<NeuronId>(first + k) : r.lastWord});
+      }
+    });
+  }
+
+  // Every composite neuron is linked once, from its prefix, so no model has
+  // more links than neurons. The bound also keeps every list, and the arena
+  // that holds them all, within 32-bit offsets.
+  void readLinkLists() {
+    const std::uint64_t at = linksAt_ = in_.offset();
+    const std::uint64_t neurons = m_.neurons.size();
+    const std::uint64_t listCount = in_.count("link list", sizeof(std::uint64_t));
+    if (listCount != neurons)
+      in_.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
+    LargeTable<NeuronId> children;  // every link, in file order
+    reserveTable(children, neurons);
+    // The counts wait in the ranges until the arena is sized for all blocks.
+    std::uint64_t blockLinks = 0;
+    for (std::size_t j = 0; j < neurons; ++j) {
+      const Limit linksLeft{neurons - children.size(), "the links left for the neurons"};
+      const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
+      m_.neurons[j].links.count = static_cast<std::uint32_t>(count);
+      blockLinks += count == 0 ? 0 : std::bit_ceil(count);
+      in_.forEachRun(count, sizeof(NeuronId), [&](const char* bytes, std::uint64_t, std::size_t n) {
+        const std::size_t start = children.size();
+        children.resize(start + n);
+        std::memcpy(children.data() + start, bytes, n * sizeof(NeuronId));
+      });
+    }
+    m_.linkArena.reserveBlocks(static_cast<std::size_t>(blockLinks));
+    for (Neuron& neuron : m_.neurons) m_.linkArena.reserve(neuron.links, neuron.links.count);
+    placeLinks(children);
+  }
+
+  // Puts every link into the arena beside its neuron's lastWord.
+  void placeLinks(const LargeTable<NeuronId>& children) {
+    std::size_t i = 0;
+    for (std::size_t j = 0; j < m_.neurons.size(); ++j) {
+      const LinkRange range = m_.neurons[j].links;
+      // Wide: the records are checked after the links, and an order may be the largest int.
+      const std::int64_t childOrder = std::int64_t{m_.neurons[j].order} + 1;
+      for (std::uint32_t k = 0; k < range.count; ++k, ++i)
+        m_.linkArena.set(range, k, children[i], checkedLink(j, i, k, children[i], childOrder));
+    }
+  }
+
+  // The lastWord to keep beside a link; records the first link that leads
+  // outside the table or to a neuron of the wrong order.
+  NeuronId checkedLink(std::size_t j, std::uint64_t k, std::uint32_t index, NeuronId child, std::int64_t childOrder) {
+    const bool inside = inTable(child);
+    if (inside && shapes_[static_cast<std::size_t>(child)].order == childOrder)
+      return shapes_[static_cast<std::size_t>(child)].lastToken;
+    if (!linkRefusal_) {
+      const std::string what = "link " + describe(index) + " of neuron " + describe(j);
+      const std::uint64_t at = linksAt_ + 8 + 8 * (j + 1) + 4 * k;
+      if (!inside)
+        linkRefusal_ = Refusal{what + outsideTheTable(child), at};
+      else
+        linkRefusal_ = Refusal{what + " leads to neuron " + std::to_string(child) + " of order " +
+                                   std::to_string(orderOf(child)) + ", not " + std::to_string(childOrder),
+                               at};
+    }
+    return inside ? shapes_[static_cast<std::size_t>(child)].lastToken : kNoNeuron;
+  }
+
+  // ---- checking ----
+
+  std::int64_t tableSize() const { return static_cast<std::int64_t>(shapes_.size()); }
+  bool inTable(std::int64_t id) const { return id >= 0 && id < tableSize(); }
+  std::string outsideTheTable(std::int64_t id) const {
+    return " is " + std::to_string(id) + ", outside the table of " + std::to_string(tableSize()) + " neurons";
+  }
+  void requireId(std::int64_t id, const char* what, std::size_t j, std::uint64_t at) const {
+    if (!inTable(id)) refuse("neuron " + describe(j) + ": " + what + outsideTheTable(id), at);
+  }
+  void requireOptionalId(std::int64_t id, const char* what, std::size_t j, std::uint64_t at) const {
+    if (id != kNoNeuron) requireId(id, what, j, at);
+  }
+  std::int32_t orderOf(NeuronId id) const { return shapes_[static_cast<std::size_t>(id)].order; }
   // The token a neuron ends with: its own for a word neuron.
-  NeuronId lastTokenOf(NeuronId id) const { return orderOf(id) == 1 ? id : recordOf(id)[LastWord]; }
+  NeuronId lastTokenOf(NeuronId id) const { return shapes_[static_cast<std::size_t>(id)].lastToken; }
 
   // Distinct ids inside the table, so that the statistics' count of the
   // neurons left never goes below zero.
   void checkExcludedIds() const {
-    std::unordered_set<std::int32_t> seen;
-    for (std::size_t k = 0; k < s_.excludedIds.size(); ++k) {
-      const std::uint64_t at = s_.excludedAt + 8 + 4 * k;
-      requireId(s_.excludedIds[k], "excluded id " + describe(k), at);
-      if (!seen.insert(s_.excludedIds[k]).second)
-        refuse("excluded id " + describe(k) + " repeats " + std::to_string(s_.excludedIds[k]), at);
+    std::vector<bool> seen(shapes_.size());
+    for (std::size_t k = 0; k < m_.excludedIds.size(); ++k) {
+      const std::int32_t id = m_.excludedIds[k];
+      const std::uint64_t at = excludedAt_ + 8 + 4 * k;
+      if (!inTable(id)) refuse("excluded id " + describe(k) + outsideTheTable(id), at);
+      if (seen[static_cast<std::size_t>(id)]) refuse("excluded id " + describe(k) + " repeats " + std::to_string(id), at);
+      seen[static_cast<std::size_t>(id)] = true;
     }
+  }
+
+  void checkWordNeuronIds() const {
+    for (std::size_t k = 0; k < m_.wordNeuronIds.size(); ++k) {
+      const NeuronId id = m_.wordNeuronIds[k];
+      const std::uint64_t at = wordIdsAt_ + 8 + 4 * k;
+      const std::string what = "word neuron id of vocabulary entry ";
+      if (!inTable(id)) refuse(what + describe(k) + outsideTheTable(id), at);
+      if (orderOf(id) != 1) refuse(what + describe(k) + " names a neuron of order " + std::to_string(orderOf(id)), at);
+    }
+  }
+
+  void checkRecords() const {
+    for (std::size_t j = 0; j < m_.neurons.size(); ++j) checkRecord(j);
   }
 
   void checkRecord(std::size_t j) const {
-    const Record& r = s_.neuronRecords[j];
-    const std::string where = "neuron " + describe(j);
-    const std::uint64_t at = s_.recordsAt + 8 + j * kRecordBytes;
-    if (r[Id] != static_cast<std::int64_t>(j)) refuse(where + " has id " + std::to_string(r[Id]), at);
-    if (r[Order] < 1 || r[Order] > count_) refuse(where + " has order " + std::to_string(r[Order]), at);
-    requireOptionalId(r[Prefix], where + ": prefix", at);
-    requireOptionalId(r[Suffix], where + ": suffix", at);
-    requireOptionalId(r[SearchParent], where + ": searchParent", at);
-    requireOptionalId(r[LastWord], where + ": lastWord", at);
-    const bool word = r[Order] == 1;
-    const int parts = (r[Prefix] != kNoNeuron) + (r[Suffix] != kNoNeuron) + (r[LastWord] != kNoNeuron);
-    if (word && parts != 0) refuse(where + " is a word neuron with a prefix, suffix or last word", at);
-    if (!word && parts != 3) refuse(where + " of order " + std::to_string(r[Order]) + " lacks a prefix, suffix or last word", at);
+    const Neuron& r = m_.neurons[j];
+    const std::uint64_t at = recordsAt_ + 8 + j * kRecordBytes;
+    const auto where = [j] { return "neuron " + describe(j); };
+    if (r.id != static_cast<std::int64_t>(j)) refuse(where() + " has id " + std::to_string(r.id), at);
+    if (r.order < 1 || r.order > tableSize()) refuse(where() + " has order " + std::to_string(r.order), at);
+    requireOptionalId(r.prefix, "prefix", j, at);
+    requireOptionalId(r.suffix, "suffix", j, at);
+    requireOptionalId(r.searchParent, "searchParent", j, at);
+    requireOptionalId(r.lastWord, "lastWord", j, at);
+    const bool word = r.order == 1;
+    const int parts = (r.prefix != kNoNeuron) + (r.suffix != kNoNeuron) + (r.lastWord != kNoNeuron);
+    if (word && parts != 0) refuse(where() + " is a word neuron with a prefix, suffix or last word", at);
+    if (!word && parts != 3)
+      refuse(where() + " of order " + std::to_string(r.order) + " lacks a prefix, suffix or last word", at);
     if (word) return;
-    if (orderOf(r[Prefix]) >= r[Order]) refuse(where + ": prefix is not shorter", at);
-    if (orderOf(r[Suffix]) >= r[Order]) refuse(where + ": suffix is not shorter", at);
-    if (orderOf(r[LastWord]) != 1) refuse(where + ": lastWord is not a word neuron", at);
+    if (orderOf(r.prefix) >= r.order) refuse(where() + ": prefix is not shorter", at);
+    if (orderOf(r.suffix) >= r.order) refuse(where() + ": suffix is not shorter", at);
+    if (orderOf(r.lastWord) != 1) refuse(where() + ": lastWord is not a word neuron", at);
     // By induction over the falling orders, this makes the whole chain end there.
-    if (lastTokenOf(r[Suffix]) != r[LastWord])
-      refuse(where + ": suffix chain ends at " + std::to_string(lastTokenOf(r[Suffix])) + ", not at its last word " +
-                 std::to_string(r[LastWord]),
+    if (lastTokenOf(r.suffix) != r.lastWord)
+      refuse(where() + ": suffix chain ends at " + std::to_string(lastTokenOf(r.suffix)) + ", not at its last word " +
+                 std::to_string(r.lastWord),
              at);
   }
 
-  void checkLink(std::size_t j, std::uint64_t k) const {
-    const std::string what = "link " + describe(k - s_.linkStarts[j]) + " of neuron " + describe(j);
-    const std::uint64_t at = s_.linksAt + 8 + 8 * (j + 1) + 4 * k;
-    const NeuronId child = s_.links[k];
-    requireId(child, what, at);
-    const std::int32_t ownerOrder = s_.neuronRecords[j][Order];
-    if (orderOf(child) != ownerOrder + 1)
-      refuse(what + " leads to neuron " + std::to_string(child) + " of order " + std::to_string(orderOf(child)) +
-                 ", not " + std::to_string(ownerOrder + 1),
-             at);
-  }
-
-  const MemorySnapshot& s_;
-  std::int64_t count_;
-};
-
-// ---- building --------------------------------------------------------------
-
-void fillNeurons(Memory& m, MemorySnapshot& s) {
-  m.neurons.resize(s.neuronRecords.size());
-  for (std::size_t j = 0; j < m.neurons.size(); ++j) {
-    const Record& r = s.neuronRecords[j];
-    Neuron& n = m.neurons[j];
-    n.id = r[0];
-    n.activation = r[1];
-    n.order = r[2];
-    n.prefix = r[3];
-    n.suffix = r[4];
-    n.searchParent = r[5];
-    n.lastWord = r[6];
-    n.flag = r[7] != 0;
-  }
-  std::vector<Record>().swap(s.neuronRecords);
-  // Links after the records: the arena keeps each linked neuron's lastWord beside it.
-  for (std::size_t j = 0; j < m.neurons.size(); ++j) {
-    LinkRange& range = m.neurons[j].links;
-    const std::uint64_t first = s.linkStarts[j];
-    m.linkArena.reserve(range, static_cast<std::uint32_t>(s.linkStarts[j + 1] - first));
-    for (std::uint32_t k = 0; k < range.count; ++k) {
-      const NeuronId child = s.links[first + k];
-      m.linkArena.set(range, k, child, m.at(child).lastWord);
+  // A token or a word neuron listed twice would make the two word maps
+  // disagree with the vocabulary.
+  void fillWordMaps() {
+    m_.wordToId.reserve(m_.vocabulary.size());
+    m_.idToWord.reserve(m_.vocabulary.size());
+    for (std::size_t k = 0; k < m_.vocabulary.size(); ++k) {
+      const std::uint64_t at = wordIdsAt_ + 8 + 4 * k;
+      if (!m_.wordToId.emplace(m_.vocabulary[k], m_.wordNeuronIds[k]).second)
+        refuse("vocabulary token " + describe(k) + " repeats an earlier token", at);
+      if (!m_.idToWord.emplace(m_.wordNeuronIds[k], m_.vocabulary[k]).second)
+        refuse("word neuron id of vocabulary entry " + describe(k) + " repeats " + std::to_string(m_.wordNeuronIds[k]),
+               at);
     }
   }
-}
 
-// A token or a word neuron listed twice would make the two word maps
-// disagree with the vocabulary.
-void fillWordMaps(Memory& m, const MemorySnapshot& s) {
-  m.wordToId.reserve(m.vocabulary.size());
-  m.idToWord.reserve(m.vocabulary.size());
-  for (std::size_t k = 0; k < m.vocabulary.size(); ++k) {
-    const std::uint64_t at = s.wordIdsAt + 8 + 4 * k;
-    if (!m.wordToId.emplace(m.vocabulary[k], m.wordNeuronIds[k]).second)
-      throw MemoryFileError("vocabulary token " + describe(k) + " repeats an earlier token at offset " + describe(at));
-    if (!m.idToWord.emplace(m.wordNeuronIds[k], m.vocabulary[k]).second)
-      throw MemoryFileError("word neuron id of vocabulary entry " + describe(k) + " repeats " +
-                            std::to_string(m.wordNeuronIds[k]) + " at offset " + describe(at));
-  }
-}
-
-// The whole model, built aside from the current one.
-void buildModel(Memory& m, MemorySnapshot&& s) {
-  m.name = std::move(s.name);
-  std::int32_t* statistics[] = {&m.neuronCount, &m.linkCount,     &m.orderSum, &m.activationSum,
-                                &m.maxOrder,    &m.avgConnection, &m.avgOrder, &m.avgActivation};
-  for (std::size_t k = 0; k < 8; ++k) *statistics[k] = s.statistics[k];
-  m.excludedIds = std::move(s.excludedIds);
-  m.vocabulary = std::move(s.vocabulary);
-  m.wordNeuronIds = std::move(s.wordNeuronIds);
-  fillNeurons(m, s);
-  fillWordMaps(m, s);
-  rebuildDerivedState(m);
-}
+  Reader& in_;
+  Memory& m_;
+  LargeTable<Shape> shapes_;
+  std::optional<Refusal> linkRefusal_;
+  // Where the id-holding sections start, for messages.
+  std::uint64_t excludedAt_ = 0, wordIdsAt_ = 0, recordsAt_ = 0, linksAt_ = 0;
+};
 
 std::string refusalFor(const std::string& path, const std::string& reason) {
   return "'" + path + "' is not a valid memory file: " + reason;
@@ -428,27 +541,27 @@ int reportingFailures(const std::string& path, const char* verb, Operation&& ope
   }
 }
 
+// Reads, checks and builds the model aside, then makes it the current one.
+int loadModel(FillFunction fill, std::uint64_t size, const std::string& name) {
+  return reportingFailures(name, "load", [&] {
+    Memory staged;
+    try {
+      Reader in(std::move(fill), size);
+      ModelLoader(in, staged).load();
+    } catch (const MemoryFileError& e) {
+      throw MemoryFileError(refusalFor(name, e.what()));
+    }
+    replaceModel(staged);
+    return 1;
+  });
+}
+
 }  // namespace
 
 void writeMemoryTo(std::ostream& stream) {
-  Writer out(stream);
-  out.string(memory.name);
-  for (std::int32_t statistic : {memory.neuronCount, memory.linkCount, memory.orderSum, memory.activationSum,
-                                 memory.maxOrder, memory.avgConnection, memory.avgOrder, memory.avgActivation})
-    out.value(statistic);
-  out.list(memory.excludedIds);
-  out.count(memory.vocabulary.size());
-  for (const std::u16string& token : memory.vocabulary) out.string(token);
-  out.list(memory.wordNeuronIds);
-  writeNeuronRecords(out, memory.neurons);
-  out.count(memory.neurons.size());
-  for (const Neuron& neuron : memory.neurons) {
-    std::span<const NeuronId> links = memory.linkArena.view(neuron.links);
-    out.count(links.size());
-    out.block(links.data(), links.size_bytes());
-  }
+  Writer out(*stream.rdbuf());
+  writeModel(out, memory);
 }
-
 
 int saveMemory(const std::string& path) { return saveMemory(path, {}); }
 
@@ -473,26 +586,21 @@ void checkSaveTarget(const std::string& path, const std::vector<std::string>& in
 }
 
 int loadMemoryFrom(std::istream& stream, std::uint64_t size, const std::string& name) {
-  return reportingFailures(name, "load", [&] {
-    Memory staged;
-    try {
-      MemorySnapshot snapshot = readSnapshot(stream, size);
-      SnapshotChecker(snapshot).check();
-      buildModel(staged, std::move(snapshot));
-    } catch (const MemoryFileError& e) {
-      throw MemoryFileError(refusalFor(name, e.what()));
-    }
-    replaceModel(staged);
-    return 1;
-  });
+  std::streambuf& source = *stream.rdbuf();
+  return loadModel(
+      [&source](char* data, std::size_t bytes) {
+        return static_cast<std::size_t>(source.sgetn(data, static_cast<std::streamsize>(bytes)));
+      },
+      size, name);
 }
 
 int loadMemory(const std::string& path) {
   return reportingFailures(path, "load", [&] {
     OpenedInput input = openInput(path, InputKinds::RegularFile);
-    DescriptorReadBuffer buffer(input.fd.get(), path);
-    std::istream stream(&buffer);
-    return loadMemoryFrom(stream, static_cast<std::uint64_t>(input.info.st_size), path);
+    const int fd = input.fd.get();
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: a refusal changes nothing
+    return loadModel([&](char* data, std::size_t bytes) { return readSome(fd, data, bytes, path); },
+                     static_cast<std::uint64_t>(input.info.st_size), path);
   });
 }
 

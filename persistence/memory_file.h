@@ -1,5 +1,7 @@
-// The ".mem" memory file: a little-endian dump of the model written with
-// cereal's binary archive, no header, no version.
+// The ".mem" memory file: a little-endian dump of the model in the layout of
+// cereal's binary archive (u64 counts, raw values), no header, no version.
+// Both directions move the bytes through one large buffer and parse them in
+// place.
 //
 // Layout: name (u64 count + UTF-16LE units), eight i32 statistics
 // (neuronCount, linkCount, orderSum, activationSum, maxOrder, avgConnection,

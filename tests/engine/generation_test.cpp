@@ -239,6 +239,67 @@ TEST_F(GenesisLinking, LinkedTextHoldsExactlyTheSearchsPassages) {
   }
 }
 
+// FNV-1a over the values, for pinning long results in a line.
+template <typename Values>
+std::uint64_t fingerprint(const Values& values) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (auto value : values) hash = (hash ^ static_cast<std::uint64_t>(value)) * 0x100000001b3ull;
+  return hash;
+}
+
+// What link searches on Genesis took and found, recorded from the plain
+// breadth-first search: a faster search must take the same neurons in the
+// same order, give the same passages and the same text for a seed, and
+// leave the same searchParent fields (memory files store them).
+TEST_F(GenesisMemory, LinkSearchesGiveTheRecordedResults) {
+  const struct {
+    const char16_t* topic;
+    const char16_t* target;
+    std::int32_t linkOrder, maxSearch;
+    std::size_t taken, passages;
+    std::uint64_t takenPrint, passagesPrint, textPrint, parentsPrint;
+  } cases[] = {
+      {u"God", u"light", 2, 100000, 45706, 8,
+       4335063843223058983ull, 9940638691233277676ull, 14412232867164484836ull,
+       13508865186864419779ull},
+      {u"God", u"light", 1, 100000, 48760, 8,
+       5301897845089542750ull, 17978703546103481278ull, 8851604634023070349ull,
+       10845467025615481593ull},
+      {u"the", u"and", 1, 500000, 48760, 1047,
+       7181678212349312308ull, 2235389963230293146ull, 11623103728221194865ull,
+       9914957170838979531ull},
+      {u"the", u"earth", 0, 0, 6, 0,
+       14153784079230154152ull, 14695981039346656037ull, 14695981039346656037ull,
+       9914957170838979531ull},
+      {u"God", u"said", 3, 20000, 19999, 93,
+       6570569166337464556ull, 11112548167685808342ull, 9826526444993852276ull,
+       10671348608005258105ull},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.topic, row.topic + std::char_traits<char16_t>::length(row.topic)) + " link order " +
+                 std::to_string(row.linkOrder));
+    seedRandomSources(11);
+    const Search search = runSearch(findWord(row.topic), findWord(row.target), row.linkOrder, row.maxSearch, 20);
+    Ids joined;
+    for (const Passage& passage : search.passages) {
+      joined.insert(joined.end(), passage.begin(), passage.end());
+      joined.push_back(kNoNeuron);
+    }
+    Ids parents;
+    for (const Neuron& neuron : memory.neurons) parents.push_back(neuron.searchParent);
+    settings.linkOrder = row.linkOrder;
+    settings.maxSearch = row.maxSearch;
+    seedRandomSources(11);
+    const GeneratedText generated = generateText(row.topic, row.target, false);
+    EXPECT_EQ(search.taken.size(), row.taken);
+    EXPECT_EQ(search.passages.size(), row.passages);
+    EXPECT_EQ(fingerprint(search.taken), row.takenPrint);
+    EXPECT_EQ(fingerprint(joined), row.passagesPrint);
+    EXPECT_EQ(fingerprint(generated.text), row.textPrint);
+    EXPECT_EQ(fingerprint(parents), row.parentsPrint);
+  }
+}
+
 TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {
   const struct {
     std::u16string topic, target;
