@@ -28,8 +28,13 @@ std::int32_t plusOne(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
 }
 
+// Each link's lastWord is read from beside it in the arena rather than from
+// the linked neuron.
 void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) {
-  for (NeuronId child : m.linksOf(context)) index.insert(context, m.at(child).lastWord, child);
+  const LinkRange range = m.at(context).links;
+  const std::span<const NeuronId> children = m.linkArena.view(range);
+  const std::span<const NeuronId> lastWords = m.linkArena.lastWords(range);
+  for (std::size_t k = 0; k < children.size(); ++k) index.insert(context, lastWords[k], children[k]);
 }
 
 // Grows `values` ahead of a push_back so that the push_back cannot throw.
@@ -56,9 +61,7 @@ std::uint32_t LinkArena::allocate(unsigned sizeClass) {
     return begin;
   }
   const std::size_t size = std::size_t{2} << sizeClass;
-  if (slots_.size() + size > kMaxSlots)
-    throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots / 2) +
-                            " slots");
+  requireRoomFor(size);
   const auto begin = static_cast<std::uint32_t>(slots_.size());
   slots_.resize(slots_.size() + size, kNoNeuron);
   return begin;
@@ -93,10 +96,14 @@ void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
   range = {begin, count};
 }
 
-void LinkArena::reserveBlocks(std::size_t links) {
-  if (slots_.size() + 2 * links > kMaxSlots)
+void LinkArena::requireRoomFor(std::size_t slots) const {
+  if (slots_.size() + slots > kMaxSlots)
     throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots / 2) +
                             " slots");
+}
+
+void LinkArena::reserveBlocks(std::size_t links) {
+  requireRoomFor(2 * links);
   slots_.reserve(slots_.size() + 2 * links);
 }
 
@@ -272,8 +279,7 @@ void clearCorpus() {
   refreshStatistics();
 }
 
-// The index is sized once for all its entries, and each link's lastWord is
-// read from beside it in the arena rather than from the linked neuron.
+// The index is sized once for all its entries.
 void rebuildDerivedState(Memory& m) {
   m.totals = countTotals(m);
   m.continuations.clear();
@@ -282,12 +288,8 @@ void rebuildDerivedState(Memory& m) {
   for (const Neuron& neuron : m.neurons)
     if (indexed(neuron)) entries += neuron.links.count;
   m.continuations.reserve(entries);
-  for (const Neuron& neuron : m.neurons) {
-    if (!indexed(neuron)) continue;
-    const std::span<const NeuronId> children = m.linkArena.view(neuron.links);
-    const std::span<const NeuronId> lastWords = m.linkArena.lastWords(neuron.links);
-    for (std::size_t k = 0; k < children.size(); ++k) m.continuations.insert(neuron.id, lastWords[k], children[k]);
-  }
+  for (const Neuron& neuron : m.neurons)
+    if (indexed(neuron)) indexAllLinks(m, neuron.id, m.continuations);
 }
 
 static_assert(std::is_nothrow_move_constructible_v<Memory> && std::is_nothrow_move_assignable_v<Memory>,

@@ -109,6 +109,7 @@ class LinkArena {
 
  private:
   std::uint32_t allocate(unsigned sizeClass);
+  void requireRoomFor(std::size_t slots) const;
   LargeTable<NeuronId> slots_;
   std::vector<std::vector<std::uint32_t>> freeBlocks_;
 };

@@ -31,10 +31,9 @@ void registerBatchTokens(std::int32_t begin, std::int32_t end) {
 
 // Every pair of neighbouring tokens gets a two-token neuron. A two-token
 // neuron's suffix is its last word, so the continuation look-up by last
-// word finds it.
-// The pairs are all known up front, so their look-ups are prefetched in two
-// steps ahead of use: the context's record, then the link block or index
-// slot that record points to.
+// word finds it. The pairs are all known up front, so their look-ups are
+// prefetched in two steps ahead of use: the context's record, then the link
+// block or index slot that record points to.
 void ensurePairNeurons() {
   constexpr std::size_t kAhead = 8;
   const std::vector<NeuronId>& ids = memory.batchIds;
@@ -58,15 +57,11 @@ void prefetchSuffixOf(NeuronId context) {
   if (suffix != kNoNeuron) __builtin_prefetch(&memory.at(suffix));
 }
 
-struct WalkRules {
-  std::uint32_t branchingLinks;  // a fallback context with more links than this allows a new neuron
-  std::int32_t threshold;
-};
-
-// `raiseChain(L)` raises L's chain and answers whether L's activation was
-// above the threshold before.
+// `branchingLinks`: a fallback context with more links than this allows a
+// new neuron. `raiseChain(L)` raises L's chain and answers whether L's
+// activation was above the threshold before.
 template <typename RaiseChain>
-void walkContexts(const WalkRules& rules, RaiseChain&& raiseChain) {
+void walkContexts(std::uint32_t branchingLinks, RaiseChain&& raiseChain) {
   const std::vector<NeuronId>& ids = memory.batchIds;
   NeuronId context = ids[0];
   for (std::size_t i = 1; i < ids.size(); ++i) {
@@ -81,7 +76,7 @@ void walkContexts(const WalkRules& rules, RaiseChain&& raiseChain) {
       // such a step rather than follow -1.
       if (context == kNoNeuron) break;
       prefetchSuffixOf(context);
-      if (memory.at(context).links.count > rules.branchingLinks) branching = true;
+      if (memory.at(context).links.count > branchingLinks) branching = true;
       continuation = findContinuation(context, word);
     }
     if (continuation == kNoNeuron) {
@@ -138,14 +133,12 @@ void carryDeferredRaises(LargeTable<std::uint32_t>& deferred) noexcept {
   deferred.clear();
 }
 
-// The neurons a session can add: a new word, a pair and a longer context at
-// most per token. Reserving them ahead spares copying the table as it grows;
-// the pages are only touched as neurons arrive. Without the room, the table
-// grows as it always can.
-void makeRoomForNeurons(std::size_t tokens) {
-  const std::size_t most = std::min(kMaxNeurons, memory.neurons.size() + 3 * tokens);
+// Reserving a large table ahead spares copying it as it grows; its pages
+// are only touched as it fills. Without the room, it grows as it always can.
+template <typename Table>
+void reserveIfPossible(Table& table, std::size_t size) {
   try {
-    memory.neurons.reserve(most);
+    table.reserve(size);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -154,20 +147,14 @@ void makeRoomForNeurons(std::size_t tokens) {
 }  // namespace
 
 TrainingSession::TrainingSession(std::size_t tokens) {
-  makeRoomForNeurons(tokens);
+  // At most a new word, a pair and a longer context per token.
+  reserveIfPossible(memory.neurons, std::min(kMaxNeurons, memory.neurons.size() + 3 * tokens));
   const ChainSurvey survey = surveyChains();
   lowestActivation_ = std::min(survey.leastActivation, 1);
   deferring_ = survey.suffixesPrecede && lowestActivation_ > settings.threshold;
   headroom_ = std::int64_t{std::numeric_limits<std::int32_t>::max()} - survey.largestActivation;
-  // Room for a count per neuron the session can reach; pages are only
-  // committed where counts land.
-  if (deferring_) {
-    try {
-      deferredRaises_.reserve(memory.neurons.capacity());
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-  }
+  // Room for a count per neuron the session can reach.
+  if (deferring_) reserveIfPossible(deferredRaises_, memory.neurons.capacity());
 }
 
 TrainingSession::~TrainingSession() { settle(); }
@@ -192,19 +179,19 @@ void TrainingSession::trainBatch(std::int32_t begin, std::int32_t end) {
   // one by one again.
   headroom_ -= end - begin;
   if (deferring_ && (headroom_ < 0 || threshold >= lowestActivation_)) settle();
-  const WalkRules rules{settings.limitLayers ? 1u : 0u, threshold};
+  const std::uint32_t branchingLinks = settings.limitLayers ? 1u : 0u;
 
   registerBatchTokens(begin, end);
   if (!running || memory.batchIds.size() < 2) return;
   ensurePairNeurons();
   if (deferring_) {
     // Every activation is known to stay above the threshold.
-    walkContexts(rules, [this](NeuronId continuation) {
+    walkContexts(branchingLinks, [this](NeuronId continuation) {
       deferChainRaise(continuation);
       return true;
     });
   } else {
-    walkContexts(rules, [threshold](NeuronId continuation) {
+    walkContexts(branchingLinks, [threshold](NeuronId continuation) {
       const bool above = memory.at(continuation).activation > threshold;
       raiseSuffixChain(continuation);
       return above;

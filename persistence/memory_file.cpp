@@ -214,15 +214,21 @@ class Reader {
     return n;
   }
 
+  // Appends the next `n` plain values to `values`.
+  template <typename Container>
+  void append(Container& values, std::uint64_t n) {
+    using T = typename Container::value_type;
+    forEachRun(n, sizeof(T), [&](const char* bytes, std::uint64_t, std::size_t run) {
+      const std::size_t start = values.size();
+      values.resize(start + run);
+      std::memcpy(values.data() + start, bytes, run * sizeof(T));
+    });
+  }
+
   // A counted list of plain values, appended to `values`.
   template <typename Container>
   void list(Container& values, const std::string& what, Limit limit = kNoLimit) {
-    using T = typename Container::value_type;
-    forEachRun(count(what, sizeof(T), limit), sizeof(T), [&](const char* bytes, std::uint64_t, std::size_t n) {
-      const std::size_t start = values.size();
-      values.resize(start + n);
-      std::memcpy(values.data() + start, bytes, n * sizeof(T));
-    });
+    append(values, count(what, sizeof(typename Container::value_type), limit));
   }
 
  private:
@@ -309,20 +315,12 @@ class ModelLoader {
 
   void readHead() {
     m_.name.clear();  // a new Memory is "unnamed"
-    forEachUnit(in_.count("name", sizeof(char16_t)), m_.name);
+    in_.list(m_.name, "name");
     std::int32_t* statistics[] = {&m_.neuronCount, &m_.linkCount,     &m_.orderSum, &m_.activationSum,
                                   &m_.maxOrder,    &m_.avgConnection, &m_.avgOrder, &m_.avgActivation};
     for (std::int32_t* statistic : statistics) *statistic = in_.value<std::int32_t>();
     excludedAt_ = in_.offset();
     in_.list(m_.excludedIds, "excluded id", kIdLimit);
-  }
-
-  void forEachUnit(std::uint64_t count, std::u16string& s) {
-    in_.forEachRun(count, sizeof(char16_t), [&](const char* bytes, std::uint64_t, std::size_t n) {
-      const std::size_t start = s.size();
-      s.resize(start + n);
-      std::memcpy(s.data() + start, bytes, n * sizeof(char16_t));
-    });
   }
 
   // No token the tokenizer makes is empty; refusing them here also ends a
@@ -332,7 +330,7 @@ class ModelLoader {
     for (std::uint64_t k = 0; k < vocabularySize; ++k) {
       const std::uint64_t at = in_.offset();
       std::u16string& token = m_.vocabulary.emplace_back();
-      forEachUnit(in_.count("token", sizeof(char16_t)), token);
+      in_.list(token, "token");
       if (token.empty()) in_.fail("vocabulary token " + describe(k) + " is empty", at);
     }
   }
@@ -344,11 +342,7 @@ class ModelLoader {
       in_.fail("file holds " + describe(count) + " word neuron ids for " + describe(m_.vocabulary.size()) +
                    " vocabulary tokens",
                at);
-    in_.forEachRun(count, sizeof(NeuronId), [&](const char* bytes, std::uint64_t, std::size_t n) {
-      const std::size_t start = m_.wordNeuronIds.size();
-      m_.wordNeuronIds.resize(start + n);
-      std::memcpy(m_.wordNeuronIds.data() + start, bytes, n * sizeof(NeuronId));
-    });
+    in_.append(m_.wordNeuronIds, count);
   }
 
   void readNeuronRecords() {
@@ -387,12 +381,8 @@ class ModelLoader {
       const Limit linksLeft{neurons - children.size(), "the links left for the neurons"};
       const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
       m_.neurons[j].links.count = static_cast<std::uint32_t>(count);
-      blockLinks += count == 0 ? 0 : std::bit_ceil(count);
-      in_.forEachRun(count, sizeof(NeuronId), [&](const char* bytes, std::uint64_t, std::size_t n) {
-        const std::size_t start = children.size();
-        children.resize(start + n);
-        std::memcpy(children.data() + start, bytes, n * sizeof(NeuronId));
-      });
+      blockLinks += LinkArena::capacityOf(static_cast<std::uint32_t>(count));
+      in_.append(children, count);
     }
     m_.linkArena.reserveBlocks(static_cast<std::size_t>(blockLinks));
     for (Neuron& neuron : m_.neurons) m_.linkArena.reserve(neuron.links, neuron.links.count);
