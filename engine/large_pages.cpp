@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <system_error>
 
 namespace corvane {
 
@@ -32,5 +33,21 @@ void* mapLargeBlock(std::size_t bytes) {
 }
 
 void unmapLargeBlock(void* block, std::size_t bytes) noexcept { munmap(block, roundedUp(bytes)); }
+
+BackgroundCommit::BackgroundCommit(void* block, std::size_t bytes) {
+  if (bytes < kLargeBlock) return;  // small blocks are not mapped on their own
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t end = start + roundedUp(bytes);
+  try {
+    worker_ = std::jthread([start, end](std::stop_token stop) {
+      for (std::uintptr_t page = end; page > start && !stop.stop_requested();) {
+        page -= kHugePage;
+        if (madvise(reinterpret_cast<void*>(page), kHugePage, MADV_POPULATE_WRITE) != 0) return;
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread: the filling thread commits every page itself.
+  }
+}
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <new>
+#include <thread>
 
 namespace corvane {
 
@@ -49,5 +50,32 @@ struct LargePageAllocator {
 
   friend bool operator==(const LargePageAllocator&, const LargePageAllocator&) noexcept { return true; }
 };
+
+// Commits the pages of a block on another thread, from its end backwards,
+// while the calling thread fills it from the front. Committing a fresh page
+// means the kernel clears it, which costs about as much as filling it; two
+// threads meeting in the middle halve that wait. The pages' contents are
+// never touched, so the filling thread needs no synchronisation with it.
+// Advisory: where the system cannot commit ahead, or no thread can be
+// started, the filling thread takes every fault itself as before. The
+// destructor stops and joins the worker, so the block must outlive it.
+class BackgroundCommit {
+ public:
+  BackgroundCommit() = default;
+  BackgroundCommit(void* block, std::size_t bytes);
+  BackgroundCommit(BackgroundCommit&&) = default;
+  BackgroundCommit& operator=(BackgroundCommit&&) = default;
+  ~BackgroundCommit() = default;
+
+ private:
+  std::jthread worker_;
+};
+
+// The whole capacity of `table`, which must not be reallocated while the
+// returned commit lives.
+template <typename Table>
+BackgroundCommit commitInBackground(Table& table) {
+  return BackgroundCommit(table.data(), table.capacity() * sizeof(typename Table::value_type));
+}
 
 }  // namespace corvane

@@ -34,7 +34,13 @@ void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) 
   const LinkRange range = m.at(context).links;
   const std::span<const NeuronId> children = m.linkArena.view(range);
   const std::span<const NeuronId> lastWords = m.linkArena.lastWords(range);
-  for (std::size_t k = 0; k < children.size(); ++k) index.insert(context, lastWords[k], children[k]);
+  // Each insert lands on a random slot: start loading the ones a few links ahead.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < std::min(kAhead, children.size()); ++k) index.prefetch(context, lastWords[k]);
+  for (std::size_t k = 0; k < children.size(); ++k) {
+    if (k + kAhead < children.size()) index.prefetch(context, lastWords[k + kAhead]);
+    index.insert(context, lastWords[k], children[k]);
+  }
 }
 
 // Grows `values` ahead of a push_back so that the push_back cannot throw.

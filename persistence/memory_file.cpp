@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -201,16 +202,16 @@ class Reader {
   }
 
   // A u64 count whose elements take at least `bytesEach` bytes each.
-  std::uint64_t count(const std::string& what, std::uint64_t bytesEach, Limit limit = kNoLimit) {
+  std::uint64_t count(const char* what, std::uint64_t bytesEach, Limit limit = kNoLimit) {
     const std::uint64_t at = offset_;
     const auto n = value<std::uint64_t>();
     if (n > remaining() / bytesEach)
-      fail(what + " count " + describe(n) + " needs " +
+      fail(std::string(what) + " count " + describe(n) + " needs " +
                (n > std::numeric_limits<std::uint64_t>::max() / bytesEach ? std::string("more") : describe(n * bytesEach)) +
                " bytes, file has " + describe(remaining()) + " left",
            at);
     if (n > limit.most)
-      fail(what + " count " + describe(n) + " is more than " + limit.what + " (" + describe(limit.most) + ")", at);
+      fail(std::string(what) + " count " + describe(n) + " is more than " + limit.what + " (" + describe(limit.most) + ")", at);
     return n;
   }
 
@@ -227,7 +228,7 @@ class Reader {
 
   // A counted list of plain values, appended to `values`.
   template <typename Container>
-  void list(Container& values, const std::string& what, Limit limit = kNoLimit) {
+  void list(Container& values, const char* what, Limit limit = kNoLimit) {
     append(values, count(what, sizeof(typename Container::value_type), limit));
   }
 
@@ -287,26 +288,44 @@ struct Refusal {
 // the offending entry. Messages are only put together for a refusal.
 class ModelLoader {
  public:
-  ModelLoader(Reader& in, Memory& m) : in_(in), m_(m) {}
+  ModelLoader(Reader& in, Memory& m) : in_(in), m_(m), threaded_(in.remaining() >= kThreadedFileBytes) {}
 
+  // The word maps and the record checks only read what is complete when
+  // they start, so in a large file they run beside the reading that
+  // follows. Their refusals are reported in the order a single pass would
+  // meet them; the futures join their threads before anything they read is
+  // freed.
   void load() {
     readHead();
     readVocabulary();
     readWordNeuronIds();
+    std::future<void> wordMaps = aside([this] { fillWordMaps(); });
     readNeuronRecords();
+    std::future<void> recordChecks = aside([this] { checkRecords(); });
     readLinkLists();
     if (in_.remaining() != 0)
       in_.fail(describe(in_.remaining()) + " unexpected bytes after the last link list", in_.offset());
     checkExcludedIds();
     checkWordNeuronIds();
-    checkRecords();
+    recordChecks.get();
     if (linkRefusal_) refuse(linkRefusal_->what, linkRefusal_->at);
     LargeTable<Shape>().swap(shapes_);
-    fillWordMaps();
+    wordMaps.get();
     rebuildDerivedState(m_);
   }
 
  private:
+  // Below this, starting the threads costs more than they save.
+  static constexpr std::uint64_t kThreadedFileBytes = std::uint64_t{1} << 20;
+
+  // On its own thread where that pays and one can be started, else when its
+  // result is asked for.
+  template <typename Work>
+  std::future<void> aside(Work&& work) const {
+    const auto policy = threaded_ ? std::launch::async | std::launch::deferred : std::launch::deferred;
+    return std::async(policy, std::forward<Work>(work));
+  }
+
   [[noreturn]] static void refuse(const std::string& what, std::uint64_t at) {
     throw MemoryFileError(what + " at offset " + describe(at));
   }
@@ -351,6 +370,8 @@ class ModelLoader {
     auto& neurons = m_.neurons;
     reserveTable(neurons, recordCount);
     reserveTable(shapes_, recordCount);
+    const BackgroundCommit neuronPages = commitInBackground(neurons);
+    const BackgroundCommit shapePages = commitInBackground(shapes_);
     in_.forEachRun(recordCount, kRecordBytes, [&](const char* bytes, std::uint64_t first, std::size_t n) {
       for (std::size_t k = 0; k < n; ++k) {
         FileRecord r;
@@ -375,17 +396,15 @@ class ModelLoader {
       in_.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
     LargeTable<NeuronId> children;  // every link, in file order
     reserveTable(children, neurons);
-    // The counts wait in the ranges until the arena is sized for all blocks.
-    std::uint64_t blockLinks = 0;
+    // A block holds less than twice its links: reserved ahead, the arena
+    // never moves while it fills. Only the blocks taken are committed.
+    m_.linkArena.reserveBlocks(static_cast<std::size_t>(std::min<std::uint64_t>(2 * neurons, LinkArena::kMaxSlots / 2)));
     for (std::size_t j = 0; j < neurons; ++j) {
       const Limit linksLeft{neurons - children.size(), "the links left for the neurons"};
       const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
-      m_.neurons[j].links.count = static_cast<std::uint32_t>(count);
-      blockLinks += LinkArena::capacityOf(static_cast<std::uint32_t>(count));
+      m_.linkArena.reserve(m_.neurons[j].links, static_cast<std::uint32_t>(count));
       in_.append(children, count);
     }
-    m_.linkArena.reserveBlocks(static_cast<std::size_t>(blockLinks));
-    for (Neuron& neuron : m_.neurons) m_.linkArena.reserve(neuron.links, neuron.links.count);
     placeLinks(children);
   }
 
@@ -396,8 +415,10 @@ class ModelLoader {
       const LinkRange range = m_.neurons[j].links;
       // Wide: the records are checked after the links, and an order may be the largest int.
       const std::int64_t childOrder = std::int64_t{m_.neurons[j].order} + 1;
-      for (std::uint32_t k = 0; k < range.count; ++k, ++i)
+      for (std::uint32_t k = 0; k < range.count; ++k, ++i) {
+        if (i + kAhead < children.size()) prefetchShape(children[i + kAhead]);
         m_.linkArena.set(range, k, children[i], checkedLink(j, i, k, children[i], childOrder));
+      }
     }
   }
 
@@ -461,7 +482,20 @@ class ModelLoader {
   }
 
   void checkRecords() const {
-    for (std::size_t j = 0; j < m_.neurons.size(); ++j) checkRecord(j);
+    const std::size_t n = m_.neurons.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j + kAhead < n) {
+        const Neuron& ahead = m_.neurons[j + kAhead];
+        prefetchShape(ahead.prefix);
+        prefetchShape(ahead.suffix);
+        prefetchShape(ahead.lastWord);
+      }
+      checkRecord(j);
+    }
+  }
+  static constexpr std::size_t kAhead = 16;
+  void prefetchShape(NeuronId id) const {
+    if (inTable(id)) __builtin_prefetch(&shapes_[static_cast<std::size_t>(id)]);
   }
 
   void checkRecord(std::size_t j) const {
@@ -507,6 +541,7 @@ class ModelLoader {
 
   Reader& in_;
   Memory& m_;
+  const bool threaded_;
   LargeTable<Shape> shapes_;
   std::optional<Refusal> linkRefusal_;
   // Where the id-holding sections start, for messages.

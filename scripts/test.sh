@@ -4,6 +4,7 @@
 # run the training thread) under ThreadSanitizer; fuzzes each fuzz target for
 # 30 seconds; runs the tests once more in a fresh clone of the committed HEAD
 # with nothing beside it; then builds the Debian package and checks it.
+# The loader's threaded checks of a large file run under ThreadSanitizer too.
 # Installs missing Debian packages first. The window tests run under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,10 +31,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
-echo "== window tests under ThreadSanitizer"
+echo "== window tests and large-file loading under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j2 --target ui_tests
+cmake --build build-tsan -j2 --target ui_tests persistence_tests
 ctest --test-dir build-tsan --output-on-failure -L ui
+ctest --test-dir build-tsan --output-on-failure -R '^LargeFileTest\.'
 
 echo "== fuzzing, 30 s per target"
 scripts/fuzz.sh 30

@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "sample_corpora.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include "engine/tokenizer.h"
 #include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
 
@@ -170,7 +172,7 @@ class DamagedFileTest : public MemoryFileTest {
  protected:
   void SetUp() override {
     MemoryFileTest::SetUp();
-    trainSmallModel();
+    trainModel();
     ASSERT_EQ(saveMemory(path("good.mem").string()), 1);
     good_ = testing::fileBytes(path("good.mem"));
     image_ = imageOfMemory();
@@ -243,6 +245,8 @@ class DamagedFileTest : public MemoryFileTest {
   std::size_t recordsAt() const { return wordIdsAt() + 8 + 4 * image_.wordNeuronIds.size(); }
   std::size_t recordAt(std::size_t j) const { return recordsAt() + 8 + 40 * j; }
   std::size_t linksAt() const { return recordsAt() + 8 + 40 * image_.neurons.size(); }
+
+  virtual void trainModel() { trainSmallModel(); }
 
   std::string good_;
   ModelImage image_;
@@ -359,6 +363,57 @@ TEST_F(DamagedFileTest, MissingFileIsRefused) {
   EXPECT_THROW(loadMemory(path("absent.mem").string()), MemoryFileError);
   EXPECT_THROW(loadMemory(dir_.string()), MemoryFileError);
   EXPECT_EQ(imageOfMemory(), image_);
+}
+
+// A file large enough to be checked on more than one thread. Each damaged
+// file must still get the message of the first fault in file order, and a
+// good one must load whole.
+class LargeFileTest : public DamagedFileTest {
+ protected:
+  void trainModel() override {
+    memory.corpus = tokenizeToCorpus(readCorpusText(testing::genesisPath()));
+    testing::trainCorpus(memory.corpus);
+  }
+};
+
+TEST_F(LargeFileTest, LoadsWhole) {
+  ASSERT_GT(good_.size(), std::size_t{1} << 20);
+  clearMemory();
+  ASSERT_EQ(loadMemory(path("good.mem").string()), 1);
+  EXPECT_EQ(imageOfMemory(), image_);
+  ASSERT_EQ(saveMemory(path("again.mem").string()), 1);
+  EXPECT_EQ(testing::fileBytes(path("again.mem")), good_);
+}
+
+TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
+  const auto records = static_cast<std::int32_t>(image_.neurons.size());
+  const std::size_t composite = firstComposite();
+  const auto prefixOutside = [&] { memory.at(static_cast<NeuronId>(composite)).prefix = records; };
+  const auto wordIdRepeated = [] { memory.wordNeuronIds[1] = memory.wordNeuronIds[0]; };
+  const auto excludedRepeated = [] { memory.excludedIds = {1, 1}; };
+  const std::int32_t wordNeuron = 1;
+  const struct {
+    const char* what;
+    std::vector<std::function<void()>> damages;
+    bool linkToAWord;  // neuron 0's first link patched to lead to a word neuron
+    std::string expected;
+  } cases[] = {
+      {"record alone", {prefixOutside}, false, "prefix is"},
+      {"word map alone", {wordIdRepeated}, false, "repeats 0"},
+      {"link alone", {}, true, "leads to neuron 1 of order 1"},
+      {"record before word map", {prefixOutside, wordIdRepeated}, false, "prefix is"},
+      {"record before link", {prefixOutside}, true, "prefix is"},
+      {"link before word map", {wordIdRepeated}, true, "leads to neuron 1 of order 1"},
+      {"excluded id before record", {excludedRepeated, prefixOutside}, false, "excluded id 1 repeats 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = savedWith([&] {
+      for (const auto& damage : c.damages) damage();
+    });
+    if (c.linkToAWord) std::memcpy(bytes.data() + linksAt() + 16, &wordNeuron, sizeof wordNeuron);
+    expectMessage(expectRefused(bytes), c.expected);
+  }
 }
 
 TEST_F(MemoryFileTest, FailedSaveKeepsThePreviousFile) {
