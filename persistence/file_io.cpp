@@ -8,6 +8,10 @@
 
 namespace corvane {
 
+namespace {
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+}  // namespace
+
 std::string systemMessage(const std::string& what, const std::string& path) {
   return what + " '" + path + "': " + std::strerror(errno);
 }
@@ -84,7 +88,16 @@ void DescriptorWriteBuffer::writeAll(const char* data, std::size_t size) {
     }
     data += written;
     size -= static_cast<std::size_t>(written);
+    written_ += static_cast<std::uint64_t>(written);
   }
+  if (written_ - writebackStarted_ >= kWritebackStep) startWriteback();
+}
+
+// A hint: where the descriptor is no file on a disk it fails and changes nothing.
+void DescriptorWriteBuffer::startWriteback() {
+  (void)::sync_file_range(fd_, static_cast<off64_t>(writebackStarted_),
+                          static_cast<off64_t>(written_ - writebackStarted_), SYNC_FILE_RANGE_WRITE);
+  writebackStarted_ = written_;
 }
 
 void DescriptorWriteBuffer::drain() {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
@@ -69,7 +70,9 @@ OpenedInput openInput(const std::string& path, InputKinds kinds);
 std::size_t readSome(int fd, char* data, std::size_t size, const std::string& path);
 
 // Buffered writing for std::ostream. Call finish() at the end: the stream's
-// own flush() would swallow a failure.
+// own flush() would swallow a failure. Into a regular file, the disk starts
+// writing each few megabytes as they are handed over, so that a closing
+// fsync finds little left to do.
 class DescriptorWriteBuffer : public std::streambuf {
  public:
   DescriptorWriteBuffer(int fd, std::string path);
@@ -84,8 +87,12 @@ class DescriptorWriteBuffer : public std::streambuf {
  private:
   void drain();
   void writeAll(const char* data, std::size_t size);
+  void startWriteback();
   int fd_;
   std::string path_;
+  // Bytes written in all, and up to where the disk was asked to start writing.
+  std::uint64_t written_ = 0;
+  std::uint64_t writebackStarted_ = 0;
   std::array<char, 1 << 16> buffer_;
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 namespace corvane {
 
@@ -126,6 +127,26 @@ void syncFolderOf(const std::string& path) {
   if (fd.get() >= 0) (void)::fsync(fd.get());
 }
 
+// Freeing the blocks of a replaced file happens when its last reference
+// goes, and takes tens of milliseconds for a file of a hundred megabytes. A
+// reference held across the rename moves that work to a thread of its own;
+// the file has no name by then, and the system frees it at the latest when
+// the process ends. O_PATH opens nothing for reading or writing.
+constexpr off_t kReleasedAsideBytes = off_t{8} << 20;
+
+FileDescriptor holdReplaced(const std::string& path) {
+  return FileDescriptor(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+void releaseAside(FileDescriptor held) noexcept {
+  if (held.get() < 0) return;
+  try {
+    std::thread([released = std::move(held)] {}).detach();
+  } catch (...) {
+    // No thread: it is released here as the handle goes.
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -202,7 +223,10 @@ void SaveTarget::createTemporary(const struct stat* replaced) {
     temporary_ = candidate;
     fd_ = std::move(fd);
     armCleanup(temporary_);
-    if (replaced) takeOwnerAndMode(fd_.get(), *replaced);
+    if (replaced) {
+      takeOwnerAndMode(fd_.get(), *replaced);
+      replacedBytes_ = replaced->st_size;
+    }
     return;
   }
   throw FileError("cannot create a temporary file next to '" + path_ + "'");
@@ -215,7 +239,9 @@ void SaveTarget::commit() {
   }
   if (::fsync(fd_.get()) != 0) throw FileError(systemMessage("cannot write", path_));
   if (!fd_.close()) throw FileError(systemMessage("cannot write", path_));
+  FileDescriptor replaced = replacedBytes_ >= kReleasedAsideBytes ? holdReplaced(finalPath_) : FileDescriptor();
   if (::rename(temporary_.c_str(), finalPath_.c_str()) != 0) throw FileError(systemMessage("cannot replace", path_));
+  releaseAside(std::move(replaced));
   temporary_.clear();
   disarmCleanup();  // only now: a signal before the rename must still remove the file
   syncFolderOf(finalPath_);

@@ -10,7 +10,8 @@
 //   it names gets the new content), flushed to disk and renamed over it.
 //   The new file takes the old one's owner where the process may set it,
 //   and its permissions. Other hard links to the old file keep the old
-//   content: replacing atomically matters more than sharing.
+//   content: replacing atomically matters more than sharing. Freeing the
+//   storage of a large replaced file is left to a thread of its own.
 // - A target that is the same file (device and inode) as one of the inputs
 //   is refused, whatever name or link leads to it.
 // - SIGINT, SIGTERM and SIGHUP while the temporary file exists remove it,
@@ -55,6 +56,7 @@ class SaveTarget {
   std::string finalPath_;  // the file replaced, links followed
   std::string temporary_;  // empty when written in place or committed
   FileDescriptor fd_;
+  off_t replacedBytes_ = 0;  // the size of the file replaced, if any
 };
 
 }  // namespace corvane

@@ -143,13 +143,20 @@ TEST_F(SaveTargetTest, ReplacedFileKeepsItsOwnerAndPermissions) {
   EXPECT_EQ(testing::fileBytes(path("owned.mem")), model_);
 }
 
-// Replacing is atomic, so a second hard link keeps naming the old content.
+// Replacing is atomic, so a second hard link keeps naming the old content,
+// whether the old file's storage is released at once (small) or aside (large).
 TEST_F(SaveTargetTest, OtherHardLinksKeepThePreviousContent) {
-  write("first.mem", "previous");
-  fs::create_hard_link(dir_.path() / "first.mem", dir_.path() / "second.mem");
-  ASSERT_EQ(saveMemory(path("first.mem")), 1);
-  EXPECT_EQ(testing::fileBytes(path("first.mem")), model_);
-  EXPECT_EQ(testing::fileBytes(path("second.mem")), "previous");
+  for (const std::uintmax_t previousBytes : {std::uintmax_t{8}, std::uintmax_t{9} << 20}) {
+    SCOPED_TRACE(previousBytes);
+    write("first.mem", "previous");
+    fs::resize_file(path("first.mem"), previousBytes);
+    const std::string previous = testing::fileBytes(path("first.mem"));
+    fs::create_hard_link(dir_.path() / "first.mem", dir_.path() / "second.mem");
+    ASSERT_EQ(saveMemory(path("first.mem")), 1);
+    EXPECT_EQ(testing::fileBytes(path("first.mem")), model_);
+    EXPECT_EQ(testing::fileBytes(path("second.mem")), previous);
+    fs::remove(path("second.mem"));
+  }
 }
 
 }  // namespace
