@@ -1,7 +1,8 @@
 // Saving and loading a memory file, measured against training the same
 // memory in the same run, so that the ratios hold however loaded the
 // machine is. Goals: loading at least 500 MB of file per second and at most
-// 0.12 of the training time; saving no slower than loading.
+// 0.12 of the training time; saving no slower than loading. Each figure is
+// the median of several runs.
 // Usage: memory_file_bench CORPUS FOLDER (the file is written in FOLDER)
 #include <algorithm>
 #include <chrono>
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
   const std::string file = (std::filesystem::path(argv[2]) / "bench.mem").string();
   constexpr int kRuns = 5;
 
-  const double training = secondsFor([&] {
+  const double training = medianSeconds(3, [&] {
+    clearMemory();
     memory.corpus = tokenizeToCorpus(readCorpusText(argv[1]));
     runTraining();
   });
