@@ -103,12 +103,10 @@ void discoverCandidates(SearchFrontier& frontier, NeuronId v, std::int32_t linkO
     discoverFrom(frontier, v, suffix);
 }
 
-Passage passageAt(NeuronId topic, NeuronId target, NeuronId match, std::int32_t extension) {
+// The way from the topic to a match; the walk past it comes later.
+Passage tracedPassage(NeuronId topic, NeuronId target, NeuronId match) {
   memory.at(target).searchParent = match;
-  Passage passage = tracePath(topic, target);
-  const std::vector<NeuronId> continuation = walkFrom(match, extension, false);
-  passage.insert(passage.end(), continuation.begin(), continuation.end());
-  return passage;
+  return tracePath(topic, target);
 }
 
 GeneratedText unknownWords(const char16_t* status) { return {status, {}, true}; }
@@ -175,13 +173,22 @@ std::vector<Passage> searchLinks(NeuronId topic, NeuronId target, std::int32_t l
   SearchFrontier& frontier = searchFrontier();
   frontier.restart(topic);
   std::vector<Passage> passages;
+  std::vector<NeuronId> matches;
   for (std::int64_t step = 1; step != maxSearch; ++step) {
     const NeuronId v = frontier.take();
     if (onTaken) onTaken(v);
-    if (memory.at(v).lastWord == target) passages.push_back(passageAt(topic, target, v, extension));
+    if (memory.at(v).lastWord == target) {
+      passages.push_back(tracedPassage(topic, target, v));
+      matches.push_back(v);
+    }
     discoverCandidates(frontier, v, linkOrder);
     if (frontier.empty()) break;
   }
+  // The search draws no random numbers, so the walks past the matches can
+  // all run at its end, overlapped, in the order they would have run.
+  const std::vector<std::vector<NeuronId>> continuations = walkEachFrom(matches, extension);
+  for (std::size_t k = 0; k < passages.size(); ++k)
+    passages[k].insert(passages[k].end(), continuations[k].begin(), continuations[k].end());
   return passages;
 }
 

@@ -32,9 +32,14 @@ class RandomEngine {
   std::optional<std::mt19937> engine_;
 };
 
-// A uniform index in [0, count - 1]; `count` must be at least 1.
+// A uniform index in [0, count - 1]; `count` must be at least 1. Any source
+// that hands out the same numbers as the engine gives the same index.
+template <typename Source>
+std::size_t uniformIndexFrom(Source& source, std::size_t count) {
+  return std::uniform_int_distribution<std::size_t>{0, count - 1}(source);
+}
 inline std::size_t uniformIndex(RandomEngine& engine, std::size_t count) {
-  return std::uniform_int_distribution<std::size_t>{0, count - 1}(engine.get());
+  return uniformIndexFrom(engine.get(), count);
 }
 
 // Seeds walkEngine, topicEngine and rand() from one value.

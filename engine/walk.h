@@ -29,6 +29,11 @@ NeuronId findWord(const std::u16string& token);
 // only what follows it. Ends early when no shorter context continues.
 std::vector<NeuronId> walkFrom(NeuronId start, std::int32_t steps, bool adventurous);
 
+// The same walks, numbers drawn and state of walkEngine afterwards as
+// walkFrom(start, steps, false) for each start in turn, but with the
+// memory accesses of several walks overlapped.
+std::vector<std::vector<NeuronId>> walkEachFrom(std::span<const NeuronId> starts, std::int32_t steps);
+
 // The tokens of `ids` joined with nothing between; ids without a token are
 // skipped. The first form reads the process-wide memory.
 std::u16string decodeTokens(std::span<const NeuronId> ids);

@@ -57,6 +57,32 @@ TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
   for (const auto& row : cases) EXPECT_EQ(walkFrom(row.start, 10, false), row.expected) << row.start;
 }
 
+// Walks run together must be the walks run one after another and leave the
+// engine where those leave it, also where some end early (a word nothing
+// follows) so that the walks after them start elsewhere on the numbers drawn.
+TEST_F(EngineTest, WalksRunTogetherAreTheWalksRunInTurn) {
+  trainCorpus(tokenizeToCorpus(readCorpusText(testing::genesisPath()) + u" Zyzzyva"));
+  const NeuronId deadEnd = memory.wordToId.at(u"Zyzzyva");
+  ASSERT_EQ(memory.at(deadEnd).links.count, 0u);
+  Ids starts;
+  for (std::size_t id = 0; id < memory.neurons.size(); id += 97) {
+    starts.push_back(static_cast<NeuronId>(id));
+    if (starts.size() % 5 == 0) starts.push_back(deadEnd);
+  }
+  for (const std::int32_t steps : {0, 1, 20}) {
+    SCOPED_TRACE(steps);
+    for (const Ids& someStarts : {starts, Ids{}, Ids{deadEnd, deadEnd, 7}}) {
+      walkEngine.seed(11);
+      std::vector<Ids> inTurn;
+      for (NeuronId start : someStarts) inTurn.push_back(walkFrom(start, steps, false));
+      const auto nextInTurn = walkEngine.get()();
+      walkEngine.seed(11);
+      EXPECT_EQ(walkEachFrom(someStarts, steps), inTurn);
+      EXPECT_EQ(walkEngine.get()(), nextInTurn);
+    }
+  }
+}
+
 TEST_F(AbcMemory, OnlyAnAdventurousWalkDrawsFromRand) {
   for (bool adventurous : {false, true}) {
     std::srand(99);
