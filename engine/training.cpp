@@ -117,20 +117,21 @@ ChainSurvey surveyChains() {
   return survey;
 }
 
-// Carries every deferred raise into the activations, from the last neuron
-// to the first so that a count reaches each suffix before the suffix is
-// visited. The sum of single wrapping increments is one wrapping addition.
-void carryDeferredRaises(LargeTable<std::uint32_t>& deferred) noexcept {
-  for (std::size_t k = deferred.size(); k-- > 0;) {
-    const std::uint32_t raises = deferred[k];
-    if (raises == 0) continue;
-    Neuron& neuron = memory.neurons[k];
-    neuron.activation = static_cast<std::int32_t>(static_cast<std::uint32_t>(neuron.activation) + raises);
-    if (neuron.suffix == kNoNeuron) continue;
-    const auto suffix = static_cast<std::size_t>(neuron.suffix);
-    if (memory.neurons[suffix].suffix != kNoNeuron) deferred[suffix] += raises;
+// Carries what each activation gained during a session down its chain,
+// from the last neuron to the first so that a gain reaches each suffix
+// before the suffix is visited. Sums of wrapping increments are wrapping
+// additions.
+void carryDeferredRaises(const LargeTable<std::int32_t>& startActivations) noexcept {
+  constexpr std::int32_t kNewActivation = Neuron{}.activation;
+  for (std::size_t k = memory.neurons.size(); k-- > 0;) {
+    const Neuron& neuron = memory.neurons[k];
+    const std::int32_t start = k < startActivations.size() ? startActivations[k] : kNewActivation;
+    const std::uint32_t gained = static_cast<std::uint32_t>(neuron.activation) - static_cast<std::uint32_t>(start);
+    if (gained == 0 || neuron.suffix == kNoNeuron) continue;
+    Neuron& suffix = memory.at(neuron.suffix);
+    if (suffix.suffix != kNoNeuron)
+      suffix.activation = static_cast<std::int32_t>(static_cast<std::uint32_t>(suffix.activation) + gained);
   }
-  deferred.clear();
 }
 
 // Reserving a large table ahead spares copying it as it grows; its pages
@@ -153,22 +154,30 @@ TrainingSession::TrainingSession(std::size_t tokens) {
   lowestActivation_ = std::min(survey.leastActivation, 1);
   deferring_ = survey.suffixesPrecede && lowestActivation_ > settings.threshold;
   headroom_ = std::int64_t{std::numeric_limits<std::int32_t>::max()} - survey.largestActivation;
-  // Room for a count per neuron the session can reach.
-  if (deferring_) reserveIfPossible(deferredRaises_, memory.neurons.capacity());
+  if (deferring_) deferring_ = recordStartActivations();
+}
+
+// False when there is no room for the copy: the session raises one by one then.
+bool TrainingSession::recordStartActivations() noexcept {
+  reserveIfPossible(startActivations_, memory.neurons.size());
+  if (startActivations_.capacity() < memory.neurons.size()) return false;
+  for (const Neuron& neuron : memory.neurons) startActivations_.push_back(neuron.activation);
+  return true;
 }
 
 TrainingSession::~TrainingSession() { settle(); }
 
 void TrainingSession::settle() noexcept {
-  carryDeferredRaises(deferredRaises_);
+  if (!deferring_) return;
+  carryDeferredRaises(startActivations_);
+  LargeTable<std::int32_t>().swap(startActivations_);
   deferring_ = false;
 }
 
 void TrainingSession::deferChainRaise(NeuronId continuation) {
-  const auto k = static_cast<std::size_t>(continuation);
-  if (k >= deferredRaises_.size()) deferredRaises_.resize(memory.neurons.size(), 0);
-  ++deferredRaises_[k];
-  memory.totals.activationSum += memory.neurons[k].chainLength;
+  Neuron& neuron = memory.at(continuation);
+  neuron.activation = static_cast<std::int32_t>(static_cast<std::uint32_t>(neuron.activation) + 1);
+  memory.totals.activationSum += neuron.chainLength;
 }
 
 void TrainingSession::trainBatch(std::int32_t begin, std::int32_t end) {

@@ -18,9 +18,9 @@ namespace corvane {
 // the chain for every token is the largest cost of training (and grows with
 // the model's order: a corpus of one repeated character builds chains
 // thousands of neurons long). Where the result cannot depend on it, the
-// session counts each raise once on the neuron where it starts and carries
-// the counts down the chains in one pass when it ends, which gives every
-// activation the same value. The running totals (and so the statistics
+// session raises only the neuron where a chain starts (its record is read
+// anyway) and carries the gains down the chains in one pass when it ends,
+// which gives every activation the same value. The running totals (and so the statistics
 // after each batch) stay exact throughout; the activations themselves are
 // exact again once the session ends, also when a batch throws.
 class TrainingSession {
@@ -35,13 +35,15 @@ class TrainingSession {
   void trainBatch(std::int32_t begin, std::int32_t end);
 
  private:
+  bool recordStartActivations() noexcept;
   void settle() noexcept;
   void deferChainRaise(NeuronId continuation);
 
   bool deferring_ = false;
-  // Per neuron, the raises of its chain counted but not yet carried into
-  // the activations.
-  LargeTable<std::uint32_t> deferredRaises_;
+  // The activation of every neuron the model held when the session began;
+  // neurons made since began at a new neuron's activation. What an
+  // activation gained since is what still has to be carried down its chain.
+  LargeTable<std::int32_t> startActivations_;
   // No activation is below this (a new neuron starts at 1).
   std::int32_t lowestActivation_ = 1;
   // How many more raises any one activation can take before it could wrap.

@@ -202,6 +202,19 @@ TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
   expectSameAsPlain(plain);
 }
 
+// A second run starts from the activations the first one left and carries
+// down the chains only what it added itself.
+TEST_F(TrainingTest, ASecondRunCarriesOnlyWhatItAdded) {
+  const Corpus whole = genesisCorpus();
+  const Corpus first = whole.prefix(12000);
+  trainCorpus(first);
+  trainCorpus(whole);
+  bench::PlainModel plain;
+  plain.train(first);
+  plain.train(whole);
+  expectSameAsPlain(plain);
+}
+
 // Activations are 32-bit and wrap. Close to the top, training raises them
 // one by one again: from the start of a run (2 below the top: they wrap), or
 // from the batch where they could reach it (15000 below: the first batch
