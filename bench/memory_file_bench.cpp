@@ -69,7 +69,12 @@ int main(int argc, char** argv) {
     memory.corpus = tokenizeToCorpus(readCorpusText(argv[1]));
     runTraining();
   });
-  const double saving = medianSeconds(kRuns, [&] { saveMemory(file); });
+  // Each save writes a new file: replacing one leaves freeing the old one's
+  // storage to a thread of its own, and back-to-back saves would time that
+  // work of the previous save instead.
+  int saved = 0;
+  const double saving = medianSeconds(kRuns, [&] { saveMemory(file + std::to_string(saved++)); });
+  for (int k = 0; k < saved; ++k) std::filesystem::rename(file + std::to_string(k), file);
   const double writing = medianSeconds(kRuns, [] {
     DiscardingBuffer discard;
     std::ostream out(&discard);

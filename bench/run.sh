@@ -58,7 +58,7 @@ echo "== training scaling on $names"
 "$build/bench/train_bench" "$work/kjv.txt" "$@"
 
 echo "== training from the window against the engine alone, on kjv.txt"
-xvfb-run -a "$build/bench/window_train_bench" "$work/kjv.txt" 5
+xvfb-run -a "$build/bench/window_train_bench" "$work/kjv.txt" 9
 
 echo "== generation_bench on kjv.txt"
 "$build/bench/generation_bench" "$work/kjv.txt"
