@@ -50,12 +50,15 @@ void frameMain::OnTrainModel(wxCommandEvent&) {
     return;
   }
   tokensBeforeRun_ = chartGrowth->series().tokensTrained();
+  // The worker starts first and trains while the window is drawn busy: no
+  // command and no report of the worker is handled before this returns.
+  DoStartALongTask();
+  if (workerJoined_) return;  // it could not start, and the window says so
   stackRobotFrames();
   setGaugeHeight(10);
   gaugeProgress->SetValue(0);
   setBusy(true);
   repaintNow();
-  DoStartALongTask();
 }
 
 void frameMain::DoStartALongTask() {
