@@ -61,11 +61,7 @@ struct LargePageAllocator {
 // destructor stops and joins the worker, so the block must outlive it.
 class BackgroundCommit {
  public:
-  BackgroundCommit() = default;
   BackgroundCommit(void* block, std::size_t bytes);
-  BackgroundCommit(BackgroundCommit&&) = default;
-  BackgroundCommit& operator=(BackgroundCommit&&) = default;
-  ~BackgroundCommit() = default;
 
  private:
   std::jthread worker_;
