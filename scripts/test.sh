@@ -33,7 +33,7 @@ run_suite build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 echo "== window tests and large-file loading under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j2 --target ui_tests persistence_tests
+cmake --build build-tsan -j2 --target ui_tests memory_file_tsan_tests
 ctest --test-dir build-tsan --output-on-failure -L ui
 ctest --test-dir build-tsan --output-on-failure -R '^LargeFileTest\.'
 
