@@ -23,11 +23,6 @@ std::string currentStatus = "idle";
 
 unsigned sizeClassOf(std::uint32_t capacity) { return static_cast<unsigned>(std::countr_zero(capacity)); }
 
-// Activations are 32-bit and wrap rather than overflow.
-std::int32_t plusOne(std::int32_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
-}
-
 // Each link's lastWord is read from beside it in the arena rather than from
 // the linked neuron.
 void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) {
@@ -90,10 +85,8 @@ void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord) {
     }
     range.begin = newBegin;
   }
-  // The list's capacity is the same for count and count + 1 here.
-  slots_[range.begin + range.count] = lastWord;
-  slots_[range.begin + capacityOf(range.count + 1) + range.count] = id;
   ++range.count;
+  set(range, range.count - 1, id, lastWord);
 }
 
 void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
@@ -147,8 +140,8 @@ void ContinuationIndex::prefetch(NeuronId context, NeuronId word) const {
 // One table of the final size, rather than one per doubling.
 void ContinuationIndex::reserve(std::size_t more) {
   if (!full(more)) return;
-  std::size_t capacity = slots_.empty() ? 1024 : slots_.size() * 2;
-  while ((used_ + more) * 10 > capacity * 7) capacity *= 2;
+  std::size_t capacity = grownCapacity();
+  while (overloaded(used_ + more, capacity)) capacity *= 2;
   rehash(capacity);
 }
 
@@ -161,7 +154,7 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
   ++used_;
 }
 
-void ContinuationIndex::grow() { rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
+void ContinuationIndex::grow() { rehash(grownCapacity()); }
 
 void ContinuationIndex::rehash(std::size_t capacity) {
   LargeTable<Slot> old(capacity);  // the only step that may fail
@@ -259,7 +252,7 @@ void prefetchContinuation(NeuronId context, NeuronId word) {
 
 void raiseActivation(NeuronId id) {
   std::int32_t& activation = memory.at(id).activation;
-  std::int32_t raised = plusOne(activation);
+  std::int32_t raised = wrappingAdd(activation, 1);
   memory.totals.activationSum += std::int64_t{raised} - activation;
   activation = raised;
 }

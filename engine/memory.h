@@ -150,7 +150,10 @@ class ContinuationIndex {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   std::size_t slotFor(std::uint64_t key) const;
-  bool full(std::size_t more) const { return (used_ + more) * 10 > slots_.size() * 7; }
+  // Probes stay short below a load of 0.7.
+  static bool overloaded(std::size_t entries, std::size_t capacity) { return entries * 10 > capacity * 7; }
+  bool full(std::size_t more) const { return overloaded(used_ + more, slots_.size()); }
+  std::size_t grownCapacity() const { return slots_.empty() ? 1024 : slots_.size() * 2; }
   void grow();
   void rehash(std::size_t capacity);
   LargeTable<Slot> slots_;
@@ -223,6 +226,11 @@ NeuronId findContinuation(NeuronId context, NeuronId word);
 // context's record, so that look-ups known ahead overlap their cache misses.
 // Cheapest when the context's record was prefetched a while before.
 void prefetchContinuation(NeuronId context, NeuronId word);
+
+// Activations are 32-bit and wrap rather than overflow.
+inline std::int32_t wrappingAdd(std::int32_t activation, std::uint32_t amount) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(activation) + amount);
+}
 
 // Raises a neuron's activation by one, keeping the running totals exact.
 void raiseActivation(NeuronId id);

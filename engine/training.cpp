@@ -129,8 +129,7 @@ void carryDeferredRaises(const LargeTable<std::int32_t>& startActivations) noexc
     const std::uint32_t gained = static_cast<std::uint32_t>(neuron.activation) - static_cast<std::uint32_t>(start);
     if (gained == 0 || neuron.suffix == kNoNeuron) continue;
     Neuron& suffix = memory.at(neuron.suffix);
-    if (suffix.suffix != kNoNeuron)
-      suffix.activation = static_cast<std::int32_t>(static_cast<std::uint32_t>(suffix.activation) + gained);
+    if (suffix.suffix != kNoNeuron) suffix.activation = wrappingAdd(suffix.activation, gained);
   }
 }
 
@@ -176,7 +175,7 @@ void TrainingSession::settle() noexcept {
 
 void TrainingSession::deferChainRaise(NeuronId continuation) {
   Neuron& neuron = memory.at(continuation);
-  neuron.activation = static_cast<std::int32_t>(static_cast<std::uint32_t>(neuron.activation) + 1);
+  neuron.activation = wrappingAdd(neuron.activation, 1);
   memory.totals.activationSum += neuron.chainLength;
 }
 

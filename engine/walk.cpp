@@ -36,6 +36,11 @@ NeuronId skipSingleContinuations(NeuronId id) {
   return id;
 }
 
+// Room for what a walk of `steps` steps emits, up to a sane bound.
+void reserveForWalk(std::vector<NeuronId>& emitted, std::int32_t steps) {
+  emitted.reserve(static_cast<std::size_t>(std::clamp(steps, 0, 1024)) + 1);
+}
+
 NeuronId pickContinuation(NeuronId context) {
   std::span<const NeuronId> links = memory.linksOf(context);
   return links[uniformIndex(walkEngine, links.size())];
@@ -84,7 +89,7 @@ class LockstepWalk {
   LockstepWalk(NeuronId start, std::int32_t steps, std::size_t tapeStart, std::vector<NeuronId>& emitted)
       : emitted_(&emitted), current_(start), stepsLeft_(steps), tapeStart_(tapeStart), tapeEnd_(tapeStart) {
     emitted.clear();
-    emitted.reserve(static_cast<std::size_t>(std::clamp(steps, 0, 1024)) + 1);
+    reserveForWalk(emitted, steps);
     __builtin_prefetch(&memory.at(start));
   }
 
@@ -158,7 +163,7 @@ NeuronId findWord(const std::u16string& token) {
 
 std::vector<NeuronId> walkFrom(NeuronId start, std::int32_t steps, bool adventurous) {
   std::vector<NeuronId> emitted;
-  emitted.reserve(static_cast<std::size_t>(std::clamp(steps, 0, 1024)) + 1);
+  reserveForWalk(emitted, steps);
   if (memory.at(start).order == 1) emitted.push_back(start);
 
   NeuronId current = start;

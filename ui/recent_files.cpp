@@ -7,13 +7,18 @@
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
 
-void frameMain::OnRecentCorpus(wxCommandEvent& event) {
-  loadDataFrom(recentCorpora.GetHistoryFile(static_cast<size_t>(event.GetId() - recentCorpora.GetBaseId())));
+namespace {
+
+// The file of the entry of `list` that `event` came from.
+wxString chosenRecent(const wxFileHistory& list, const wxCommandEvent& event) {
+  return list.GetHistoryFile(static_cast<size_t>(event.GetId() - list.GetBaseId()));
 }
 
-void frameMain::OnRecentMemory(wxCommandEvent& event) {
-  loadModelFrom(recentMemories.GetHistoryFile(static_cast<size_t>(event.GetId() - recentMemories.GetBaseId())));
-}
+}  // namespace
+
+void frameMain::OnRecentCorpus(wxCommandEvent& event) { loadDataFrom(chosenRecent(recentCorpora, event)); }
+
+void frameMain::OnRecentMemory(wxCommandEvent& event) { loadModelFrom(chosenRecent(recentMemories, event)); }
 
 void frameMain::showRecentFiles(wxFileHistory& list, const std::vector<wxString>& files) {
   while (list.GetCount() > 0) list.RemoveFileFromHistory(0);
