@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ double seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 struct Contender {
   const char* label;
   const Corpus* corpus;
+  std::function<void()> prepare;  // untimed, before each run
   std::function<std::size_t()> train;  // answers the neurons made
   double best = 1e300;
   std::size_t neurons = 0;
@@ -40,19 +42,30 @@ struct Contender {
 };
 
 Contender engineOn(const char* label, const Corpus& corpus) {
-  return {label, &corpus, [&corpus] {
-            clearMemory();
-            memory.corpus = corpus;
+  return {label, &corpus,
+          [&corpus] { memory.corpus = corpus; },
+          [] {
             runTraining();
             return memory.neurons.size();
           }};
 }
 
+// The plain model lives until the next run, as the engine's does.
+std::unique_ptr<bench::PlainModel> plainModel;
+
+// Untimed: freeing a model of 1.7 M neurons takes longer than training a
+// small corpus, and timed it would flatter whichever run came after.
+void freePreviousRun() {
+  plainModel.reset();
+  clearMemory();
+}
+
 Contender plainOn(const char* label, const Corpus& corpus) {
-  return {label, &corpus, [&corpus] {
-            bench::PlainModel plain;
-            plain.train(corpus);
-            return plain.neuronCount();
+  return {label, &corpus, [] {},
+          [&corpus] {
+            plainModel = std::make_unique<bench::PlainModel>();
+            plainModel->train(corpus);
+            return plainModel->neuronCount();
           }};
 }
 
@@ -60,6 +73,8 @@ Contender plainOn(const char* label, const Corpus& corpus) {
 void race(std::vector<Contender*> contenders, int rounds) {
   for (int round = 0; round < rounds; ++round)
     for (Contender* c : contenders) {
+      freePreviousRun();
+      c->prepare();
       const auto start = Clock::now();
       c->neurons = c->train();
       c->best = std::min(c->best, seconds(start));
