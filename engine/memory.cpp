@@ -26,7 +26,7 @@ unsigned sizeClassOf(std::uint32_t capacity) { return static_cast<unsigned>(std:
 // Each link's lastWord is read from beside it in the arena rather than from
 // the linked neuron.
 void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) {
-  const LinkRange range = m.at(context).links;
+  const LinkRange& range = m.at(context).links;
   const std::span<const NeuronId> children = m.linkArena.view(range);
   const std::span<const NeuronId> lastWords = m.linkArena.lastWords(range);
   // Each insert lands on a random slot: start loading the ones a few links ahead.
@@ -68,17 +68,24 @@ std::uint32_t LinkArena::allocate(unsigned sizeClass) {
   return begin;
 }
 
-void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord) {
+void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord, NeuronId onlyLinkLastWord) {
+  if (range.count == 0) {
+    range = {static_cast<std::uint32_t>(id), 1};
+    return;
+  }
   const std::uint32_t capacity = capacityOf(range.count);
   if (range.count == capacity) {
-    const std::uint32_t newCapacity = capacity == 0 ? 1 : capacity * 2;
+    const std::uint32_t newCapacity = capacity * 2;
     const std::uint32_t newBegin = allocate(sizeClassOf(newCapacity));
-    auto from = slots_.begin() + range.begin;
-    auto to = slots_.begin() + newBegin;
-    std::copy_n(from, range.count, to);
-    std::copy_n(from + capacity, range.count, to + newCapacity);
-    // Should recycling fail, the new block stays unused and `range` unchanged.
-    if (capacity != 0) {
+    if (range.count == 1) {
+      slots_[newBegin] = onlyLinkLastWord;
+      slots_[newBegin + newCapacity] = onlyLink(range);
+    } else {
+      auto from = slots_.begin() + range.begin;
+      auto to = slots_.begin() + newBegin;
+      std::copy_n(from, range.count, to);
+      std::copy_n(from + capacity, range.count, to + newCapacity);
+      // Should recycling fail, the new block stays unused and `range` unchanged.
       unsigned oldClass = sizeClassOf(capacity);
       if (freeBlocks_.size() <= oldClass) freeBlocks_.resize(oldClass + 1);
       freeBlocks_[oldClass].push_back(range.begin);
@@ -91,7 +98,7 @@ void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord) {
 
 void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
   if (count > (1u << 31)) throw std::length_error("a link list holds more than 2^31 links");
-  const std::uint32_t begin = count == 0 ? 0 : allocate(sizeClassOf(capacityOf(count)));
+  const std::uint32_t begin = count <= 1 ? 0 : allocate(sizeClassOf(capacityOf(count)));
   range = {begin, count};
 }
 
@@ -214,8 +221,9 @@ NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
   memory.neurons.push_back(neuron);
 
   LinkRange& links = memory.at(prefix).links;
+  const NeuronId onlyLinkLastWord = links.count == 1 ? memory.at(LinkArena::onlyLink(links)).lastWord : kNoNeuron;
   try {
-    memory.linkArena.append(links, id, lastWord);
+    memory.linkArena.append(links, id, lastWord, onlyLinkLastWord);
   } catch (...) {
     memory.neurons.pop_back();
     throw;
@@ -236,6 +244,10 @@ NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
 NeuronId findContinuation(NeuronId context, NeuronId word) {
   const Neuron& neuron = memory.at(context);
   if (neuron.links.count > ContinuationIndex::kIndexedAfter) return memory.continuations.find(context, word);
+  if (neuron.links.count == 1) {
+    const NeuronId only = LinkArena::onlyLink(neuron.links);
+    return memory.at(only).lastWord == word ? only : kNoNeuron;
+  }
   std::span<const NeuronId> lastWords = memory.linkArena.lastWords(neuron.links);
   for (std::size_t k = 0; k < lastWords.size(); ++k)
     if (lastWords[k] == word) return memory.linkArena.view(neuron.links)[k];
@@ -246,6 +258,8 @@ void prefetchContinuation(NeuronId context, NeuronId word) {
   const Neuron& neuron = memory.at(context);
   if (neuron.links.count > ContinuationIndex::kIndexedAfter)
     memory.continuations.prefetch(context, word);
+  else if (neuron.links.count == 1)
+    __builtin_prefetch(&memory.at(LinkArena::onlyLink(neuron.links)));
   else if (neuron.links.count > 0)
     __builtin_prefetch(memory.linkArena.lastWords(neuron.links).data());
 }

@@ -42,11 +42,14 @@ namespace corvane {
 template <typename T>
 using LargeTable = std::vector<T, LargePageAllocator<T>>;
 
-// Where a neuron's continuations sit in the Memory's link arena. Storing an
-// offset and a count instead of a std::vector saves 16 bytes and a heap block
-// per neuron; the table holds tens of millions of them.
+// Where a neuron's continuations sit. A list of several links occupies a
+// block of the Memory's link arena; a list of one link, the commonest kind,
+// keeps the link itself in place of the block's offset: a look-up along it
+// then reads only the linked record, which a look-up that finds it reads
+// next anyway. Storing an offset and a count instead of a std::vector saves
+// 16 bytes and a heap block per neuron; the table holds tens of millions.
 struct LinkRange {
-  std::uint32_t begin = 0;
+  std::uint32_t begin = 0;  // the block's offset; the link's id when count is 1
   std::uint32_t count = 0;
 };
 
@@ -59,6 +62,7 @@ struct LinkRange {
 struct Neuron {
   LinkRange links;  // continuations of this sequence, in creation order
   NeuronId suffix = kNoNeuron;
+  NeuronId lastWord = kNoNeuron;
   // How many activations one raise of this neuron changes: itself and its
   // suffix chain down to, not including, the word neuron. Maintained by
   // training. A chain is never longer than the order, which fits 31 bits.
@@ -67,44 +71,56 @@ struct Neuron {
   std::int32_t activation = 1;
   std::int32_t order = 1;
   NeuronId prefix = kNoNeuron;
-  NeuronId lastWord = kNoNeuron;
   NeuronId searchParent = kNoNeuron;
   NeuronId id = kNoNeuron;
 };
 static_assert(sizeof(Neuron) == 40, "the neuron table holds tens of millions of records");
 
-// Growable storage for every link list. A list occupies a block whose
-// capacity is the next power of two of its length; outgrown blocks are
-// recycled through one free list per capacity. A block holds the linked
-// neurons' lastWords first and the links after them, so that looking for a
-// continuation by last word reads one short stretch of memory, usually one
-// cache line, instead of visiting every linked neuron.
+// Growable storage for the link lists of more than one link. A list
+// occupies a block whose capacity is the next power of two of its length;
+// outgrown blocks are recycled through one free list per capacity. A block
+// holds the linked neurons' lastWords first and the links after them, so
+// that looking for a continuation by last word reads one short stretch of
+// memory, usually one cache line, instead of visiting every linked neuron.
+// A list of one link holds it in its LinkRange (see there), so the spans
+// handed out for it point into the range itself.
 class LinkArena {
  public:
   // Every offset and block end must fit the 32-bit LinkRange; a block of
   // capacity c takes 2c slots.
   static constexpr std::size_t kMaxSlots = std::size_t{1} << 32;
 
-  std::span<const NeuronId> view(LinkRange range) const {
+  std::span<const NeuronId> view(const LinkRange& range) const {
+    if (range.count == 1) return {reinterpret_cast<const NeuronId*>(&range.begin), 1};
     return {slots_.data() + range.begin + capacityOf(range.count), range.count};
   }
-  std::span<const NeuronId> lastWords(LinkRange range) const { return {slots_.data() + range.begin, range.count}; }
+  // A span into a temporary range would dangle for a list of one link.
+  std::span<const NeuronId> view(const LinkRange&&) const = delete;
+  // The lastWords beside a list of more than one link.
+  std::span<const NeuronId> lastWords(const LinkRange& range) const { return {slots_.data() + range.begin, range.count}; }
+  static NeuronId onlyLink(const LinkRange& range) { return static_cast<NeuronId>(range.begin); }
   // Both throw std::length_error when the arena would outgrow kMaxSlots,
-  // and leave `range` as it was on any failure.
-  void append(LinkRange& range, NeuronId id, NeuronId lastWord);
-  // Gives `range` a block holding `count` (at most 2^31) links, to be filled
-  // with set().
+  // and leave `range` as it was on any failure. `onlyLinkLastWord` is the
+  // lastWord of the link a list of one holds, which the arena does not keep.
+  void append(LinkRange& range, NeuronId id, NeuronId lastWord, NeuronId onlyLinkLastWord);
+  // Gives `range` room for `count` (at most 2^31) links, to be filled with
+  // set().
   void reserve(LinkRange& range, std::uint32_t count);
   // Makes room at the end for blocks holding `links` links in all, so that
   // blocks taken there (reserve, append) do not move the arena as it fills.
   void reserveBlocks(std::size_t links);
-  void set(LinkRange range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
+  void set(LinkRange& range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
+    if (range.count == 1) {
+      range.begin = static_cast<std::uint32_t>(id);
+      return;
+    }
     slots_[range.begin + k] = lastWord;
     slots_[range.begin + capacityOf(range.count) + k] = id;
   }
   void clear();
 
   // The block capacity a list of `count` links occupies: 0, 1, 2, 4, 8, ...
+  // (a list of one link takes its block's place, see LinkRange).
   static std::uint32_t capacityOf(std::uint32_t count) { return count == 0 ? 0 : std::bit_ceil(count); }
 
  private:

@@ -119,7 +119,7 @@ class LockstepWalk {
       done_ = true;
       return;
     }
-    const LinkRange links = memory.at(context).links;
+    const LinkRange& links = memory.at(context).links;
     TapeReader reader(tape, tapeEnd_);
     chosen_ = memory.linkArena.view(links).data() + uniformIndexFrom(reader, links.count);
     tapeEnd_ = reader.position();

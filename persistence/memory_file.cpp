@@ -412,7 +412,7 @@ class ModelLoader {
   void placeLinks(const LargeTable<NeuronId>& children) {
     std::size_t i = 0;
     for (std::size_t j = 0; j < m_.neurons.size(); ++j) {
-      const LinkRange range = m_.neurons[j].links;
+      LinkRange& range = m_.neurons[j].links;
       // Wide: the records are checked after the links, and an order may be the largest int.
       const std::int64_t childOrder = std::int64_t{m_.neurons[j].order} + 1;
       for (std::uint32_t k = 0; k < range.count; ++k, ++i) {

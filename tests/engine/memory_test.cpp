@@ -27,17 +27,22 @@ TEST_F(MemoryTest, WordNeuronsAreRegisteredInAllFourPlaces) {
   EXPECT_EQ(memory.wordNeuronIds, (std::vector<NeuronId>{0, 1}));
 }
 
+// A list changes form as it grows: held in place at one link, a block from
+// two, indexed past eight. Every form must keep the order and find every link.
 TEST_F(MemoryTest, CreateNeuronAppendsToThePrefixLinksInOrder) {
   NeuronId a = addWordNeuron(u"a");
   std::vector<NeuronId> words, made;
   for (int i = 0; i < 20; ++i) words.push_back(addWordNeuron(u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i))));
-  for (NeuronId w : words) made.push_back(createNeuron(a, w, w));
-  auto links = memory.linksOf(a);
-  EXPECT_EQ(std::vector<NeuronId>(links.begin(), links.end()), made);
+  EXPECT_EQ(findContinuation(a, words[0]), kNoNeuron);
+  for (NeuronId w : words) {
+    made.push_back(createNeuron(a, w, w));
+    SCOPED_TRACE(std::to_string(made.size()) + " links");
+    auto links = memory.linksOf(a);
+    ASSERT_EQ(std::vector<NeuronId>(links.begin(), links.end()), made);
+    for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(findContinuation(a, words[i]), made[i]);
+    EXPECT_EQ(findContinuation(a, a), kNoNeuron);
+  }
   EXPECT_EQ(memory.at(made.back()).order, 2);
-  // Past the indexed length the look-up must still find every continuation.
-  for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(findContinuation(a, words[i]), made[i]);
-  EXPECT_EQ(findContinuation(a, a), kNoNeuron);
 }
 
 TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
