@@ -27,15 +27,7 @@ unsigned sizeClassOf(std::uint32_t capacity) { return static_cast<unsigned>(std:
 // the linked neuron.
 void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) {
   const LinkRange& range = m.at(context).links;
-  const std::span<const NeuronId> children = m.linkArena.view(range);
-  const std::span<const NeuronId> lastWords = m.linkArena.lastWords(range);
-  // Each insert lands on a random slot: start loading the ones a few links ahead.
-  constexpr std::size_t kAhead = 8;
-  for (std::size_t k = 0; k < std::min(kAhead, children.size()); ++k) index.prefetch(context, lastWords[k]);
-  for (std::size_t k = 0; k < children.size(); ++k) {
-    if (k + kAhead < children.size()) index.prefetch(context, lastWords[k + kAhead]);
-    index.insert(context, lastWords[k], children[k]);
-  }
+  index.insertList(context, m.linkArena.view(range), m.linkArena.lastWords(range));
 }
 
 // Grows `values` ahead of a push_back so that the push_back cannot throw.
@@ -159,6 +151,17 @@ void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) 
   if (slot.key() != kEmpty) return;
   slot = Slot(key, child);
   ++used_;
+}
+
+void ContinuationIndex::insertList(NeuronId context, std::span<const NeuronId> children,
+                                   std::span<const NeuronId> lastWords) {
+  // Each insert lands on a random slot: start loading the ones a few links ahead.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < std::min(kAhead, children.size()); ++k) prefetch(context, lastWords[k]);
+  for (std::size_t k = 0; k < children.size(); ++k) {
+    if (k + kAhead < children.size()) prefetch(context, lastWords[k + kAhead]);
+    insert(context, lastWords[k], children[k]);
+  }
 }
 
 void ContinuationIndex::grow() { rehash(grownCapacity()); }

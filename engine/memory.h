@@ -146,6 +146,9 @@ class ContinuationIndex {
   // Records `child` unless the key already has a continuation (the first one
   // in list order wins, as a scan would find it).
   void insert(NeuronId context, NeuronId word, NeuronId child);
+  // Inserts a list's links in list order; `lastWords[k]` is the last word
+  // of `children[k]`.
+  void insertList(NeuronId context, std::span<const NeuronId> children, std::span<const NeuronId> lastWords);
   void clear();
 
  private:

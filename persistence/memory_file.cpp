@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <future>
 #include <istream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/memory.h"
+#include "engine/statistics.h"
 #include "persistence/file_io.h"
 #include "persistence/save_target.h"
 
@@ -311,7 +313,8 @@ class ModelLoader {
     if (linkRefusal_) refuse(linkRefusal_->what, linkRefusal_->at);
     LargeTable<Shape>().swap(shapes_);
     wordMaps.get();
-    rebuildDerivedState(m_);
+    if (indexingFailure_) std::rethrow_exception(indexingFailure_);
+    m_.totals = countTotals(m_);
   }
 
  private:
@@ -399,13 +402,57 @@ class ModelLoader {
     // A block holds less than twice its links: reserved ahead, the arena
     // never moves while it fills. Only the blocks taken are committed.
     m_.linkArena.reserveBlocks(static_cast<std::size_t>(std::min<std::uint64_t>(2 * neurons, LinkArena::kMaxSlots / 2)));
+    std::vector<LongList> longLists;
+    std::uint64_t indexedLinks = 0;
     for (std::size_t j = 0; j < neurons; ++j) {
       const Limit linksLeft{neurons - children.size(), "the links left for the neurons"};
       const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
       m_.linkArena.reserve(m_.neurons[j].links, static_cast<std::uint32_t>(count));
+      if (count > ContinuationIndex::kIndexedAfter) {
+        longLists.push_back({static_cast<NeuronId>(j), children.size(), static_cast<std::uint32_t>(count)});
+        indexedLinks += count;
+      }
       in_.append(children, count);
     }
+    // The index needs only the links and the shapes of the neurons they
+    // lead to, so it is built beside the placing.
+    std::future<void> indexing = aside([&] { indexLongLists(children, longLists, indexedLinks); });
     placeLinks(children);
+    indexing.get();
+  }
+
+  // A list long enough for the continuation index: its neuron, and where its
+  // links start among all links in file order.
+  struct LongList {
+    NeuronId context;
+    std::size_t first;
+    std::uint32_t count;
+  };
+
+  // Fills the continuation index as a pass over the placed lists would. A
+  // failure waits in indexingFailure_, to be reported after every refusal.
+  void indexLongLists(const LargeTable<NeuronId>& children, const std::vector<LongList>& lists,
+                      std::uint64_t links) noexcept {
+    try {
+      m_.continuations.reserve(static_cast<std::size_t>(links));
+      std::vector<NeuronId> lastWords;
+      for (std::size_t l = 0; l < lists.size(); ++l) {
+        if (l + 1 < lists.size()) prefetchFirstShapes(children, lists[l + 1]);
+        const std::span<const NeuronId> ids(children.data() + lists[l].first, lists[l].count);
+        lastWords.resize(ids.size());
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+          if (k + kAhead < ids.size()) prefetchShape(ids[k + kAhead]);
+          lastWords[k] = lastWordOfLink(ids[k]);
+        }
+        m_.continuations.insertList(lists[l].context, ids, lastWords);
+      }
+    } catch (...) {
+      indexingFailure_ = std::current_exception();
+    }
+  }
+
+  void prefetchFirstShapes(const LargeTable<NeuronId>& children, const LongList& list) const {
+    for (std::size_t k = 0; k < std::min<std::size_t>(kAhead, list.count); ++k) prefetchShape(children[list.first + k]);
   }
 
   // Puts every link into the arena beside its neuron's lastWord.
@@ -438,8 +485,11 @@ class ModelLoader {
                                    std::to_string(orderOf(child)) + ", not " + std::to_string(childOrder),
                                at};
     }
-    return inside ? shapes_[static_cast<std::size_t>(child)].lastToken : kNoNeuron;
+    return lastWordOfLink(child);
   }
+
+  // What the arena keeps beside a link (a link outside the table is refused).
+  NeuronId lastWordOfLink(NeuronId child) const { return inTable(child) ? lastTokenOf(child) : kNoNeuron; }
 
   // ---- checking ----
 
@@ -544,6 +594,7 @@ class ModelLoader {
   const bool threaded_;
   LargeTable<Shape> shapes_;
   std::optional<Refusal> linkRefusal_;
+  std::exception_ptr indexingFailure_;
   // Where the id-holding sections start, for messages.
   std::uint64_t excludedAt_ = 0, wordIdsAt_ = 0, recordsAt_ = 0, linksAt_ = 0;
 };
