@@ -104,11 +104,20 @@ class LinkArena {
   // lastWord of the link a list of one holds, which the arena does not keep.
   void append(LinkRange& range, NeuronId id, NeuronId lastWord, NeuronId onlyLinkLastWord);
   // Gives `range` room for `count` (at most 2^31) links, to be filled with
-  // set().
+  // set() or through linksToFill().
   void reserve(LinkRange& range, std::uint32_t count);
   // Makes room at the end for blocks holding `links` links in all, so that
   // blocks taken there (reserve, append) do not move the arena as it fills.
   void reserveBlocks(std::size_t links);
+  // Where the links of `range` go, to be filled in list order; their
+  // lastWords follow with setLastWord().
+  NeuronId* linksToFill(LinkRange& range) {
+    if (range.count == 1) return reinterpret_cast<NeuronId*>(&range.begin);
+    return slots_.data() + range.begin + capacityOf(range.count);
+  }
+  void setLastWord(const LinkRange& range, std::uint32_t k, NeuronId lastWord) {
+    if (range.count != 1) slots_[range.begin + k] = lastWord;
+  }
   void set(LinkRange& range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
     if (range.count == 1) {
       range.begin = static_cast<std::uint32_t>(id);

@@ -228,6 +228,14 @@ class Reader {
     });
   }
 
+  // Copies the next `n` plain values to `destination`.
+  template <typename T>
+  void copyTo(T* destination, std::uint64_t n) {
+    forEachRun(n, sizeof(T), [&](const char* bytes, std::uint64_t first, std::size_t run) {
+      std::memcpy(destination + first, bytes, run * sizeof(T));
+    });
+  }
+
   // A counted list of plain values, appended to `values`.
   template <typename Container>
   void list(Container& values, const char* what, Limit limit = kNoLimit) {
@@ -390,55 +398,53 @@ class ModelLoader {
 
   // Every composite neuron is linked once, from its prefix, so no model has
   // more links than neurons. The bound also keeps every list, and the arena
-  // that holds them all, within 32-bit offsets.
+  // that holds them all, within 32-bit offsets. Links are read straight
+  // into their place; their lastWords follow once every link is known.
   void readLinkLists() {
     const std::uint64_t at = linksAt_ = in_.offset();
     const std::uint64_t neurons = m_.neurons.size();
     const std::uint64_t listCount = in_.count("link list", sizeof(std::uint64_t));
     if (listCount != neurons)
       in_.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
-    LargeTable<NeuronId> children;  // every link, in file order
-    reserveTable(children, neurons);
     // A block holds less than twice its links: reserved ahead, the arena
     // never moves while it fills. Only the blocks taken are committed.
     m_.linkArena.reserveBlocks(static_cast<std::size_t>(std::min<std::uint64_t>(2 * neurons, LinkArena::kMaxSlots / 2)));
     std::vector<LongList> longLists;
-    std::uint64_t indexedLinks = 0;
+    std::uint64_t links = 0, indexedLinks = 0;
     for (std::size_t j = 0; j < neurons; ++j) {
-      const Limit linksLeft{neurons - children.size(), "the links left for the neurons"};
+      const Limit linksLeft{neurons - links, "the links left for the neurons"};
       const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
-      m_.linkArena.reserve(m_.neurons[j].links, static_cast<std::uint32_t>(count));
+      LinkRange& range = m_.neurons[j].links;
+      m_.linkArena.reserve(range, static_cast<std::uint32_t>(count));
+      in_.copyTo(m_.linkArena.linksToFill(range), count);
       if (count > ContinuationIndex::kIndexedAfter) {
-        longLists.push_back({static_cast<NeuronId>(j), children.size(), static_cast<std::uint32_t>(count)});
+        longLists.push_back({static_cast<NeuronId>(j), range});
         indexedLinks += count;
       }
-      in_.append(children, count);
+      links += count;
     }
     // The index needs only the links and the shapes of the neurons they
-    // lead to, so it is built beside the placing.
-    std::future<void> indexing = aside([&] { indexLongLists(children, longLists, indexedLinks); });
-    placeLinks(children);
+    // lead to, so it is built beside the placing of the lastWords.
+    std::future<void> indexing = aside([&] { indexLongLists(longLists, indexedLinks); });
+    placeLastWords();
     indexing.get();
   }
 
-  // A list long enough for the continuation index: its neuron, and where its
-  // links start among all links in file order.
+  // A list long enough for the continuation index, and its neuron.
   struct LongList {
     NeuronId context;
-    std::size_t first;
-    std::uint32_t count;
+    LinkRange links;
   };
 
   // Fills the continuation index as a pass over the placed lists would. A
   // failure waits in indexingFailure_, to be reported after every refusal.
-  void indexLongLists(const LargeTable<NeuronId>& children, const std::vector<LongList>& lists,
-                      std::uint64_t links) noexcept {
+  void indexLongLists(const std::vector<LongList>& lists, std::uint64_t links) noexcept {
     try {
       m_.continuations.reserve(static_cast<std::size_t>(links));
       std::vector<NeuronId> lastWords;
       for (std::size_t l = 0; l < lists.size(); ++l) {
-        if (l + 1 < lists.size()) prefetchFirstShapes(children, lists[l + 1]);
-        const std::span<const NeuronId> ids(children.data() + lists[l].first, lists[l].count);
+        if (l + 1 < lists.size()) prefetchFirstShapes(m_.linkArena.view(lists[l + 1].links));
+        const std::span<const NeuronId> ids = m_.linkArena.view(lists[l].links);
         lastWords.resize(ids.size());
         for (std::size_t k = 0; k < ids.size(); ++k) {
           if (k + kAhead < ids.size()) prefetchShape(ids[k + kAhead]);
@@ -451,23 +457,53 @@ class ModelLoader {
     }
   }
 
-  void prefetchFirstShapes(const LargeTable<NeuronId>& children, const LongList& list) const {
-    for (std::size_t k = 0; k < std::min<std::size_t>(kAhead, list.count); ++k) prefetchShape(children[list.first + k]);
+  void prefetchFirstShapes(std::span<const NeuronId> ids) const {
+    for (std::size_t k = 0; k < std::min(kAhead, ids.size()); ++k) prefetchShape(ids[k]);
   }
 
-  // Puts every link into the arena beside its neuron's lastWord.
-  void placeLinks(const LargeTable<NeuronId>& children) {
-    std::size_t i = 0;
+  // Puts every link's lastWord beside it, in file order, loading the shapes
+  // of the neurons a few links ahead.
+  void placeLastWords() {
+    LinkCursor ahead(m_);
+    for (std::size_t k = 0; k < kAhead && ahead; ++k) ahead.next();
+    std::uint64_t i = 0;
     for (std::size_t j = 0; j < m_.neurons.size(); ++j) {
-      LinkRange& range = m_.neurons[j].links;
+      const LinkRange& range = m_.neurons[j].links;
+      const std::span<const NeuronId> ids = m_.linkArena.view(range);
       // Wide: the records are checked after the links, and an order may be the largest int.
       const std::int64_t childOrder = std::int64_t{m_.neurons[j].order} + 1;
       for (std::uint32_t k = 0; k < range.count; ++k, ++i) {
-        if (i + kAhead < children.size()) prefetchShape(children[i + kAhead]);
-        m_.linkArena.set(range, k, children[i], checkedLink(j, i, k, children[i], childOrder));
+        if (ahead) {
+          prefetchShape(ahead.link());
+          ahead.next();
+        }
+        m_.linkArena.setLastWord(range, k, checkedLink(j, i, k, ids[k], childOrder));
       }
     }
   }
+
+  // Walks every link of the model in file order.
+  class LinkCursor {
+   public:
+    explicit LinkCursor(const Memory& m) : m_(m) { skipEmpty(); }
+    explicit operator bool() const { return j_ < m_.neurons.size(); }
+    NeuronId link() const { return m_.linkArena.view(m_.neurons[j_].links)[k_]; }
+    void next() {
+      if (++k_ == m_.neurons[j_].links.count) {
+        ++j_;
+        k_ = 0;
+        skipEmpty();
+      }
+    }
+
+   private:
+    void skipEmpty() {
+      while (j_ < m_.neurons.size() && m_.neurons[j_].links.count == 0) ++j_;
+    }
+    const Memory& m_;
+    std::size_t j_ = 0;
+    std::uint32_t k_ = 0;
+  };
 
   // The lastWord to keep beside a link; records the first link that leads
   // outside the table or to a neuron of the wrong order.
