@@ -295,19 +295,6 @@ void clearCorpus() {
   refreshStatistics();
 }
 
-// The index is sized once for all its entries.
-void rebuildDerivedState(Memory& m) {
-  m.totals = countTotals(m);
-  m.continuations.clear();
-  const auto indexed = [](const Neuron& neuron) { return neuron.links.count > ContinuationIndex::kIndexedAfter; };
-  std::size_t entries = 0;
-  for (const Neuron& neuron : m.neurons)
-    if (indexed(neuron)) entries += neuron.links.count;
-  m.continuations.reserve(entries);
-  for (const Neuron& neuron : m.neurons)
-    if (indexed(neuron)) indexAllLinks(m, neuron.id, m.continuations);
-}
-
 static_assert(std::is_nothrow_move_constructible_v<Memory> && std::is_nothrow_move_assignable_v<Memory>,
               "replaceModel must not fail half-way");
 

@@ -272,11 +272,6 @@ void clearMemory();
 // model stays as it is.
 void clearCorpus();
 
-// Recomputes the running totals and rebuilds the continuation index of `m`
-// from its neuron table, after the table was filled by other means than
-// addWordNeuron/createNeuron (a memory file).
-void rebuildDerivedState(Memory& m);
-
 // Makes the model built in `staged` the current one in a step that cannot
 // fail; `staged` receives the previous model. The loaded corpus stays.
 void replaceModel(Memory& staged) noexcept;

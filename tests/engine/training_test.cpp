@@ -230,7 +230,7 @@ TEST_F(TrainingTest, ActivationsNearTheTopAreRaisedOneByOne) {
     bench::PlainModel plain;
     plain.train(first);
     for (Neuron& n : memory.neurons) n.activation = kTop - below;
-    rebuildDerivedState(memory);
+    memory.totals = countTotals(memory);
     plain.setAllActivations(kTop - below);
     trainCorpus(second);
     plain.train(second);
