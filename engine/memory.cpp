@@ -85,7 +85,8 @@ void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord, NeuronI
     range.begin = newBegin;
   }
   ++range.count;
-  set(range, range.count - 1, id, lastWord);
+  linksToFill(range)[range.count - 1] = id;
+  setLastWord(range, range.count - 1, lastWord);
 }
 
 void LinkArena::reserve(LinkRange& range, std::uint32_t count) {

@@ -90,10 +90,7 @@ class LinkArena {
   // capacity c takes 2c slots.
   static constexpr std::size_t kMaxSlots = std::size_t{1} << 32;
 
-  std::span<const NeuronId> view(const LinkRange& range) const {
-    if (range.count == 1) return {reinterpret_cast<const NeuronId*>(&range.begin), 1};
-    return {slots_.data() + range.begin + capacityOf(range.count), range.count};
-  }
+  std::span<const NeuronId> view(const LinkRange& range) const { return {linksOf(range), range.count}; }
   // A span into a temporary range would dangle for a list of one link.
   std::span<const NeuronId> view(const LinkRange&&) const = delete;
   // The lastWords beside a list of more than one link.
@@ -103,28 +100,17 @@ class LinkArena {
   // and leave `range` as it was on any failure. `onlyLinkLastWord` is the
   // lastWord of the link a list of one holds, which the arena does not keep.
   void append(LinkRange& range, NeuronId id, NeuronId lastWord, NeuronId onlyLinkLastWord);
-  // Gives `range` room for `count` (at most 2^31) links, to be filled with
-  // set() or through linksToFill().
+  // Gives `range` room for `count` (at most 2^31) links, to be filled
+  // through linksToFill() and setLastWord().
   void reserve(LinkRange& range, std::uint32_t count);
   // Makes room at the end for blocks holding `links` links in all, so that
   // blocks taken there (reserve, append) do not move the arena as it fills.
   void reserveBlocks(std::size_t links);
   // Where the links of `range` go, to be filled in list order; their
   // lastWords follow with setLastWord().
-  NeuronId* linksToFill(LinkRange& range) {
-    if (range.count == 1) return reinterpret_cast<NeuronId*>(&range.begin);
-    return slots_.data() + range.begin + capacityOf(range.count);
-  }
+  NeuronId* linksToFill(LinkRange& range) { return const_cast<NeuronId*>(linksOf(range)); }
   void setLastWord(const LinkRange& range, std::uint32_t k, NeuronId lastWord) {
     if (range.count != 1) slots_[range.begin + k] = lastWord;
-  }
-  void set(LinkRange& range, std::uint32_t k, NeuronId id, NeuronId lastWord) {
-    if (range.count == 1) {
-      range.begin = static_cast<std::uint32_t>(id);
-      return;
-    }
-    slots_[range.begin + k] = lastWord;
-    slots_[range.begin + capacityOf(range.count) + k] = id;
   }
   void clear();
 
@@ -133,6 +119,10 @@ class LinkArena {
   static std::uint32_t capacityOf(std::uint32_t count) { return count == 0 ? 0 : std::bit_ceil(count); }
 
  private:
+  const NeuronId* linksOf(const LinkRange& range) const {
+    if (range.count == 1) return reinterpret_cast<const NeuronId*>(&range.begin);
+    return slots_.data() + range.begin + capacityOf(range.count);
+  }
   std::uint32_t allocate(unsigned sizeClass);
   void requireRoomFor(std::size_t slots) const;
   LargeTable<NeuronId> slots_;

@@ -217,23 +217,21 @@ class Reader {
     return n;
   }
 
-  // Appends the next `n` plain values to `values`.
-  template <typename Container>
-  void append(Container& values, std::uint64_t n) {
-    using T = typename Container::value_type;
-    forEachRun(n, sizeof(T), [&](const char* bytes, std::uint64_t, std::size_t run) {
-      const std::size_t start = values.size();
-      values.resize(start + run);
-      std::memcpy(values.data() + start, bytes, run * sizeof(T));
-    });
-  }
-
   // Copies the next `n` plain values to `destination`.
   template <typename T>
   void copyTo(T* destination, std::uint64_t n) {
     forEachRun(n, sizeof(T), [&](const char* bytes, std::uint64_t first, std::size_t run) {
       std::memcpy(destination + first, bytes, run * sizeof(T));
     });
+  }
+
+  // Appends the next `n` plain values to `values`; callers have checked
+  // that the file holds them.
+  template <typename Container>
+  void append(Container& values, std::uint64_t n) {
+    const std::size_t start = values.size();
+    values.resize(start + static_cast<std::size_t>(n));
+    copyTo(values.data() + start, n);
   }
 
   // A counted list of plain values, appended to `values`.
@@ -462,48 +460,26 @@ class ModelLoader {
   }
 
   // Puts every link's lastWord beside it, in file order, loading the shapes
-  // of the neurons a few links ahead.
+  // of the neurons a few links ahead. About half the neurons have no links,
+  // so looking twice as many neurons ahead looks about as many links ahead.
   void placeLastWords() {
-    LinkCursor ahead(m_);
-    for (std::size_t k = 0; k < kAhead && ahead; ++k) ahead.next();
+    constexpr std::size_t kNeuronsAhead = 2 * kAhead;
+    const std::size_t neurons = m_.neurons.size();
+    for (std::size_t j = 0; j < std::min(kNeuronsAhead, neurons); ++j)
+      prefetchFirstShapes(m_.linkArena.view(m_.neurons[j].links));
     std::uint64_t i = 0;
-    for (std::size_t j = 0; j < m_.neurons.size(); ++j) {
+    for (std::size_t j = 0; j < neurons; ++j) {
+      if (j + kNeuronsAhead < neurons) prefetchFirstShapes(m_.linkArena.view(m_.neurons[j + kNeuronsAhead].links));
       const LinkRange& range = m_.neurons[j].links;
       const std::span<const NeuronId> ids = m_.linkArena.view(range);
       // Wide: the records are checked after the links, and an order may be the largest int.
       const std::int64_t childOrder = std::int64_t{m_.neurons[j].order} + 1;
       for (std::uint32_t k = 0; k < range.count; ++k, ++i) {
-        if (ahead) {
-          prefetchShape(ahead.link());
-          ahead.next();
-        }
+        if (k + kAhead < ids.size()) prefetchShape(ids[k + kAhead]);
         m_.linkArena.setLastWord(range, k, checkedLink(j, i, k, ids[k], childOrder));
       }
     }
   }
-
-  // Walks every link of the model in file order.
-  class LinkCursor {
-   public:
-    explicit LinkCursor(const Memory& m) : m_(m) { skipEmpty(); }
-    explicit operator bool() const { return j_ < m_.neurons.size(); }
-    NeuronId link() const { return m_.linkArena.view(m_.neurons[j_].links)[k_]; }
-    void next() {
-      if (++k_ == m_.neurons[j_].links.count) {
-        ++j_;
-        k_ = 0;
-        skipEmpty();
-      }
-    }
-
-   private:
-    void skipEmpty() {
-      while (j_ < m_.neurons.size() && m_.neurons[j_].links.count == 0) ++j_;
-    }
-    const Memory& m_;
-    std::size_t j_ = 0;
-    std::uint32_t k_ = 0;
-  };
 
   // The lastWord to keep beside a link; records the first link that leads
   // outside the table or to a neuron of the wrong order.
