@@ -2,10 +2,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace corvane::cli {
 
 // Loads a memory file into the Memory; throws CommandFailure naming the path.
 void loadModelOrFail(const std::string& path);
+
+// The name among `names` that `given` most likely misspells (fewest edits,
+// the first of equals), or "" when none is close enough to be meant.
+std::string closeName(const std::string& given, const std::vector<std::string>& names);
+
+// "a, b and c".
+std::string joinedNames(const std::vector<std::string>& names);
 
 }  // namespace corvane::cli

@@ -41,6 +41,12 @@ void printStatusLine(const std::u16string& status) {
   if (status.empty() || status.back() != u'\n') std::cerr << '\n';
 }
 
+// A link search that finds nothing writes no text: a failure a script must
+// see, not an empty success.
+bool foundNoLink(const GenerateOptions& options, const GeneratedText& result) {
+  return !options.topic.empty() && !options.target.empty() && !result.unknownWord && result.text.empty();
+}
+
 void runGenerate(const GenerateOptions& options) {
   loadModelOrFail(options.model);
   settings = options.settings;
@@ -50,6 +56,9 @@ void runGenerate(const GenerateOptions& options) {
   printStatusLine(result.status);
   std::cout << utf16ToUtf8(result.text) << std::flush;
   if (result.unknownWord) setExitCode(1);
+  if (foundNoLink(options, result))
+    throw CommandFailure("no link from the topic to the target was found within --max-search " +
+                         std::to_string(settings.maxSearch));
 }
 
 }  // namespace

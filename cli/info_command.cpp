@@ -20,11 +20,56 @@ struct InfoOptions {
   std::string model;
   bool orders = false;
   std::size_t top = 0;
+  bool json = false;
 };
 
 void printFigures() {
   const MemoryInfoMap texts = memoryInfo();
   for (const char16_t* key : kInfoKeys) std::cout << utf16ToUtf8(key) << ": " << utf16ToUtf8(texts.at(key)) << '\n';
+}
+
+// The panel's keys are the window's names; JSON readers get names that say
+// what the figures are. The corpus size is left out: a memory file has none.
+struct JsonFigure {
+  const char16_t* panelKey;
+  const char* name;
+};
+constexpr JsonFigure kJsonFigures[] = {
+    {u"total_node", "neurons"},           {u"total_cons", "connections"},
+    {u"avg_thresh", "average_order"},     {u"max_thresh", "max_order"},
+    {u"avg_count", "average_activation"}, {u"avg_ftop", "average_connections"},
+    {u"mem_size", "size_on_ram_mb"},
+};
+
+std::string jsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
+
+// The figures are whole numbers; the panel shows the size with its unit.
+std::string jsonNumber(std::string text) {
+  if (text.ends_with(" MB")) text.resize(text.size() - 3);
+  return text;
+}
+
+void printFiguresAsJson() {
+  const MemoryInfoMap texts = memoryInfo();
+  std::cout << "{\n  \"model_name\": " << jsonString(utf16ToUtf8(texts.at(u"model_name")));
+  for (const JsonFigure& figure : kJsonFigures)
+    std::cout << ",\n  \"" << figure.name << "\": " << jsonNumber(utf16ToUtf8(texts.at(figure.panelKey)));
+  std::cout << "\n}\n";
 }
 
 // order, neurons, share of all neurons: one line each, tab-separated.
@@ -63,12 +108,16 @@ void registerInfoCommand(CLI::App& app) {
   CLI::App* info = app.add_subcommand("info", "Print the statistics of a memory file");
   info->add_option("--model", options->model, "Memory file to inspect")->required();
   info->add_flag("--orders", options->orders, "Print the neurons of each order: order, neurons, share");
-  info->add_option("--top", options->top, "Print the N most activated neurons: activation, order, tokens")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
+  CLI::Option* orders = info->get_option("--orders");
+  CLI::Option* top =
+      info->add_option("--top", options->top, "Print the N most activated neurons: activation, order, tokens")
+          ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
+  info->add_flag("--json", options->json, "Print the statistics as one JSON object")->excludes(orders, top);
   info->callback([options] {
     loadModelOrFail(options->model);
     refreshStatistics();
-    if (!options->orders && options->top == 0) printFigures();
+    if (options->json) printFiguresAsJson();
+    else if (!options->orders && options->top == 0) printFigures();
     if (options->orders) printOrders();
     if (options->orders && options->top != 0) std::cout << '\n';
     if (options->top != 0) printTop(options->top);

@@ -5,11 +5,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "persistence/file_io.h"
 
@@ -28,12 +32,29 @@ void occupyClosedStandardDescriptors() {
     }
 }
 
+// CLI11 answers a misspelt command with "A subcommand is required"; the
+// command meant is more help. Only the first argument can be the command:
+// the tool itself takes no option with a value.
+bool refusedUnknownCommand(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return false;
+  std::vector<std::string> commands;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) commands.push_back(command->get_name());
+  const std::string given = argv[1];
+  if (std::find(commands.begin(), commands.end(), given) != commands.end()) return false;
+  std::cerr << "corvane-cli: unknown command '" << given << "'; ";
+  if (const std::string meant = closeName(given, commands); !meant.empty())
+    std::cerr << "did you mean '" << meant << "'?\n";
+  else
+    std::cerr << "the commands are " << joinedNames(commands) << "\n";
+  std::cerr << "Run with --help for more information.\n";
+  return true;
+}
+
 int run(CLI::App& app, int argc, char** argv) {
+  if (refusedUnknownCommand(app, argc, argv)) return 2;
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
+  } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
@@ -65,6 +86,7 @@ int main(int argc, char** argv) {
   std::cerr.tie(nullptr);  // reporting a failed stdout must not flush it again
   CLI::App app{"corvane-cli: train, inspect and generate from Corvane memories"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "corvane-cli " CORVANE_VERSION);
   // Wide enough for the longest option and its default ("--sentence-extension
   // INT=20"), so every description starts on its own column. Subcommands
   // share this formatter.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 
@@ -145,6 +146,7 @@ void registerTrainCommand(CLI::App& app) {
                     "in place; a corpus file is refused")
       ->required();
   train->add_option("--threshold", options->threshold, "Activations a continuation needs before it grows a longer neuron")
+      ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()))
       ->capture_default_str();
   train->add_flag("--limit-layers", options->limitLayers, "Grow a neuron only where a shorter context branches");
   train->add_flag("--lower-case", options->lowerCase, "Lower-case the corpus before tokenizing");

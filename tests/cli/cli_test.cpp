@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 
 #include "cli/cli_runner.h"
 
@@ -44,6 +46,33 @@ TEST_F(CliTest, TrainThenInfoPrintsTheNineFiguresInPanelOrder) {
                                             "avg_thresh", "max_thresh", "mem_size", "data_load"}));
   EXPECT_NE(info.out.find("model_name: Genesis\n"), std::string::npos);
   EXPECT_NE(info.out.find("data_load: 0\n"), std::string::npos);
+}
+
+// --json holds the figures of the plain listing under names of their own,
+// the model name as a JSON string however odd its characters.
+TEST_F(CliTest, InfoJsonNamesThePlainFigures) {
+  auto train = runCli("train --out " + path("g.mem") + " --name 'say \"hi\"\\\tcaf\xC3\xA9' " + genesis);
+  ASSERT_EQ(train.exitCode, 0) << train.err;
+  auto plain = runCli("info --model " + path("g.mem"));
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  std::map<std::string, std::string> figures;
+  std::istringstream lines(plain.out);
+  for (std::string line; std::getline(lines, line);) figures[line.substr(0, line.find(':'))] = line.substr(line.find(": ") + 2);
+
+  auto json = runCli("info --json --model " + path("g.mem"));
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const std::string mb = figures["mem_size"].substr(0, figures["mem_size"].find(" MB"));
+  EXPECT_EQ(json.out, "{\n"
+                      "  \"model_name\": \"say \\\"hi\\\"\\\\\\u0009caf\xC3\xA9\",\n"
+                      "  \"neurons\": " + figures["total_node"] + ",\n"
+                      "  \"connections\": " + figures["total_cons"] + ",\n"
+                      "  \"average_order\": " + figures["avg_thresh"] + ",\n"
+                      "  \"max_order\": " + figures["max_thresh"] + ",\n"
+                      "  \"average_activation\": " + figures["avg_count"] + ",\n"
+                      "  \"average_connections\": " + figures["avg_ftop"] + ",\n"
+                      "  \"size_on_ram_mb\": " + mb + "\n"
+                      "}\n");
+  EXPECT_NE(figures["total_node"], "0") << "the figures of the trained memory";
 }
 
 TEST_F(CliTest, TrainingIsDeterministicAndContinuesALoadedModel) {
@@ -114,9 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailureTest,
     ::testing::Values(
         FailureCase{"NoCommand", "", 2, "subcommand"},
-        FailureCase{"UnknownCommand", "fly", 2, "subcommand"},
+        FailureCase{"MisspeltCommand", "trian --out PATH/keep.mem PATH/small.txt", 2,
+                    "corvane-cli: unknown command 'trian'; did you mean 'train'?"},
+        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info and generate"},
         FailureCase{"MissingOut", "train PATH/small.txt", 2, "--out"},
         FailureCase{"BadThreshold", "train --threshold many --out PATH/x.mem PATH/small.txt", 2, "many"},
+        FailureCase{"NegativeThreshold", "train --threshold -1 --out PATH/keep.mem " + genesis, 2,
+                    "--threshold: Value -1 not in range 0 to 2147483647"},
         FailureCase{"MissingCorpus", "train --out PATH/keep.mem PATH/absent.txt", 1, "absent.txt"},
         FailureCase{"SmallCorpus", "train --out PATH/keep.mem PATH/small.txt", 1,
                     "Small Data Size: Cannot train on small text! Your should load at least 10000 words"},
@@ -125,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CorruptInfoModel", "info --model PATH/corrupt.mem", 1, "offset"},
         FailureCase{"ZeroTop", "info --model PATH/keep.mem --top 0", 2, "--top"},
         FailureCase{"WordTop", "info --model PATH/keep.mem --top many", 2, "many"},
+        FailureCase{"JsonWithOrders", "info --model PATH/keep.mem --json --orders", 2, "--orders excludes --json"},
+        FailureCase{"JsonWithTop", "info --model PATH/keep.mem --top 3 --json", 2, "--top excludes --json"},
         FailureCase{"UnwritableOut",
                     "train --out PATH/no/such/folder/x.mem " + genesis, 1,
                     "cannot save model"},
@@ -185,12 +220,15 @@ TEST_F(CliTest, OrdersAddUpToTheNeuronCountAndTopListsTheMostActivated) {
   }
 }
 
-TEST_F(CliTest, HelpForEachCommandExitsZero) {
+TEST_F(CliTest, HelpForEachCommandAndTheVersionExitZero) {
   for (const char* command : {"--help", "train --help", "info --help"}) {
     auto result = runCli(command);
     EXPECT_EQ(result.exitCode, 0) << command;
     EXPECT_NE(result.out.find("Usage"), std::string::npos) << command;
   }
+  auto version = runCli("--version");
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("corvane-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ TEST_F(GenerateCliTest, BadRequestsFailWithTheRightExitCode) {
       {"generate --model '" + model() + "' --max-search 0", 2, "not in range 1 to 1000000"},
       {"generate --model '" + model() + "' --max-search 1000001", 2, "not in range 1 to 1000000"},
       {"generate --model '" + model() + "' --link-order 101", 2, "not in range 0 to 100"},
+      {"generate --model '" + model() + "' --topic God --target light --max-search 2", 1,
+       "Topic Word: God --->  Target Word: light\n"
+       "corvane-cli: no link from the topic to the target was found within --max-search 2\n"},
   };
   for (const auto& row : cases) {
     const CliResult result = runCli(row.arguments);
