@@ -88,13 +88,19 @@ inline void liftAddressSpaceLimit() {
   ::setrlimit(RLIMIT_AS, &limit);
 }
 
-// Starts `arguments[0]` with stdout and stderr going to the given files and
-// stdin from /dev/null. Descriptors the caller opened with O_CLOEXEC stay
-// behind; open any others that way too.
-inline pid_t spawn(const std::vector<std::string>& arguments, const std::string& out, const std::string& err) {
+// Starts `arguments[0]` with stdout and stderr going to the given files,
+// stdin from /dev/null, and `environment` ("NAME=value") added to this
+// process's. Descriptors the caller opened with O_CLOEXEC stay behind; open
+// any others that way too.
+inline pid_t spawn(const std::vector<std::string>& arguments, const std::string& out, const std::string& err,
+                   const std::vector<std::string>& environment = {}) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+  for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {  // only async-signal-safe calls from here on
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -104,7 +110,7 @@ inline pid_t spawn(const std::vector<std::string>& arguments, const std::string&
     ::dup2(in, 0);
     ::dup2(outFd, 1);
     ::dup2(errFd, 2);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   return pid;

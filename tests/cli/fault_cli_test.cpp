@@ -3,12 +3,11 @@
 // either way.
 #include "test_support.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/cli_runner.h"
@@ -27,10 +26,10 @@ class FaultCliTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_.file(name); }
 
-  pid_t startCli(const std::vector<std::string>& arguments) const {
+  pid_t startCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) const {
     std::vector<std::string> command{CORVANE_CLI_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return testing::spawn(command, path("out.txt"), path("err.txt"));
+    return testing::spawn(command, path("out.txt"), path("err.txt"), environment);
   }
 
   std::vector<std::string> temporaryFiles() const {
@@ -43,45 +42,28 @@ class FaultCliTest : public ::testing::Test {
   testing::TestFolder dir_{"corvane-fault-cli"};
 };
 
-// The name of the next file created in the folder `watch` reports, or ""
-// once `pid` has exited without creating one.
-std::string nextCreatedFile(int watch, pid_t pid) {
-  alignas(inotify_event) char events[4096];
-  for (;;) {
-    pollfd ready{watch, POLLIN, 0};
-    if (::poll(&ready, 1, 100) == 0) {
-      if (testing::hasExited(pid)) return "";
-      continue;
-    }
-    const ssize_t got = ::read(watch, events, sizeof events);
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if (event->len) return event->name;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-}
-
-// The CLI is stopped as soon as its temporary file appears, so that the
-// signal lands while the model is being written, then signalled and let go.
+// The CLI stops itself right before it renames its finished temporary file
+// over the target (a preloaded rename), the latest moment a signal must
+// still remove it. The test waits for that stop, not for a time, so the
+// signal lands in the save however busy the machine is.
 TEST_F(FaultCliTest, SignalDuringSaveRemovesTheTemporaryFileAndKeepsTheOldOne) {
+  std::vector<std::string> environment{"LD_PRELOAD=" STOP_BEFORE_RENAME_PATH};
+  if (testing::kAddressSanitizer) {  // its runtime otherwise insists on coming first
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") + ":verify_asan_link_order=0");
+  }
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
     std::ofstream(path("model.mem")) << "previous content";
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(::inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE), 0);
-    const pid_t cli = startCli({"train", "--out", path("model.mem"), genesis()});
-    std::string created;
-    while (!(created = nextCreatedFile(watch, cli)).empty() && created.find("model.mem.tmp") != 0) {
-    }
-    ::close(watch);
-    ASSERT_FALSE(created.empty()) << "the CLI ended without saving: " << slurp(path("err.txt"));
-    ::kill(cli, SIGSTOP);
-    ASSERT_TRUE(fs::exists(dir_.path() / created)) << "the save finished before the CLI could be stopped";
+    const pid_t cli = startCli({"train", "--out", path("model.mem"), genesis()}, environment);
+    int status = 0;
+    ASSERT_EQ(::waitpid(cli, &status, WUNTRACED), cli);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the CLI ended without saving: " << slurp(path("err.txt"));
+    ASSERT_EQ(temporaryFiles().size(), 1u) << "the save is under way";
     ::kill(cli, signal);
     ::kill(cli, SIGCONT);
 
-    const int status = testing::waitFor(cli);
+    status = testing::waitFor(cli);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
     EXPECT_EQ(slurp(path("model.mem")), "previous content");
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
