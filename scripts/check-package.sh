@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Debian package of corvane-nlp: lists its contents and
-# control fields, unpacks it into a temporary root and runs the programs
-# from there, started from an empty folder so nothing of the repository or
-# the build tree can be found by accident.
+# control fields, runs Debian's lintian and AppStream's validator on it
+# (any error or warning fails the check), unpacks it into a temporary root
+# and runs the programs from there, started from an empty folder so nothing
+# of the repository or the build tree can be found by accident.
 # Usage: scripts/check-package.sh [PACKAGE.deb] (default: the one in build-package/,
 # which scripts/package.sh leaves alone there)
 set -euo pipefail
@@ -29,6 +30,10 @@ done
 files="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
 for path in ./usr/bin/corvane-nlp ./usr/bin/corvane-cli \
   ./usr/share/man/man1/corvane-cli.1.gz \
+  ./usr/share/man/man1/corvane-nlp.1.gz \
+  ./usr/share/doc/corvane-nlp/copyright \
+  ./usr/share/doc/corvane-nlp/changelog.gz \
+  ./usr/share/metainfo/io.github.corvane_nlp.corvane_nlp.metainfo.xml \
   ./usr/share/applications/corvane-nlp.desktop \
   ./usr/share/icons/hicolor/48x48/apps/corvane-nlp.png \
   ./usr/share/icons/hicolor/256x256/apps/corvane-nlp.png \
@@ -38,8 +43,27 @@ for path in ./usr/bin/corvane-nlp ./usr/bin/corvane-cli \
   grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
 done
 
+echo "== lintian"
+# Every tag is listed (--info explains each); an error or a warning fails.
+lintian --info --display-info --pedantic --fail-on error,warning "$deb" ||
+  fail "lintian found errors or warnings in $(basename "$deb")"
+
 root="$work/root"
 dpkg -x "$deb" "$root"
+
+echo "== changelog"
+zcat "$root/usr/share/doc/corvane-nlp/changelog.gz" >"$work/changelog"
+changelog_version="$(dpkg-parsechangelog -l "$work/changelog" -S Version)"
+package_version="$(dpkg-deb -f "$deb" Version)"
+[ "$changelog_version" = "$package_version" ] ||
+  fail "the changelog's latest entry is $changelog_version, the package is $package_version"
+
+echo "== AppStream metadata"
+# --no-net: the screenshot's URL is not fetched, so the check passes offline;
+# validate-tree also checks the metadata against the desktop entry and icon.
+appstreamcli validate --no-net --pedantic --explain "$root"/usr/share/metainfo/*.metainfo.xml ||
+  fail "appstreamcli validate found errors or warnings"
+appstreamcli validate-tree --no-net --pedantic "$root" || fail "appstreamcli validate-tree found errors or warnings"
 mkdir "$work/empty"
 cd "$work/empty"
 
