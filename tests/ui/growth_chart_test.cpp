@@ -179,7 +179,12 @@ TEST_F(GrowthChartTest, IsDrawnInTheOutputStyleAndReadableInAnyOfThem) {
       choose("Style", item);
     }
     const wxColour background = frame->richOutput->GetBackgroundColour();
-    const wxImage chart = screenPixels(frame->chartGrowth->GetScreenRect());
+    wxImage chart;
+    screenShows(frame->chartGrowth->GetScreenRect(), [&](const wxImage& shown) {
+      chart = shown;
+      const int area = chart.GetWidth() * chart.GetHeight();
+      return pixelsNear(chart, background, 0) > area / 2 && pixelsNear(chart, c.ink, 40) > 200;
+    });
     const int area = chart.GetWidth() * chart.GetHeight();
     EXPECT_GT(pixelsNear(chart, background, 0), area / 2) << "the output's background";
     EXPECT_GT(pixelsNear(chart, c.ink, 40), 200) << "labels and axes in the text colour";

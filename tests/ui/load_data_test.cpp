@@ -86,7 +86,7 @@ TEST_F(LoadDataTest, NoGaugeIsDrawnOnceLoadingEnds) {
   for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
   loadData(writeFile("lines.txt", lines));
   EXPECT_FALSE(frame->gaugeProgress->IsShown());
-  EXPECT_TRUE(isPlain(screenPixels(gaugeStrip())));
+  EXPECT_TRUE(screenShows(gaugeStrip(), isPlain));
 }
 
 TEST_F(LoadDataTest, EmptyFileGivesAnEmptyCorpusAndSucceeds) {

@@ -175,14 +175,15 @@ TEST_F(TrainingTaskTest, DroppedFilesAreRefusedDuringARun) {
 TEST_F(TrainingTaskTest, GaugeIsDrawnDuringARunAndGoneAfterIt) {
   loadSample();
   ASSERT_GT(gaugeStrip().height, 0);
-  EXPECT_TRUE(isPlain(screenPixels(gaugeStrip()))) << "no gauge before the run";
+  EXPECT_TRUE(screenShows(gaugeStrip(), isPlain)) << "no gauge before the run";
 
   trainUntilPausedAfterFirstBatch();
-  EXPECT_FALSE(isPlain(screenPixels(gaugeStrip()))) << "the gauge shows the run's progress";
+  EXPECT_TRUE(screenShows(gaugeStrip(), [](const wxImage& strip) { return !isPlain(strip); }))
+      << "the gauge shows the run's progress";
 
   click(frame->btnClearText);
   waitForRunEnd();
-  EXPECT_TRUE(isPlain(screenPixels(gaugeStrip()))) << "no gauge after the run";
+  EXPECT_TRUE(screenShows(gaugeStrip(), isPlain)) << "no gauge after the run";
 }
 
 TEST_F(TrainingTaskTest, ClearTextButtonClearsTheOutputWhenNoRunIsActive) {

@@ -148,6 +148,14 @@ inline bool isPlain(const wxImage& image) {
   return true;
 }
 
+// Whether what the X server shows in `rect` comes to pass `check`. Drawing
+// follows the toolkit's calls late on a busy machine, so a picture taken
+// after a pause may still show the state before: this takes pictures until
+// one passes (or pumpUntil gives up).
+inline bool screenShows(const wxRect& rect, const std::function<bool(const wxImage&)>& check) {
+  return pumpUntil([&] { return check(screenPixels(rect)); });
+}
+
 inline std::string samplePath() { return CORVANE_SAMPLES_DIR "/genesis.txt"; }
 
 class WindowTest : public EngineTest {
