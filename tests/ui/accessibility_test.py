@@ -171,7 +171,7 @@ def session(app, corpus):
     chooser = wait_for(lambda: find(app, "file chooser") or find(app, "dialog", "Open File~"), "the file chooser")
     check(chooser.name == "Open File~" or find(app, "dialog", "Open File~") is not None, "the chooser asks 'Open File~'")
     subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
-    time.sleep(0.3)
+    wait_for(lambda: find(chooser, "text"), "the chooser's location field")  # shown with the focus in it
     subprocess.run(["xdotool", "type", "--delay", "5", corpus], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
     answer_message(app, "Data Loaded Successfully!")
