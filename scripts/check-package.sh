@@ -90,7 +90,8 @@ report="$(desktop-file-validate "$root/usr/share/applications/corvane-nlp.deskto
 echo "== corvane-nlp from the unpacked package"
 # Starts the window on a virtual screen, waits for the main window (titled
 # "Corvane-nlp"; GTK maps a small helper window of the same class before it),
-# then closes it. The program reports on stderr when a picture is not found.
+# then closes it. The program reports on stderr when a picture is not found;
+# it reads them all while it builds the window, before showing it.
 xvfb-run -a bash -c '
   "$0" 2>"$1" &
   pid=$!
@@ -101,7 +102,6 @@ xvfb-run -a bash -c '
     sleep 0.2
   done
   shown || { echo "no corvane-nlp main window appeared" >&2; kill "$pid"; exit 1; }
-  sleep 1
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 ' "$root/usr/bin/corvane-nlp" "$work/nlp-stderr.txt"
