@@ -36,6 +36,7 @@ wxString closestWordsText(const corvane::WordMatch& word) {
 // words to each unknown word or that a search found no link at all.
 wxString nothingWrittenText(const corvane::GeneratedText& result, const std::vector<corvane::WordMatch>& words) {
   wxString text = corvane::ui::toWx(result.status);
+  if (text.EndsWith("\n")) text.RemoveLast();
   if (!result.unknownWord) return text + "\n\n No link from the topic to the target was found.";
   for (const corvane::WordMatch& word : words)
     if (word.kind == corvane::WordMatch::Kind::Unknown) text += closestWordsText(word);

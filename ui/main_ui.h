@@ -213,6 +213,8 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxColour outputTextColour() const;
   void setOutputTextColour(const wxColour& colour);
   void setOutputBackground(const wxColour& colour);
+  // Clears the output area and writes its text back under the default style.
+  void rewriteOutputAsPlainText();
 
   // Sets StatusText, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);

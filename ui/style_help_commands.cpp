@@ -40,23 +40,31 @@ wxString aboutText() {
 wxColour frameMain::outputTextColour() const {
   // Text Color sets the default style's colour; before that the control's
   // own colour is the text colour.
-  const wxColour styled = richOutput->GetDefaultStyle().GetTextColour();
+  const wxColour styled = richOutput->GetDefaultStyleEx().GetTextColour();
   return styled.IsOk() ? styled : richOutput->GetForegroundColour();
 }
 
 void frameMain::setOutputTextColour(const wxColour& colour) {
-  // Writing the text back under the new default style recolours all of it,
-  // and whatever is written later takes the colour as well.
-  const wxString text = richOutput->GetValue();
+  // What is written later takes the default style's colour; the text there
+  // is recoloured in place, keeping its paragraphs' indents.
   wxRichTextAttr style;
   style.SetTextColour(colour);
+  if (!richOutput->IsEmpty())
+    richOutput->SetStyleEx(wxRichTextRange(0, richOutput->GetLastPosition()), style,
+                           wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+  // Set after the text's style, which may reset it.
   richOutput->SetDefaultStyle(style);
+  richOutput->Refresh();
+  outputColours_.text = colour;
+  chartFollowsOutputStyle();
+}
+
+void frameMain::rewriteOutputAsPlainText() {
+  const wxString text = richOutput->GetValue();
   richOutput->Clear();
   // Writing nothing would still start a paragraph.
   if (!text.empty()) richOutput->WriteText(text);
   richOutput->Refresh();
-  outputColours_.text = colour;
-  chartFollowsOutputStyle();
 }
 
 void frameMain::setOutputBackground(const wxColour& colour) {
@@ -73,6 +81,9 @@ void frameMain::OnTextColor(wxCommandEvent&) {
   const std::optional<wxColour> colour = prompts().chooseColour(this, greyScaleColourData());
   if (!colour) return;
   setOutputTextColour(*colour);
+  // The command has always written the text back plain, dropping the
+  // generated paragraphs' indents.
+  rewriteOutputAsPlainText();
   const wxColour background = richOutput->GetBackgroundColour();
   if (readableOn(background, *colour) != *colour) {
     setOutputBackground(readableOn(*colour, background));
