@@ -43,13 +43,13 @@ wxString nothingWrittenText(const corvane::GeneratedText& result, const std::vec
   return text;
 }
 
-// The forms taken in place of what was typed, for the status label.
+// The forms taken in place of what was typed, for the status label, which
+// has room for little more than a word: using "God" and "light:".
 wxString formsTakenText(const std::vector<corvane::WordMatch>& words) {
   wxString text;
   for (const corvane::WordMatch& word : words)
     if (word.kind == corvane::WordMatch::Kind::OtherForm)
-      text += wxString(text.empty() ? "" : ", ") + "\"" + corvane::ui::toWx(word.token) + "\" for \"" +
-              corvane::ui::toWx(word.typed) + "\"";
+      text += (text.empty() ? "using \"" : " and \"") + corvane::ui::toWx(word.token) + "\"";
   return text;
 }
 
@@ -95,7 +95,6 @@ void frameMain::OnAnimationTimer(wxTimerEvent&) {
   // Where a field's word was known in another form only, the status says
   // which form was used until the next command.
   lblStatus->SetLabel(formsTaken_.empty() ? wxString("idle") : formsTaken_);
-  lblStatus->SetToolTip(formsTaken_);
 }
 
 void frameMain::OnExport(wxCommandEvent&) {

@@ -148,30 +148,33 @@ TEST_F(GenerationViewTest, AMissingLinkIsToldWithTheStatusLine) {
 TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
   struct Case {
     bool lowerCased;
-    const char* typed;
-    std::u16string used;
+    const char *topic, *target;
+    std::u16string usedTopic, usedTarget;
     const char* status;
   };
   const Case cases[] = {
-      {false, " God  ", u"God", "idle"},
-      {false, "god", u"God", "\"God\" for \"god\""},
-      {false, "Pison", u"Pison:", "\"Pison:\" for \"Pison\""},
-      {true, "God", u"god", "\"god\" for \"God\""},
+      {false, " God  ", "", u"God", u"", "idle"},
+      {false, "god", "", u"God", u"", "using \"God\""},
+      {false, "Pison", "", u"Pison:", u"", "using \"Pison:\""},
+      {false, "god", "river ", u"God", u"river", "using \"God\""},
+      {false, "God", "Light", u"God", u"light", "using \"light\""},
+      {false, "god", "LIGHT", u"God", u"light", "using \"God\" and \"light\""},
+      {true, "God", "", u"god", u"", "using \"god\""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
+    SCOPED_TRACE(std::string(c.topic) + " " + c.target);
     resetEngine();
     loadCorpusFile(samplePath(), c.lowerCased);
     runTraining();
     seedRandomSources(7);
     std::rand();  // the animation length
-    const std::u16string expected = generateText(c.used, u"", false).text;
+    const std::u16string expected = generateText(c.usedTopic, c.usedTarget, false).text;
     ASSERT_FALSE(expected.empty());
 
     seedRandomSources(7);
     frame->richOutput->Clear();
     prompts.told.clear();
-    generate(c.typed);
+    generate(c.topic, c.target);
     EXPECT_EQ(frame->richOutput->GetValue(), ui::toWx(expected + u"\n"));
     EXPECT_TRUE(prompts.told.empty());
     while (frame->timerAnimation.IsRunning()) {
