@@ -45,6 +45,7 @@ class NotingPrompts : public ui::Prompts {
   }
   std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest&) override { return std::nullopt; }
   std::optional<wxColour> chooseColour(wxWindow*, const wxColourData&) override { return std::nullopt; }
+  bool openDocument(const wxString&) override { return false; }
 };
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }

@@ -14,6 +14,8 @@
 #include "engine/generation.h"
 #include "engine/memory.h"
 #include "engine/random.h"
+#include "engine/walk.h"
+#include "engine/word_lookup.h"
 
 namespace corvane::cli {
 
@@ -47,13 +49,27 @@ bool foundNoLink(const GenerateOptions& options, const GeneratedText& result) {
   return !options.topic.empty() && !options.target.empty() && !result.unknownWord && result.text.empty();
 }
 
+// The status line of an unknown word, with the known words closest to each
+// word that is not a token appended on the same line. The look-up itself
+// stays exact: scripts rely on it.
+std::u16string withClosestWords(std::u16string status, const GenerateOptions& options) {
+  if (!status.empty() && status.back() == u'\n') status.pop_back();
+  for (const std::string& typed : {options.topic, options.target}) {
+    const std::u16string word = utf8ToUtf16(typed);
+    if (word.empty() || findWord(word) != kNoNeuron) continue;
+    const std::vector<std::u16string> closest = closestWords(memory, word);
+    if (!closest.empty()) status += u" (closest known words to \"" + word + u"\": " + quotedWords(closest) + u")";
+  }
+  return status;
+}
+
 void runGenerate(const GenerateOptions& options) {
   loadModelOrFail(options.model);
   settings = options.settings;
   if (options.seed) seedRandomSources(*options.seed);
 
   const GeneratedText result = generateText(utf8ToUtf16(options.topic), utf8ToUtf16(options.target), settings.adventurous);
-  printStatusLine(result.status);
+  printStatusLine(result.unknownWord ? withClosestWords(result.status, options) : result.status);
   std::cout << utf16ToUtf8(result.text) << std::flush;
   if (result.unknownWord) setExitCode(1);
   if (foundNoLink(options, result))

@@ -1,6 +1,51 @@
 #include "engine/text_encoding.h"
 
+#include <array>
+#include <bitset>
+#include <cwctype>
+#include <locale.h>
+#include <memory>
+
 namespace corvane {
+
+namespace {
+
+// towlower and iswalnum of a UTF-8 locale for every UTF-16 unit, built once;
+// the process locale plays no part.
+struct UnitTables {
+  std::array<char16_t, 0x10000> lower;
+  std::bitset<0x10000> letterOrDigit;
+};
+
+const UnitTables& unitTables() {
+  static const auto tables = [] {
+    auto built = std::make_unique<UnitTables>();
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    for (std::size_t unit = 0; unit < built->lower.size(); ++unit) {
+      const auto wide = static_cast<wint_t>(unit);
+      const bool ascii = unit < 0x80;
+      const bool asciiUpper = unit >= u'A' && unit <= u'Z';
+      const wint_t lower = utf8 ? towlower_l(wide, utf8) : (asciiUpper ? wide + 32 : wide);
+      built->lower[unit] = static_cast<char16_t>(lower <= 0xFFFF ? lower : wide);
+      const bool asciiAlnum = ascii && (asciiUpper || (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9'));
+      built->letterOrDigit[unit] = isSurrogate(wide) || (utf8 ? iswalnum_l(wide, utf8) != 0 : asciiAlnum);
+    }
+    if (utf8) freelocale(utf8);
+    return built;
+  }();
+  return *tables;
+}
+
+}  // namespace
+
+char16_t lowerCaseUnit(char16_t unit) { return unitTables().lower[unit]; }
+
+void lowerCaseInPlace(std::u16string& text) {
+  const auto& lower = unitTables().lower;
+  for (char16_t& unit : text) unit = lower[unit];
+}
+
+bool isLetterOrDigit(char16_t unit) { return unitTables().letterOrDigit[unit]; }
 
 std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };

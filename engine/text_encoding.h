@@ -67,4 +67,14 @@ void forEachUtf8CodePoint(std::string_view bytes, Emit&& emit) {
 std::u16string utf8ToUtf16(std::string_view bytes);
 std::string utf16ToUtf8(std::u16string_view text);
 
+// The C library's wide lower-case mapping of a UTF-8 locale for one UTF-16
+// unit, whatever the process locale is (É becomes é). Units whose lower case
+// lies outside the basic plane stay as they are.
+char16_t lowerCaseUnit(char16_t unit);
+void lowerCaseInPlace(std::u16string& text);
+
+// Whether `unit` is a letter or a digit in a UTF-8 locale. Surrogates count
+// as letters: most characters beyond the basic plane are.
+bool isLetterOrDigit(char16_t unit);
+
 }  // namespace corvane

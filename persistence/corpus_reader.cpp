@@ -1,10 +1,7 @@
 #include "persistence/corpus_reader.h"
 
+#include <algorithm>
 #include <array>
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -125,21 +122,30 @@ std::string readWholeFile(const std::string& path, std::size_t byteLimit) {
   }
 }
 
-// towlower of a UTF-8 locale for every UTF-16 unit, built once; the process
-// locale plays no part.
-const std::array<char16_t, 0x10000>& lowerCaseTable() {
-  static const auto table = [] {
-    auto units = std::make_unique<std::array<char16_t, 0x10000>>();
-    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    for (std::size_t unit = 0; unit < units->size(); ++unit) {
-      auto wide = static_cast<wint_t>(unit);
-      wint_t lower = utf8 ? towlower_l(wide, utf8) : (unit >= u'A' && unit <= u'Z' ? wide + 32 : wide);
-      (*units)[unit] = static_cast<char16_t>(lower <= 0xFFFF ? lower : wide);
-    }
-    if (utf8) freelocale(utf8);
-    return units;
-  }();
-  return *table;
+bool isControl(char16_t unit) {
+  const bool blank = unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f';
+  return (unit < 0x20 && !blank) || unit == 0x7F;
+}
+
+bool isBlankOrControl(char16_t unit) { return unit <= 0x20 || unit == 0x7F || unit == 0xA0 || unit == 0xFEFF; }
+
+// Text has no NUL and few other control characters; a program, a picture
+// or a UTF-16 file without its byte-order mark has many.
+bool looksLikeText(std::u16string_view text) {
+  if (text.find(u'\0') != std::u16string_view::npos) return false;
+  const auto controls = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), isControl));
+  return controls * 32 <= text.size();
+}
+
+// Loading a file that is empty or not text would report success and give
+// a corpus of nothing, or of garbage.
+void requireText(const std::string& path, std::u16string_view text) {
+  if (!looksLikeText(text))
+    throw CorpusReadError("cannot load '" + path +
+                          "': it is not a text file (it holds NUL or other control characters; a UTF-16 or UTF-32 "
+                          "file needs its byte-order mark)");
+  if (std::all_of(text.begin(), text.end(), isBlankOrControl))
+    throw CorpusReadError("cannot load '" + path + "': the file holds no text");
 }
 
 }  // namespace
@@ -163,14 +169,10 @@ std::u16string readCorpusText(const std::string& path, const LineProgress& onLin
   return decodeCorpusBytes(readWholeFile(path, byteLimit), onLine);
 }
 
-void lowerCaseInPlace(std::u16string& text) {
-  const auto& table = lowerCaseTable();
-  for (char16_t& unit : text) unit = table[unit];
-}
-
 void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine,
                     const std::function<void()>& onFinalizing) {
   std::u16string text = readCorpusText(path, onLine);
+  requireText(path, text);
   if (onFinalizing) onFinalizing();
   if (lowerCase) lowerCaseInPlace(text);
   Corpus corpus = tokenizeToCorpus(text);

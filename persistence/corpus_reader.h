@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/text_encoding.h"  // lowerCaseInPlace, which loading applies
+
 namespace corvane {
 
 class CorpusReadError : public std::runtime_error {
@@ -40,15 +42,13 @@ std::u16string readCorpusText(const std::string& path, const LineProgress& onLin
 // Decodes file bytes and joins their lines, as readCorpusText does.
 std::u16string decodeCorpusBytes(const std::string& bytes, const LineProgress& onLine = {});
 
-// Maps every UTF-16 unit through the C library's wide lower-case mapping of
-// a UTF-8 locale, whatever the process locale is (É becomes é).
-void lowerCaseInPlace(std::u16string& text);
-
 // Reads, optionally lower-cases, tokenizes and installs the file as the
 // Memory's corpus (replacing the previous one), then refreshes the
 // statistics. `onFinalizing` runs once the file has been read, before
-// lower-casing and tokenizing. On CorpusReadError nothing has changed: the
-// previous corpus stays loaded.
+// lower-casing and tokenizing. A file that holds no text (nothing but
+// blanks) or is not text (a NUL, or more than one control character in 32)
+// is refused. On CorpusReadError nothing has changed: the previous corpus
+// stays loaded.
 void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine = {},
                     const std::function<void()>& onFinalizing = {});
 

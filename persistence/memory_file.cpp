@@ -206,7 +206,12 @@ class Reader {
   // A u64 count whose elements take at least `bytesEach` bytes each.
   std::uint64_t count(const char* what, std::uint64_t bytesEach, Limit limit = kNoLimit) {
     const std::uint64_t at = offset_;
-    const auto n = value<std::uint64_t>();
+    return checkedCount(value<std::uint64_t>(), at, what, bytesEach, limit);
+  }
+
+  // `n`, the count read at offset `at`, once it is checked as count() checks it.
+  std::uint64_t checkedCount(std::uint64_t n, std::uint64_t at, const char* what, std::uint64_t bytesEach,
+                             Limit limit = kNoLimit) const {
     if (n > remaining() / bytesEach)
       fail(std::string(what) + " count " + describe(n) + " needs " +
                (n > std::numeric_limits<std::uint64_t>::max() / bytesEach ? std::string("more") : describe(n * bytesEach)) +
@@ -264,6 +269,12 @@ class Reader {
   char* end_;
   std::uint64_t fileSize_;
   std::uint64_t offset_ = 0;
+};
+
+// A file that is no memory file at all, rather than a damaged one.
+class NotAMemoryFile : public MemoryFileError {
+ public:
+  using MemoryFileError::MemoryFileError;
 };
 
 // Reserves the whole of a table whose count was checked against the bytes
@@ -343,12 +354,25 @@ class ModelLoader {
 
   void readHead() {
     m_.name.clear();  // a new Memory is "unnamed"
-    in_.list(m_.name, "name");
+    in_.append(m_.name, nameLength());
     std::int32_t* statistics[] = {&m_.neuronCount, &m_.linkCount,     &m_.orderSum, &m_.activationSum,
                                   &m_.maxOrder,    &m_.avgConnection, &m_.avgOrder, &m_.avgActivation};
     for (std::int32_t* statistic : statistics) *statistic = in_.value<std::int32_t>();
     excludedAt_ = in_.offset();
     in_.list(m_.excludedIds, "excluded id", kIdLimit);
+  }
+
+  // The first 8 bytes of a text file, a picture or a program, read as the
+  // length of the model name, claim billions of units that the file does
+  // not hold: such a file is told apart from a damaged memory file.
+  std::uint64_t nameLength() {
+    if (in_.remaining() < sizeof(std::uint64_t))
+      throw NotAMemoryFile(in_.remaining() == 0 ? "it is empty" : "it is too short to hold a model");
+    const std::uint64_t at = in_.offset();
+    const auto length = in_.value<std::uint64_t>();
+    if (length > in_.remaining() / sizeof(char16_t) && length > std::numeric_limits<std::uint32_t>::max())
+      throw NotAMemoryFile("it does not start with a model name");
+    return in_.checkedCount(length, at, "name", sizeof(char16_t));
   }
 
   // No token the tokenizer makes is empty; refusing them here also ends a
@@ -636,6 +660,8 @@ int loadModel(FillFunction fill, std::uint64_t size, const std::string& name) {
     try {
       Reader in(std::move(fill), size);
       ModelLoader(in, staged).load();
+    } catch (const NotAMemoryFile& e) {
+      throw MemoryFileError("'" + name + "' is not a memory file: " + e.what());
     } catch (const MemoryFileError& e) {
       throw MemoryFileError(refusalFor(name, e.what()));
     }

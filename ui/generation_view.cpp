@@ -7,6 +7,7 @@
 
 #include "engine/generation.h"
 #include "engine/memory.h"
+#include "engine/word_lookup.h"
 #include "persistence/text_export.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
@@ -17,11 +18,38 @@ namespace {
 constexpr int kParagraphIndent = 60;  // tenths of a millimetre
 constexpr int kAnimationPeriodMs = 200;
 
-// Why nothing was written: the engine's status line, and whether a search
-// found no link at all.
-wxString nothingWrittenText(const corvane::GeneratedText& result) {
+// The word fields the engine reads: the target only with a topic.
+std::vector<corvane::WordMatch> wordsUsed(const corvane::WordMatch& topic, const corvane::WordMatch& target) {
+  if (topic.kind == corvane::WordMatch::Kind::Empty) return {};
+  return {topic, target};
+}
+
+// What an unknown word may have been meant as.
+wxString closestWordsText(const corvane::WordMatch& word) {
+  const std::vector<std::u16string> closest = corvane::closestWords(corvane::memory, word.typed);
+  const wxString typed = "\"" + corvane::ui::toWx(word.typed) + "\"";
+  if (closest.empty()) return "\n\n No known word is close to " + typed + ".";
+  return "\n\n Known words closest to " + typed + ": " + corvane::ui::toWx(corvane::quotedWords(closest));
+}
+
+// Why nothing was written: the engine's status line, and the closest known
+// words to each unknown word or that a search found no link at all.
+wxString nothingWrittenText(const corvane::GeneratedText& result, const std::vector<corvane::WordMatch>& words) {
   wxString text = corvane::ui::toWx(result.status);
-  if (!result.unknownWord) text += "\n\n No link from the topic to the target was found.";
+  if (text.EndsWith("\n")) text.RemoveLast();
+  if (!result.unknownWord) return text + "\n\n No link from the topic to the target was found.";
+  for (const corvane::WordMatch& word : words)
+    if (word.kind == corvane::WordMatch::Kind::Unknown) text += closestWordsText(word);
+  return text;
+}
+
+// The forms taken in place of what was typed, for the status label, which
+// has room for little more than a word: using "God" and "light:".
+wxString formsTakenText(const std::vector<corvane::WordMatch>& words) {
+  wxString text;
+  for (const corvane::WordMatch& word : words)
+    if (word.kind == corvane::WordMatch::Kind::OtherForm)
+      text += (text.empty() ? "using \"" : " and \"") + corvane::ui::toWx(word.token) + "\"";
   return text;
 }
 
@@ -40,10 +68,12 @@ void frameMain::OnGenerate(wxCommandEvent&) {
   animationTicks = 0;
   timerAnimation.Start(kAnimationPeriodMs, wxTIMER_CONTINUOUS);
 
-  const GeneratedText result =
-      generateText(ui::toU16(txtTopic->GetValue()), ui::toU16(txtTarget->GetValue()), settings.adventurous);
+  const WordMatch topic = resolveWord(memory, ui::toU16(txtTopic->GetValue()));
+  const WordMatch target = resolveWord(memory, ui::toU16(txtTarget->GetValue()));
+  const GeneratedText result = generateText(topic.token, target.token, settings.adventurous);
   writeParagraph(ui::toWx(result.text));
-  if (result.text.empty()) ui::prompts().tell(nothingWrittenText(result), "Message");
+  formsTaken_ = formsTakenText(wordsUsed(topic, target));
+  if (result.text.empty()) ui::prompts().tell(nothingWrittenText(result, wordsUsed(topic, target)), "Message");
 }
 
 void frameMain::writeParagraph(const wxString& text) {
@@ -62,11 +92,18 @@ void frameMain::OnAnimationTimer(wxTimerEvent&) {
   }
   timerAnimation.Stop();
   showRobot(0);
-  lblStatus->SetLabel("idle");
+  // Where a field's word was known in another form only, the status says
+  // which form was used until the next command.
+  lblStatus->SetLabel(formsTaken_.empty() ? wxString("idle") : formsTaken_);
 }
 
 void frameMain::OnExport(wxCommandEvent&) {
   using namespace corvane;
+  // A file given nothing but a line end would be a failure told as success.
+  if (richOutput->GetValue().Strip(wxString::both).empty()) {
+    ui::prompts().tell("Nothing to Export! The output area holds no text.", "Message");
+    return;
+  }
   const std::optional<wxString> path = chooseFile(ui::kSaveTextFile);
   if (!path) {
     ui::prompts().tell("File Not Exported!", "Message");

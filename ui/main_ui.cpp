@@ -324,11 +324,7 @@ void frameMain::bindHandlers() {
 }
 
 void frameMain::chartFollowsOutputStyle() {
-  // Text Color sets the default style's colour; before that the control's
-  // own colour is the text colour.
-  const wxColour styled = richOutput->GetDefaultStyle().GetTextColour();
-  chartGrowth->setColours(styled.IsOk() ? styled : richOutput->GetForegroundColour(),
-                          richOutput->GetBackgroundColour());
+  chartGrowth->setColours(outputTextColour(), richOutput->GetBackgroundColour());
 }
 
 void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo()); }

@@ -208,6 +208,13 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void chartFollowsOutputStyle();
   // Writes `text` into the output area as one indented paragraph.
   void writeParagraph(const wxString& text);
+  // The output area's colours (style_help_commands.cpp). Setting one
+  // remembers it and restyles the growth chart.
+  wxColour outputTextColour() const;
+  void setOutputTextColour(const wxColour& colour);
+  void setOutputBackground(const wxColour& colour);
+  // Clears the output area and writes its text back under the default style.
+  void rewriteOutputAsPlainText();
 
   // Sets StatusText, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);
@@ -226,6 +233,10 @@ class frameMain : public wxFrame, public wxThreadHelper {
   bool workerJoined_ = true;
   wxString rememberedStatePath_;
   std::map<std::string, wxString> lastFolders_;  // by FileRequest::name
+  corvane::ui::OutputColours outputColours_;
+  // The forms Generate used for words typed otherwise, shown as the status
+  // once the animation ends.
+  wxString formsTaken_;
 
   wxDECLARE_EVENT_TABLE();
 };

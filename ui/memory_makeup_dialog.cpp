@@ -1,7 +1,10 @@
 #include "ui/memory_makeup_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -29,9 +32,24 @@ void appendRow(wxListCtrl* list, std::initializer_list<wxString> cells) {
     if (column++ > 0) list->SetItem(row, column - 1, cell);
 }
 
+// The list's widest line of tokens may take this much room before it
+// scrolls; the figures always show whole.
+constexpr int kMostListWidth = 760;
+
+// Each column as wide as its heading or its widest cell, whichever is wider,
+// and the list wide enough for all of them.
 void fitColumns(wxListCtrl* list) {
-  for (int column = 0; column < list->GetColumnCount(); ++column)
-    list->SetColumnWidth(column, list->GetItemCount() == 0 ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
+  int total = 0;
+  for (int column = 0; column < list->GetColumnCount(); ++column) {
+    list->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+    const int heading = list->GetColumnWidth(column);
+    list->SetColumnWidth(column, wxLIST_AUTOSIZE);
+    const int width = std::max(heading, list->GetColumnWidth(column));
+    list->SetColumnWidth(column, width);
+    total += width;
+  }
+  const int needed = std::min(total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list) + 8, kMostListWidth);
+  list->SetMinSize(wxSize(std::max(list->GetMinSize().x, needed), list->GetMinSize().y));
 }
 
 // Spaces, tabs and line breaks are tokens of their own; shown plainly they

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 namespace corvane::ui {
 
@@ -41,6 +42,8 @@ std::optional<wxColour> DialogPrompts::chooseColour(wxWindow* parent, const wxCo
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetColourData().GetColour();
 }
+
+bool DialogPrompts::openDocument(const wxString& path) { return wxLaunchDefaultApplication(path); }
 
 Prompts& prompts() { return *current; }
 

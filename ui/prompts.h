@@ -1,5 +1,6 @@
 // The one seam through which the desktop program talks to the user in modal
-// boxes: message boxes, file choosers and the colour chooser. The window
+// boxes (message boxes, file choosers and the colour chooser) and hands
+// documents to the desktop's viewer. The window
 // calls prompts(); tests install their own Prompts with ScopedPrompts and
 // answer without any dialog appearing.
 #pragma once
@@ -44,6 +45,9 @@ class Prompts {
   virtual std::optional<wxString> choosePath(wxWindow* parent, const FileRequest& request) = 0;
   // The chosen colour, or nothing when the user cancelled.
   virtual std::optional<wxColour> chooseColour(wxWindow* parent, const wxColourData& data) = 0;
+  // Opens `path` in the desktop's viewer for its kind of file; false when
+  // no viewer could be started.
+  virtual bool openDocument(const wxString& path) = 0;
 };
 
 // The toolkit's own dialogs.
@@ -52,6 +56,7 @@ class DialogPrompts : public Prompts {
   void tell(const wxString& text, const wxString& caption) override;
   std::optional<wxString> choosePath(wxWindow* parent, const FileRequest& request) override;
   std::optional<wxColour> chooseColour(wxWindow* parent, const wxColourData& data) override;
+  bool openDocument(const wxString& path) override;
 };
 
 Prompts& prompts();

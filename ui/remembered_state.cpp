@@ -40,6 +40,9 @@ const char* const kFrameKeys[] = {"x", "y", "width", "height"};
 const std::pair<const char*, std::vector<wxString> RememberedState::*> kRecentLists[] = {
     {"recent_data", &RememberedState::recentCorpora}, {"recent_memory", &RememberedState::recentMemories}};
 
+const std::pair<const char*, std::optional<wxColour> OutputColours::*> kColourKeys[] = {
+    {"style/text", &OutputColours::text}, {"style/background", &OutputColours::background}};
+
 wxString recentKey(const char* group, int position) { return wxString::Format("%s/file%d", group, position + 1); }
 
 // The file is read from a stream so that a file wxFileConfig cannot parse
@@ -89,6 +92,8 @@ RememberedState readRememberedState(const wxString& path) {
   for (const FileRequest* request : kFileRequests)
     if (wxString folder; config->Read(wxString("folders/") + request->name, &folder) && !folder.empty())
       state.folders[request->name] = folder;
+  for (const auto& [key, colour] : kColourKeys)
+    if (wxString text; config->Read(key, &text) && wxColour(text).IsOk()) state.colours.*colour = wxColour(text);
   return state;
 }
 
@@ -115,6 +120,9 @@ bool writeRememberedState(const wxString& path, const RememberedState& state) {
   }
   config.DeleteGroup("folders");
   for (const auto& [name, folder] : state.folders) config.Write(wxString("folders/") + name, folder);
+  config.DeleteGroup("style");
+  for (const auto& [key, colour] : kColourKeys)
+    if (state.colours.*colour) config.Write(key, (state.colours.*colour)->GetAsString(wxC2S_HTML_SYNTAX));
   return config.Flush();
 }
 
@@ -133,6 +141,8 @@ void frameMain::rememberIn(const wxString& path) {
   showRecentFiles(recentCorpora, state.recentCorpora);
   showRecentFiles(recentMemories, state.recentMemories);
   lastFolders_ = state.folders;
+  if (state.colours.text) setOutputTextColour(*state.colours.text);
+  if (state.colours.background) setOutputBackground(*state.colours.background);
 }
 
 void frameMain::saveRememberedState() {
@@ -141,5 +151,6 @@ void frameMain::saveRememberedState() {
                                                            .frame = GetRect(),
                                                            .recentCorpora = filesOf(recentCorpora),
                                                            .recentMemories = filesOf(recentMemories),
-                                                           .folders = lastFolders_});
+                                                           .folders = lastFolders_,
+                                                           .colours = outputColours_});
 }

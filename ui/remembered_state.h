@@ -1,5 +1,6 @@
 // What the window keeps between sessions: the settings of the settings
-// dialog, the window's place and size, the recent corpus and memory files
+// dialog, the window's place and size, the output area's colours chosen
+// with the Style menu, the recent corpus and memory files
 // and the folder each file chooser was last used in, in a wxFileConfig file
 // at the XDG
 // configuration path ($XDG_CONFIG_HOME/corvane-nlp/corvane-nlp.conf, or
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
@@ -24,12 +26,19 @@ namespace corvane::ui {
 // How many recent files each list holds.
 inline constexpr int kRecentFileCount = 5;
 
+// The output area's colours chosen with the Style menu; none is the theme's.
+struct OutputColours {
+  std::optional<wxColour> text;
+  std::optional<wxColour> background;
+};
+
 struct RememberedState {
   Settings settings;          // the model name is the memory's, not kept
   std::optional<wxRect> frame;  // the window's place and size, when known
   std::vector<wxString> recentCorpora;   // most recent first
   std::vector<wxString> recentMemories;  // most recent first
   std::map<std::string, wxString> folders;  // by FileRequest::name
+  OutputColours colours;
 };
 
 wxString rememberedStatePath();

@@ -1,11 +1,13 @@
-// Text Color..., Background Color..., Help and About. None of them touches
-// the engine.
+// Text Color..., Background Color..., Help and About, and the output area's
+// colours, which the window also sets from what it remembered. None of them
+// touches the engine.
 #include "ui/style_help_commands.h"
 
 #include <wx/richtext/richtextctrl.h>
 
 #include "ui/install_paths.h"
 #include "ui/main_ui.h"
+#include "ui/platform_colours.h"
 #include "ui/prompts.h"
 
 namespace corvane::ui {
@@ -15,6 +17,11 @@ wxColourData greyScaleColourData() {
   data.SetChooseFull(true);
   for (int i = 0; i < 16; ++i) data.SetCustomColour(i, wxColour(16 * i, 16 * i, 16 * i));
   return data;
+}
+
+wxString unreadableColoursText(const wxString& changed, const wxString& tone) {
+  return " The text would not show on that background, so the " + changed + " is now " + tone +
+         ".\n Choose another colour in the Style menu to change it.";
 }
 
 wxString helpText(const wxString& documentation) {
@@ -30,32 +37,79 @@ wxString aboutText() {
 
 }  // namespace corvane::ui
 
-void frameMain::OnTextColor(wxCommandEvent&) {
-  const std::optional<wxColour> colour = corvane::ui::prompts().chooseColour(this, corvane::ui::greyScaleColourData());
-  if (!colour) return;
-  // Writing the text back under the new default style recolours all of it,
-  // and whatever is written later takes the colour as well.
-  const wxString text = richOutput->GetValue();
+wxColour frameMain::outputTextColour() const {
+  // Text Color sets the default style's colour; before that the control's
+  // own colour is the text colour.
+  const wxColour styled = richOutput->GetDefaultStyleEx().GetTextColour();
+  return styled.IsOk() ? styled : richOutput->GetForegroundColour();
+}
+
+void frameMain::setOutputTextColour(const wxColour& colour) {
+  // What is written later takes the default style's colour; the text there
+  // is recoloured in place, keeping its paragraphs' indents.
   wxRichTextAttr style;
-  style.SetTextColour(*colour);
+  style.SetTextColour(colour);
+  if (!richOutput->IsEmpty())
+    richOutput->SetStyleEx(wxRichTextRange(0, richOutput->GetLastPosition()), style,
+                           wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+  // Set after the text's style, which may reset it.
   richOutput->SetDefaultStyle(style);
+  richOutput->Refresh();
+  outputColours_.text = colour;
+  chartFollowsOutputStyle();
+}
+
+void frameMain::rewriteOutputAsPlainText() {
+  const wxString text = richOutput->GetValue();
   richOutput->Clear();
   // Writing nothing would still start a paragraph.
   if (!text.empty()) richOutput->WriteText(text);
   richOutput->Refresh();
+}
+
+void frameMain::setOutputBackground(const wxColour& colour) {
+  richOutput->SetBackgroundColour(colour);
+  richOutput->Refresh();
+  outputColours_.background = colour;
   chartFollowsOutputStyle();
+}
+
+// The colour just chosen stays; the other one gives way when the text would
+// not show on the background, and the user is told.
+void frameMain::OnTextColor(wxCommandEvent&) {
+  using namespace corvane::ui;
+  const std::optional<wxColour> colour = prompts().chooseColour(this, greyScaleColourData());
+  if (!colour) return;
+  setOutputTextColour(*colour);
+  // The command has always written the text back plain, dropping the
+  // generated paragraphs' indents.
+  rewriteOutputAsPlainText();
+  const wxColour background = richOutput->GetBackgroundColour();
+  if (readableOn(background, *colour) != *colour) {
+    setOutputBackground(readableOn(*colour, background));
+    prompts().tell(unreadableColoursText("background", isDark(*colour) ? "light" : "dark"), "Message");
+  }
+  saveRememberedState();
 }
 
 void frameMain::OnBackgroundColor(wxCommandEvent&) {
-  const std::optional<wxColour> colour = corvane::ui::prompts().chooseColour(this, corvane::ui::greyScaleColourData());
+  using namespace corvane::ui;
+  const std::optional<wxColour> colour = prompts().chooseColour(this, greyScaleColourData());
   if (!colour) return;
-  richOutput->SetBackgroundColour(*colour);
-  richOutput->Refresh();
-  chartFollowsOutputStyle();
+  setOutputBackground(*colour);
+  const wxColour text = outputTextColour();
+  if (readableOn(*colour, text) != text) {
+    setOutputTextColour(readableOn(*colour, text));
+    prompts().tell(unreadableColoursText("text", isDark(*colour) ? "light" : "dark"), "Message");
+  }
+  saveRememberedState();
 }
 
 void frameMain::OnHelp(wxCommandEvent&) {
-  corvane::ui::prompts().tell(corvane::ui::helpText(corvane::ui::documentationPath()), "Help");
+  using namespace corvane::ui;
+  const wxString documentation = documentationPath();
+  // Where no viewer starts, the path lets the user open it themselves.
+  if (!prompts().openDocument(documentation)) prompts().tell(helpText(documentation), "Help");
 }
 
 void frameMain::OnAbout(wxCommandEvent&) { corvane::ui::prompts().tell(corvane::ui::aboutText(), "About"); }

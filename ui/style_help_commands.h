@@ -10,6 +10,9 @@ namespace corvane::ui {
 // 240; nothing carries over from an earlier choice.
 wxColourData greyScaleColourData();
 
+// Why the colour not chosen changed: `changed` ("text" or "background") is
+// now `tone` ("light" or "dark").
+wxString unreadableColoursText(const wxString& changed, const wxString& tone);
 wxString helpText(const wxString& documentation);
 wxString aboutText();
 

@@ -81,16 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
                               u"God", u"light", Settings{.linkOrder = 1, .sentenceExtension = 5, .maxSearch = 20000}, 4}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(GenerateCliTest, UnknownWordsPrintTheStatusLineAloneAndExitOne) {
+// The look-up stays exact ("god" is not "God"); the line names the known
+// words closest to each unknown one, when there are any.
+TEST_F(GenerateCliTest, UnknownWordsPrintTheStatusLineWithTheClosestWordsAndExitOne) {
+  const std::string topicUnknown = "Topic Word: Unknown! Please check spelling or try a different word";
+  const std::string bothUnknown = "Both Topic and Target words are unknown! Please check spelling or try different words";
   const struct {
     std::string options;
     std::string err;
   } cases[] = {
-      {"--topic Xyzzy", "Topic Word: Unknown! Please check spelling or try a different word\n"},
-      {"--topic Xyzzy --target God", "Topic Word: Unknown! Please check spelling or try a different word\n"},
+      {"--topic Xyzzy", topicUnknown + "\n"},
+      {"--topic Xyzzy --target God", topicUnknown + "\n"},
       {"--topic God --target Xyzzy", "Target Word: Unkown! Please check spelling or try a different word\n"},
-      {"--topic Xyzzy --target Plugh",
-       "Both Topic and Target words are unknown! Please check spelling or try different words\n"},
+      {"--topic Xyzzy --target Qwxzq", bothUnknown + "\n"},
+      {"--topic god", topicUnknown + " (closest known words to \"god\": \"God\")\n"},
+      {"--topic Pisn --target ligth",
+       bothUnknown + " (closest known words to \"Pisn\": \"Pison:\") (closest known words to \"ligth\": \"light\", "
+                     "\"lieth\")\n"},
   };
   for (const auto& row : cases) {
     const CliResult result = generate(row.options);

@@ -119,6 +119,45 @@ TEST_F(CorpusFileTest, UnreadableFileKeepsTheLoadedCorpus) {
   EXPECT_EQ(memory.corpus.size(), loaded);
 }
 
+// Loading these once reported success with a corpus of nothing or of
+// garbage; text with a few control characters (a form feed, an escape)
+// still loads.
+TEST_F(CorpusFileTest, FilesWithoutTextAreRefusedAndKeepTheLoadedCorpus) {
+  loadCorpusFile(genesisLatin1Path(), false);
+  const std::size_t loaded = memory.corpus.size();
+  const std::string words = "In the beginning God created the heaven and the earth.\n";
+  std::string utf16WithoutMark;
+  for (char c : words) utf16WithoutMark += std::string{c, '\0'};
+  const fs::path file = fs::temp_directory_path() / ("corvane-not-text-" + std::to_string(::getpid()));
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;  // empty: loads
+  } cases[] = {
+      {"empty", "", "the file holds no text"},
+      {"blank lines", "\n  \r\n\t\n", "the file holds no text"},
+      {"program", std::string("\x7f" "ELF\x02\x01\x01\0", 8) + words, "it is not a text file"},
+      {"UTF-16 without its mark", utf16WithoutMark, "it is not a text file"},
+      {"control characters", std::string(20, '\x01') + words, "it is not a text file"},
+      {"text with a form feed and an escape", words + "\f\x1b" + words, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    try {
+      loadCorpusFile(file.string(), false);
+      EXPECT_EQ(std::string(c.reason), "") << "loaded";
+      loadCorpusFile(genesisLatin1Path(), false);
+    } catch (const CorpusReadError& e) {
+      const std::string expected = "cannot load '" + file.string() + "': " + c.reason;
+      EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+      EXPECT_NE(std::string(c.reason), "");
+    }
+    EXPECT_EQ(memory.corpus.size(), loaded);
+  }
+  fs::remove(file);
+}
+
 TEST_F(CorpusFileTest, SecondFileReplacesTheCorpusButNotTheModel) {
   loadCorpusFile(genesisPath(), false);
   testing::trainCorpus(memory.corpus);

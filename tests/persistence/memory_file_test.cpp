@@ -267,7 +267,7 @@ TEST_F(DamagedFileTest, LyingCountsAreRefusedWithTheirOffset) {
   using Case = Patch<std::uint64_t>;
   const std::size_t records = image_.neurons.size();
   const Case cases[] = {
-      {"name", 0, huge, "at offset 0"},
+      {"name", 0, 1000, "name count 1000 needs 2000 bytes"},
       {"excluded ids", excludedAt(), huge, "at offset " + std::to_string(excludedAt())},
       {"vocabulary", vocabularyAt(), huge, "at offset " + std::to_string(vocabularyAt())},
       {"first token", vocabularyAt() + 8, huge, "token count"},
@@ -357,6 +357,31 @@ TEST_F(DamagedFileTest, SparseFilesClaimingBillionsAreRefusedAtOnce) {
       {"first link list", linksAt() + 8, billions, "is more than the links left for the neurons"},
   };
   for (const Case& c : cases) expectPatchRefused(c, c.offset + 8 + billions * 40);
+}
+
+// What a text file, a picture or a program given as a memory file gets:
+// said plainly, not as a name count of trillions.
+TEST_F(DamagedFileTest, FilesOfAnotherKindAreToldApartFromDamagedOnes) {
+  const std::string text = testing::fileBytes(testing::genesisPath()).substr(0, 4000);
+  const std::uint64_t billions = 1ull << 40;
+  std::string billionsThenText(reinterpret_cast<const char*>(&billions), 8);
+  billionsThenText += text;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"empty", "", "it is empty"},
+      {"short", "abc", "it is too short to hold a model"},
+      {"text", text, "it does not start with a model name"},
+      {"program", std::string("\x7f" "ELF\x02\x01\x01\0", 8) + std::string(600, '\0'),
+       "it does not start with a model name"},
+      {"a name count of billions", billionsThenText, "it does not start with a model name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(expectRefused(c.bytes), "'" + path("bad.mem").string() + "' is not a memory file: " + c.reason);
+  }
 }
 
 TEST_F(DamagedFileTest, MissingFileIsRefused) {

@@ -107,7 +107,7 @@ TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
 }
 
-TEST_F(GenerationViewTest, AnUnknownWordOrAMissingLinkIsToldWithTheStatusLine) {
+TEST_F(GenerationViewTest, AnUnknownWordIsToldWithTheClosestKnownWords) {
   trainSample();
   struct Case {
     const char* topic;
@@ -115,8 +115,13 @@ TEST_F(GenerationViewTest, AnUnknownWordOrAMissingLinkIsToldWithTheStatusLine) {
     const char* told;
   };
   const Case cases[] = {
-      {"Zyzzyva", "", "Topic Word: Unknown! Please check spelling or try a different word"},
-      {"God", "Zyzzyva", "Target Word: Unkown! Please check spelling or try a different word"},
+      {"Zyzzyva", "",
+       "Topic Word: Unknown! Please check spelling or try a different word\n\n No known word is close to \"Zyzzyva\"."},
+      {"God", " Zyzzyva",
+       "Target Word: Unkown! Please check spelling or try a different word\n\n No known word is close to \"Zyzzyva\"."},
+      {"Pisn", "ligth",
+       "Both Topic and Target words are unknown! Please check spelling or try different words\n\n Known words closest "
+       "to \"Pisn\": \"Pison:\"\n\n Known words closest to \"ligth\": \"light\", \"lieth\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topic);
@@ -124,7 +129,59 @@ TEST_F(GenerationViewTest, AnUnknownWordOrAMissingLinkIsToldWithTheStatusLine) {
     generate(c.topic, c.target);
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, "Message");
-    EXPECT_TRUE(prompts.told[0].text.StartsWith(c.told)) << prompts.told[0].text;
+    EXPECT_EQ(prompts.told[0].text, c.told);
+  }
+}
+
+TEST_F(GenerationViewTest, AMissingLinkIsToldWithTheStatusLine) {
+  trainSample();
+  settings.maxSearch = 2;
+  generate("God", "light");
+  ASSERT_EQ(prompts.told.size(), 1u);
+  EXPECT_EQ(prompts.told[0].text,
+            "Topic Word: God --->  Target Word: light\n\n No link from the topic to the target was found.");
+}
+
+// Stray blanks, another case and punctuation the tokenizer kept on a word:
+// the field takes the form the memory knows and the status says so once
+// the animation has played.
+TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
+  struct Case {
+    bool lowerCased;
+    const char *topic, *target;
+    std::u16string usedTopic, usedTarget;
+    const char* status;
+  };
+  const Case cases[] = {
+      {false, " God  ", "", u"God", u"", "idle"},
+      {false, "god", "", u"God", u"", "using \"God\""},
+      {false, "Pison", "", u"Pison:", u"", "using \"Pison:\""},
+      {false, "god", "river ", u"God", u"river", "using \"God\""},
+      {false, "God", "Light", u"God", u"light", "using \"light\""},
+      {false, "god", "LIGHT", u"God", u"light", "using \"God\" and \"light\""},
+      {true, "God", "", u"god", u"", "using \"god\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.topic) + " " + c.target);
+    resetEngine();
+    loadCorpusFile(samplePath(), c.lowerCased);
+    runTraining();
+    seedRandomSources(7);
+    std::rand();  // the animation length
+    const std::u16string expected = generateText(c.usedTopic, c.usedTarget, false).text;
+    ASSERT_FALSE(expected.empty());
+
+    seedRandomSources(7);
+    frame->richOutput->Clear();
+    prompts.told.clear();
+    generate(c.topic, c.target);
+    EXPECT_EQ(frame->richOutput->GetValue(), ui::toWx(expected + u"\n"));
+    EXPECT_TRUE(prompts.told.empty());
+    while (frame->timerAnimation.IsRunning()) {
+      wxTimerEvent tick(frame->timerAnimation);
+      frame->ProcessWindowEvent(tick);
+    }
+    EXPECT_EQ(frame->lblStatus->GetLabel(), c.status);
   }
 }
 
@@ -141,6 +198,17 @@ TEST_F(GenerationViewTest, ExportAppendsTheOutputAsOneNewLineEachTime) {
   EXPECT_EQ(toldTexts(), (std::vector<wxString>{"Text Exported Successfully", "Text Exported Successfully"}));
   EXPECT_EQ(prompts.pathRequests[0].message, "Save File~");
   EXPECT_EQ(prompts.pathRequests[0].wildcard, "Text Files (*.txt)|*.txt");
+}
+
+// An empty export once wrote a lone line break and was told as a success.
+TEST_F(GenerationViewTest, ExportOfNothingAsksForNoFileAndWritesNothing) {
+  for (const char* shown : {"", " \n\t "}) {
+    frame->richOutput->SetValue(shown);
+    prompts.told.clear();
+    click(frame->btnExport);
+    EXPECT_TRUE(prompts.pathRequests.empty());
+    EXPECT_EQ(toldTexts(), std::vector<wxString>{"Nothing to Export! The output area holds no text."});
+  }
 }
 
 TEST_F(GenerationViewTest, ExportThatCannotHappenSaysSoAndChangesNothing) {

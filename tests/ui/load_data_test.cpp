@@ -89,12 +89,28 @@ TEST_F(LoadDataTest, NoGaugeIsDrawnOnceLoadingEnds) {
   EXPECT_TRUE(screenShows(gaugeStrip(), isPlain));
 }
 
-TEST_F(LoadDataTest, EmptyFileGivesAnEmptyCorpusAndSucceeds) {
-  memory.corpus = lettersCorpus(u"a b c");
-  loadData(writeFile("empty.txt", ""));
-  EXPECT_TRUE(memory.corpus.empty());
-  EXPECT_EQ(frame->lblWords->GetLabel(), "0");
-  EXPECT_EQ(toldTexts(), std::vector<wxString>{"Data Loaded Successfully!"});
+// Both once loaded with "Data Loaded Successfully!" (0 and 358 words).
+TEST_F(LoadDataTest, AFileWithoutTextIsRefusedAndKeepsTheCorpus) {
+  const struct {
+    const char* name;
+    std::string content;
+    const char* reason;
+  } cases[] = {
+      {"empty.txt", "", "the file holds no text"},
+      {"program.txt", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "some text", "it is not a text file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    showThreeTokenCorpus();
+    prompts.told.clear();
+    loadData(writeFile(c.name, c.content));
+    ASSERT_EQ(prompts.told.size(), 1u);
+    const wxString& text = prompts.told[0].text;
+    EXPECT_TRUE(text.StartsWith("Couldn't Open Load the File!")) << text;
+    EXPECT_NE(text.Find(c.reason), wxNOT_FOUND) << text;
+    EXPECT_EQ(corpusTokens(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+    EXPECT_EQ(frame->lblWords->GetLabel(), "3");
+  }
 }
 
 TEST_F(LoadDataTest, CancelledDialogChangesNothing) {

@@ -95,7 +95,10 @@ TEST_F(MemoryCommandsTest, DamagedOrMissingFileIsToldAndTheModelStays) {
   const std::size_t neurons = memory.neurons.size();
   const std::filesystem::path damaged = folder.path() / "damaged.mem";
   std::ofstream(damaged, std::ios::binary) << "not a memory file at all";
-  for (const std::filesystem::path& path : {damaged, folder.path() / "missing.mem"}) {
+  const std::pair<std::filesystem::path, const char*> cases[] = {
+      {damaged, "is not a memory file: it does not start with a model name"},
+      {folder.path() / "missing.mem", "missing.mem"}};
+  for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path.string());
     prompts.told.clear();
     loadFrom(path);
@@ -104,6 +107,7 @@ TEST_F(MemoryCommandsTest, DamagedOrMissingFileIsToldAndTheModelStays) {
     EXPECT_NE(prompts.told[0].text.Find("could not be loaded"), wxNOT_FOUND) << prompts.told[0].text;
     EXPECT_NE(prompts.told[0].text.Find(wxString::FromUTF8(path.filename().string())), wxNOT_FOUND)
         << "the reason names the file";
+    EXPECT_NE(prompts.told[0].text.Find(reason), wxNOT_FOUND) << prompts.told[0].text;
     EXPECT_EQ(memory.neurons.size(), neurons);
     EXPECT_EQ(frame->lblModel->GetLabel(), "letters");
     EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");

@@ -94,6 +94,32 @@ TEST_F(MemoryMakeupViewTest, ShowsSpacesAndLineBreaksAsVisibleMarks) {
   EXPECT_TRUE(tokens.contains(L"\u21b5")) << "a line break";
 }
 
+// Headings were cut to "Ord" and "Activ" where the figures below them are
+// narrower; a column now fits both, and the list fits its columns.
+TEST_F(MemoryMakeupViewTest, ColumnsShowTheirHeadingsAndCellsWhole) {
+  const std::vector<OrderCount> orders = {{1, 7}, {2, 123456789}};
+  const std::vector<ActiveNeuron> top = {{9, 2000000000, 3, u"abc"}, {0, 5, 1, u"a"}};
+  for (const bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty" : "filled");
+    dlgMemoryMakeup view(frame, empty ? std::vector<OrderCount>{} : orders, 123456796,
+                         empty ? std::vector<ActiveNeuron>{} : top);
+    for (wxListCtrl* list : {view.listOrders, view.listTop}) {
+      int total = 0;
+      for (int column = 0; column < list->GetColumnCount(); ++column) {
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(column, heading);
+        int widest = list->GetTextExtent(heading.GetText()).x;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+          widest = std::max(widest, list->GetTextExtent(list->GetItemText(row, column)).x);
+        EXPECT_GT(list->GetColumnWidth(column), widest) << heading.GetText();
+        total += list->GetColumnWidth(column);
+      }
+      EXPECT_LE(total, list->GetClientSize().x) << list->GetName();
+    }
+  }
+}
+
 TEST_F(MemoryMakeupViewTest, EmptyMemoryShowsEmptyLists) {
   const Shown shown = openView();
   EXPECT_TRUE(shown.orders.empty());

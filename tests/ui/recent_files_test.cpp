@@ -6,6 +6,8 @@
 #include <wx/menu.h>
 
 #include "persistence/memory_file.h"
+#include <wx/richtext/richtextctrl.h>
+
 #include "window_fixture.h"
 
 namespace corvane::testing {
@@ -136,7 +138,11 @@ TEST_F(RecentFilesTest, EachChooserOpensInTheFolderItWasLastUsedIn) {
          choose("Memory", "Save Model...");
        },
        "save_model"},
-      {[&] { click(frame->btnExport); }, "export"},
+      {[&] {
+         frame->richOutput->SetValue("text");
+         click(frame->btnExport);
+       },
+       "export"},
   };
   std::vector<std::filesystem::path> folders;
   for (const Case& c : cases) {

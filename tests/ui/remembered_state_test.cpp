@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <wx/checkbox.h>
+#include <wx/richtext/richtextctrl.h>
 #include <wx/slider.h>
 
 #include "ui/remembered_state.h"
@@ -70,6 +71,25 @@ TEST_F(RememberedStateTest, SettingsAndWindowSizeSurviveARestart) {
   EXPECT_EQ(frame->GetSize(), size);
   EXPECT_EQ(ui::rememberedStatePath(), toWxPath(folder.path() / "corvane-nlp" / "corvane-nlp.conf"));
   EXPECT_TRUE(prompts.told.empty());
+}
+
+TEST_F(RememberedStateTest, ChosenColoursSurviveARestart) {
+  frame->rememberIn(ui::rememberedStatePath());
+  const wxColour themeBackground = frame->richOutput->GetBackgroundColour();
+  restart();
+  EXPECT_EQ(frame->richOutput->GetBackgroundColour(), themeBackground) << "nothing chosen, nothing kept";
+
+  prompts.colour = wxColour(40, 20, 90);
+  choose("Style", "Background Color...");
+  prompts.colour = wxColour(250, 240, 120);
+  choose("Style", "Text Color...");
+  restart();
+  EXPECT_EQ(frame->richOutput->GetBackgroundColour(), wxColour(40, 20, 90));
+  EXPECT_EQ(frame->richOutput->GetDefaultStyleEx().GetTextColour(), wxColour(250, 240, 120));
+  frame->richOutput->WriteText("generated");
+  wxRichTextAttr written;
+  frame->richOutput->GetStyle(0, written);
+  EXPECT_EQ(written.GetTextColour(), wxColour(250, 240, 120));
 }
 
 TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) {

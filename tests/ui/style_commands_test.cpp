@@ -1,6 +1,7 @@
 #include <wx/filename.h>
 #include <wx/richtext/richtextctrl.h>
 
+#include "ui/platform_colours.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {
@@ -64,10 +65,51 @@ TEST_F(StyleCommandsTest, BackgroundColourKeepsTextAndSurvivesTextColour) {
   EXPECT_EQ(frame->richOutput->GetBackgroundColour(), wxColour(10, 40, 70));
   EXPECT_EQ(frame->richOutput->GetValue(), text);
   EXPECT_EQ(styleAt(0).GetLeftIndent(), 60);
+  EXPECT_EQ(styleAt(text.length() - 2).GetLeftIndent(), 60);
 
   prompts.colour = *wxWHITE;
   choose("Style", "Text Color...");
   EXPECT_EQ(frame->richOutput->GetBackgroundColour(), wxColour(10, 40, 70));
+}
+
+// Black text on a black background was once taken without a word. The
+// colour just chosen stays; the other one becomes readable on it and the
+// user is told. A new background keeps the text's indents.
+TEST_F(StyleCommandsTest, TheColourNotChosenGivesWayWhenTheTextWouldNotShow) {
+  struct Case {
+    const char* item;
+    wxColour chosen, text, background;  // before the choice
+    const char* changed;
+  };
+  const Case cases[] = {
+      {"Background Color...", *wxBLACK, *wxBLACK, *wxWHITE, "text is now light"},
+      {"Background Color...", *wxWHITE, *wxWHITE, *wxBLACK, "text is now dark"},
+      {"Text Color...", *wxBLACK, *wxWHITE, *wxBLACK, "background is now light"},
+      {"Text Color...", wxColour(220, 220, 220), *wxBLACK, *wxWHITE, "background is now dark"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " " + c.changed);
+    frame->richOutput->Clear();
+    wxRichTextAttr start;
+    start.SetTextColour(c.text);
+    frame->richOutput->SetDefaultStyle(start);
+    frame->richOutput->SetBackgroundColour(c.background);
+    writeIndentedParagraphs();
+    prompts.told.clear();
+    prompts.colour = c.chosen;
+    choose("Style", c.item);
+
+    const bool textChosen = c.item == std::string("Text Color...");
+    const wxColour text = frame->richOutput->GetDefaultStyleEx().GetTextColour();
+    const wxColour background = frame->richOutput->GetBackgroundColour();
+    EXPECT_EQ(textChosen ? text : background, c.chosen);
+    EXPECT_EQ(ui::readableOn(background, text), text);
+    EXPECT_EQ(styleAt(0).GetTextColour(), text);
+    EXPECT_EQ(styleAt(0).GetLeftIndent(), textChosen ? 0 : 60);
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_EQ(prompts.told[0].text, wxString(" The text would not show on that background, so the ") + c.changed +
+                                        ".\n Choose another colour in the Style menu to change it.");
+  }
 }
 
 TEST_F(StyleCommandsTest, CancelledColourDialogChangesNothing) {
@@ -84,8 +126,19 @@ TEST_F(StyleCommandsTest, CancelledColourDialogChangesNothing) {
   }
 }
 
-TEST_F(StyleCommandsTest, HelpPointsToTheReadme) {
+TEST_F(StyleCommandsTest, HelpOpensTheReadmeInTheDesktopsViewer) {
+  prompts.viewerStarts = true;
   choose("Help", "Help");
+  ASSERT_EQ(prompts.openedDocuments.size(), 1u);
+  const wxFileName readme(prompts.openedDocuments[0]);
+  EXPECT_EQ(readme.GetFullName(), "README.md");
+  EXPECT_TRUE(readme.FileExists()) << readme.GetFullPath();
+  EXPECT_TRUE(prompts.told.empty());
+}
+
+TEST_F(StyleCommandsTest, HelpPointsToTheReadmeWhereNoViewerStarts) {
+  choose("Help", "Help");
+  ASSERT_EQ(prompts.openedDocuments.size(), 1u);
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].caption, "Help");
   const wxString prefix = " For Help and Tutorials please visit:\n ";

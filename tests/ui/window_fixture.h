@@ -46,9 +46,12 @@ class ScriptedPrompts : public ui::Prompts {
   // Answers to file choosers, in order; nothing means "cancelled".
   std::deque<std::optional<wxString>> paths;
   std::optional<wxColour> colour;
+  // Whether the desktop's viewer starts for a document.
+  bool viewerStarts = false;
 
   std::vector<ui::FileRequest> pathRequests;
   std::vector<wxColourData> colourRequests;
+  std::vector<wxString> openedDocuments;
   std::vector<Told> told;
   frameMain* window = nullptr;
 
@@ -73,6 +76,10 @@ class ScriptedPrompts : public ui::Prompts {
   std::optional<wxColour> chooseColour(wxWindow*, const wxColourData& data) override {
     colourRequests.push_back(data);
     return colour;
+  }
+  bool openDocument(const wxString& path) override {
+    openedDocuments.push_back(path);
+    return viewerStarts;
   }
 };
 

@@ -1,0 +1,164 @@
+#include "engine/word_lookup.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "engine/memory.h"
+#include "engine/text_encoding.h"
+
+namespace corvane {
+
+namespace {
+
+bool isBlank(char16_t unit) {
+  return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u'\v' || unit == u'\f' ||
+         unit == u'\u00A0';
+}
+
+bool isControlOrBlank(char16_t unit) { return unit < 0x20 || unit == 0x7F || isBlank(unit); }
+
+std::u16string trimmed(std::u16string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return std::u16string(text);
+}
+
+// The text without what is not a letter or digit at either end.
+std::u16string_view core(std::u16string_view text) {
+  while (!text.empty() && !isLetterOrDigit(text.front())) text.remove_prefix(1);
+  while (!text.empty() && !isLetterOrDigit(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::u16string lowerCased(std::u16string_view text) {
+  std::u16string lower(text);
+  lowerCaseInPlace(lower);
+  return lower;
+}
+
+// Nothing but letters and digits at its ends: "light", not "light:".
+bool isPlain(std::u16string_view token) { return core(token).size() == token.size(); }
+
+// The key under which forms of one word meet.
+std::u16string foldedCore(std::u16string_view text) { return lowerCased(core(text)); }
+
+std::int32_t activationOf(const Memory& m, const std::u16string& token) {
+  const auto found = m.wordToId.find(token);
+  return found == m.wordToId.end() ? 0 : m.at(found->second).activation;
+}
+
+// Optimal string alignment distance, given up on once it must exceed
+// `bound` (then bound + 1 is returned). The rows are kept between calls: a
+// vocabulary is tens of thousands of tokens.
+class BoundedDistance {
+ public:
+  std::size_t operator()(std::u16string_view a, std::u16string_view b, std::size_t bound) {
+    if (std::max(a.size(), b.size()) - std::min(a.size(), b.size()) > bound) return bound + 1;
+    beforeLast_.assign(b.size() + 1, 0);
+    last_.resize(b.size() + 1);
+    row_.resize(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last_[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      row_[0] = i;
+      std::size_t rowMinimum = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t substitution = last_[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+        std::size_t best = std::min({last_[j] + 1, row_[j - 1] + 1, substitution});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) best = std::min(best, beforeLast_[j - 2] + 1);
+        row_[j] = best;
+        rowMinimum = std::min(rowMinimum, best);
+      }
+      if (rowMinimum > bound) return bound + 1;
+      std::swap(beforeLast_, last_);
+      std::swap(last_, row_);
+    }
+    return std::min(last_[b.size()], bound + 1);
+  }
+
+ private:
+  std::vector<std::size_t> beforeLast_, last_, row_;
+};
+
+std::size_t allowedDistance(std::size_t letters) { return letters <= 4 ? 1 : letters <= 8 ? 2 : 3; }
+
+struct Suggestion {
+  std::u16string key;  // foldedCore of the token
+  const std::u16string* token;
+  bool plain;  // nothing but letters and digits at its ends
+  std::int32_t activation;
+};
+
+// Plain words first, then the most activated, then in vocabulary order.
+bool better(const Suggestion& x, const Suggestion& y) {
+  return std::tie(x.plain, x.activation) > std::tie(y.plain, y.activation);
+}
+
+// One suggestion per word: its best form.
+std::vector<std::u16string> bestFormOfEach(std::vector<Suggestion> nearest, std::size_t count) {
+  std::stable_sort(nearest.begin(), nearest.end(), better);
+  std::vector<std::u16string> words, keys;
+  for (const Suggestion& s : nearest) {
+    if (words.size() == count) break;
+    if (std::find(keys.begin(), keys.end(), s.key) != keys.end()) continue;
+    keys.push_back(s.key);
+    words.push_back(*s.token);
+  }
+  return words;
+}
+
+}  // namespace
+
+WordMatch resolveWord(const Memory& m, std::u16string_view typed) {
+  WordMatch match;
+  match.typed = trimmed(typed);
+  match.token = match.typed;
+  if (match.typed.empty()) return match;
+  match.kind = WordMatch::Kind::Exact;
+  if (m.wordToId.contains(match.typed)) return match;
+
+  match.kind = WordMatch::Kind::Unknown;
+  const std::u16string key = foldedCore(match.typed);
+  if (key.empty()) return match;
+  const std::u16string lowerTyped = lowerCased(match.typed);
+  const std::u16string_view typedCore = core(match.typed);
+  // (differs in more than case, differs in case, not a plain word, minus activation)
+  using Rank = std::tuple<bool, bool, bool, std::int64_t>;
+  Rank best{true, true, true, 1};
+  for (const std::u16string& token : m.vocabulary) {
+    if (token.size() < key.size() || foldedCore(token) != key) continue;
+    const Rank rank{lowerCased(token) != lowerTyped, core(token) != typedCore, !isPlain(token),
+                    -std::int64_t{activationOf(m, token)}};
+    if (match.kind == WordMatch::Kind::OtherForm && !(rank < best)) continue;
+    best = rank;
+    match.kind = WordMatch::Kind::OtherForm;
+    match.token = token;
+  }
+  return match;
+}
+
+std::vector<std::u16string> closestWords(const Memory& m, std::u16string_view typed, std::size_t count) {
+  const std::u16string key = foldedCore(trimmed(typed));
+  if (key.empty() || count == 0) return {};
+  std::size_t bound = allowedDistance(key.size());
+  BoundedDistance distance;
+  std::vector<Suggestion> nearest;
+  for (const std::u16string& token : m.vocabulary) {
+    if (std::any_of(token.begin(), token.end(), isControlOrBlank)) continue;
+    std::u16string tokenKey = foldedCore(token);
+    if (tokenKey.empty()) continue;
+    const std::size_t d = distance(key, tokenKey, bound);
+    if (d > bound) continue;
+    if (d < bound) nearest.clear();
+    bound = d;
+    nearest.push_back({std::move(tokenKey), &token, isPlain(token), activationOf(m, token)});
+  }
+  return bestFormOfEach(std::move(nearest), count);
+}
+
+std::u16string quotedWords(const std::vector<std::u16string>& words) {
+  std::u16string list;
+  for (const std::u16string& word : words) list += (list.empty() ? u"\"" : u", \"") + word + u"\"";
+  return list;
+}
+
+}  // namespace corvane
