@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "engine/edit_distance.h"
 #include "engine/memory.h"
 #include "engine/text_encoding.h"
 
@@ -46,38 +47,6 @@ std::int32_t activationOf(const Memory& m, const std::u16string& token) {
   const auto found = m.wordToId.find(token);
   return found == m.wordToId.end() ? 0 : m.at(found->second).activation;
 }
-
-// Optimal string alignment distance, given up on once it must exceed
-// `bound` (then bound + 1 is returned). The rows are kept between calls: a
-// vocabulary is tens of thousands of tokens.
-class BoundedDistance {
- public:
-  std::size_t operator()(std::u16string_view a, std::u16string_view b, std::size_t bound) {
-    if (std::max(a.size(), b.size()) - std::min(a.size(), b.size()) > bound) return bound + 1;
-    beforeLast_.assign(b.size() + 1, 0);
-    last_.resize(b.size() + 1);
-    row_.resize(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) last_[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-      row_[0] = i;
-      std::size_t rowMinimum = i;
-      for (std::size_t j = 1; j <= b.size(); ++j) {
-        const std::size_t substitution = last_[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-        std::size_t best = std::min({last_[j] + 1, row_[j - 1] + 1, substitution});
-        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) best = std::min(best, beforeLast_[j - 2] + 1);
-        row_[j] = best;
-        rowMinimum = std::min(rowMinimum, best);
-      }
-      if (rowMinimum > bound) return bound + 1;
-      std::swap(beforeLast_, last_);
-      std::swap(last_, row_);
-    }
-    return std::min(last_[b.size()], bound + 1);
-  }
-
- private:
-  std::vector<std::size_t> beforeLast_, last_, row_;
-};
 
 std::size_t allowedDistance(std::size_t letters) { return letters <= 4 ? 1 : letters <= 8 ? 2 : 3; }
 
@@ -140,7 +109,7 @@ std::vector<std::u16string> closestWords(const Memory& m, std::u16string_view ty
   const std::u16string key = foldedCore(trimmed(typed));
   if (key.empty() || count == 0) return {};
   std::size_t bound = allowedDistance(key.size());
-  BoundedDistance distance;
+  BoundedEditDistance distance;
   std::vector<Suggestion> nearest;
   for (const std::u16string& token : m.vocabulary) {
     if (std::any_of(token.begin(), token.end(), isControlOrBlank)) continue;
