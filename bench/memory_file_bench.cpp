@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const double training = medianSeconds(3, [&] {
     clearMemory();
     memory.corpus = tokenizeToCorpus(readCorpusText(argv[1]));
-    runTraining();
+    runTraining(memory);
   });
   // Each save writes a new file: replacing one leaves freeing the old one's
   // storage to a thread of its own, and back-to-back saves would time that

@@ -31,7 +31,7 @@ void printFigures() {
 void printOrders() {
   for (const OrderCount& entry : orderHistogram(memory)) {
     char share[32];
-    std::snprintf(share, sizeof share, "%.2f%%", sharePercent(entry.neurons, memory.neuronCount));
+    std::snprintf(share, sizeof share, "%.2f%%", sharePercent(entry.neurons, memory.statistics().neuronCount));
     std::cout << entry.order << '\t' << entry.neurons << '\t' << share << '\n';
   }
 }

@@ -23,7 +23,7 @@ constexpr std::int32_t kSearchBudget = 2000;
 constexpr std::size_t kBatchTokens = 400;
 
 void resetEngine() {
-  memory.excludedIds.clear();
+  memory.setExcludedIds({});
   memory.corpus.clear();
   clearMemory();
   settings = defaultSettings;
@@ -35,9 +35,9 @@ void resetEngine() {
 
 // A model to compare with after a refused load: two words and their pair.
 void loadBaseline() {
-  const NeuronId a = addWordNeuron(u"base");
-  const NeuronId b = addWordNeuron(u"line");
-  createNeuron(a, b, b);
+  const NeuronId a = memory.addWordNeuron(u"base");
+  const NeuronId b = memory.addWordNeuron(u"line");
+  memory.createNeuron(a, b, b);
 }
 
 bool isBaseline() {
@@ -47,7 +47,7 @@ bool isBaseline() {
 
 std::string totalsAgree() {
   const StatisticTotals counted = countTotals(memory);
-  const StatisticTotals& kept = memory.totals;
+  const StatisticTotals& kept = memory.totals();
   if (counted.orderSum != kept.orderSum || counted.activationSum != kept.activationSum ||
       counted.linkCount != kept.linkCount || counted.maxOrder != kept.maxOrder)
     return "the running totals disagree with the neuron table";
@@ -58,7 +58,7 @@ std::string totalsAgree() {
 void trainOneBatch(const Corpus& corpus) {
   memory.corpus = corpus;
   trainingActive = true;
-  trainBatch(0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
+  trainBatch(memory, 0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
   trainingActive = false;
   refreshStatistics();
 }
@@ -93,10 +93,10 @@ std::string exerciseLoadedModel() {
   if (!memory.vocabulary.empty()) {
     const std::u16string& topic = memory.vocabulary.front();
     const std::u16string& target = memory.vocabulary.back();
-    generateText(topic, u"", true);
-    generateText(topic, target, false);
+    generateText(memory, topic, u"", true);
+    generateText(memory, topic, target, false);
     settings.linkOrder = 1;
-    generateText(target, topic, false);
+    generateText(memory, target, topic, false);
   }
   trainOneBatch(repeatedVocabulary());
   return reloadsWhatItWrites();

@@ -41,7 +41,7 @@ void frameMain::OnGenerate(wxCommandEvent&) {
   timerAnimation.Start(kAnimationPeriodMs, wxTIMER_CONTINUOUS);
 
   const GeneratedText result =
-      generateText(ui::toU16(txtTopic->GetValue()), ui::toU16(txtTarget->GetValue()), settings.adventurous);
+      generateText(memory, ui::toU16(txtTopic->GetValue()), ui::toU16(txtTarget->GetValue()), settings.adventurous);
   writeParagraph(ui::toWx(result.text));
   if (result.text.empty()) ui::prompts().tell(nothingWrittenText(result), "Message");
 }
