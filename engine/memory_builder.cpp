@@ -64,6 +64,8 @@ void MemoryBuilder::computeChainLengths() {
   std::vector<NeuronId> pending;
   for (std::size_t k = 0; k < records.size(); ++k) {
     if (known(static_cast<NeuronId>(k))) continue;
+    chainLengthFromEarlier(k);
+    if (known(static_cast<NeuronId>(k))) continue;
     for (NeuronId id = static_cast<NeuronId>(k); !known(id); id = records[static_cast<std::size_t>(id)].suffix)
       pending.push_back(id);
     while (!pending.empty()) {

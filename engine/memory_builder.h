@@ -74,8 +74,19 @@ class MemoryBuilder {
   // lastWords as `source.lastWordOf(child)`.
   template <typename Source>
   void indexLongLists(const Source& source);
-  // Needs every suffix chain to end, as falling orders make it.
+  // Needs every suffix chain to end, as falling orders make it. A source
+  // that reads the records in order may call chainLengthFromEarlier(j) for
+  // each record whose suffix chain it knows to end, to fill in the
+  // commonest case while the record is at hand; computeChainLengths() then
+  // fills in the rest, needed only where it answered false.
   void computeChainLengths();
+  bool chainLengthFromEarlier(std::size_t j) {
+    Neuron& n = m_.neurons.value_[j];
+    if (n.suffix == kNoNeuron) return true;
+    if (static_cast<std::size_t>(n.suffix) > j) return false;
+    n.chainLength = m_.neurons.value_[static_cast<std::size_t>(n.suffix)].chainLength + 1;
+    return true;
+  }
   void countTotals();
   Memory finish() { return std::move(m_); }
 

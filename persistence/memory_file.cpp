@@ -308,8 +308,9 @@ struct Refusal {
 //     word ids          | wordNeuronIds                     |
 //   2 records           | every record's stored fields,     | word maps (fillWordMaps): the
 //                       | shapes_                           | builder's two maps, nothing else
-//   3 link lists        | every record's `links`, the       | record checks, then chainLength of
-//                       | arena's link slots; then the      | every record (computeChainLengths);
+//   3 link lists        | every record's `links`, the       | record checks and chainLength of
+//                       | arena's link slots; then the      | every record (chainLengthFromEarlier
+//                       |                                   | as checked, computeChainLengths);
 //                       | lastWord slots (placeLastWords),  | the index (indexLongLists): the
 //                       | linkRefusal_                      | index, indexingFailure_
 //   4 checks, totals    | the totals (countTotals)          | -
@@ -334,8 +335,7 @@ class ModelLoader {
     std::future<void> wordMaps = aside([this] { fillWordMaps(); });
     readNeuronRecords();
     std::future<void> recordChecks = aside([this] {
-      checkRecords();
-      b_.computeChainLengths();  // the checks made every chain end
+      if (!checkRecords()) b_.computeChainLengths();  // the checks made every chain end
     });
     readLinkLists();
     if (in_.remaining() != 0)
@@ -531,7 +531,9 @@ class ModelLoader {
     }
   }
 
-  void checkRecords() const {
+  // Answers whether every chain length is known.
+  bool checkRecords() {
+    bool chainsKnown = true;
     const std::size_t n = records().size();
     for (std::size_t j = 0; j < n; ++j) {
       if (j + kAhead < n) {
@@ -539,9 +541,13 @@ class ModelLoader {
         prefetch(ahead.prefix);
         prefetch(ahead.suffix);
         prefetch(ahead.lastWord);
+        if (ahead.suffix >= 0 && static_cast<std::size_t>(ahead.suffix) < j)
+          __builtin_prefetch(&records()[static_cast<std::size_t>(ahead.suffix)]);
       }
       checkRecord(j);
+      chainsKnown &= b_.chainLengthFromEarlier(j);  // a suffix checked before it ends its chain
     }
+    return chainsKnown;
   }
   static constexpr std::size_t kAhead = 16;
 
