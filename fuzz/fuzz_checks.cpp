@@ -6,6 +6,7 @@
 
 #include "engine/generation.h"
 #include "engine/memory.h"
+#include "engine/memory_check.h"
 #include "engine/random.h"
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
@@ -45,14 +46,9 @@ bool isBaseline() {
          memory.linksOf(0).size() == 1 && memory.name == u"unnamed";
 }
 
-std::string totalsAgree() {
-  const StatisticTotals counted = countTotals(memory);
-  const StatisticTotals& kept = memory.totals();
-  if (counted.orderSum != kept.orderSum || counted.activationSum != kept.activationSum ||
-      counted.linkCount != kept.linkCount || counted.maxOrder != kept.maxOrder)
-    return "the running totals disagree with the neuron table";
-  return "";
-}
+// Every derived field (the totals, the index, the word maps, the chain
+// lengths) as building the model anew from its stored parts gives it.
+std::string derivedStateWhole() { return derivedStateMismatch(memory); }
 
 // One batch over `corpus`, as a training run trains it.
 void trainOneBatch(const Corpus& corpus) {
@@ -84,11 +80,11 @@ std::string reloadsWhatItWrites() {
   } catch (const MemoryFileError& e) {
     return std::string("the model wrote a file the loader refuses: ") + e.what();
   }
-  return totalsAgree();
+  return derivedStateWhole();
 }
 
 std::string exerciseLoadedModel() {
-  if (std::string problem = totalsAgree(); !problem.empty()) return problem;
+  if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
   refreshStatistics();
   if (!memory.vocabulary.empty()) {
     const std::u16string& topic = memory.vocabulary.front();
@@ -131,7 +127,7 @@ std::string checkCorpusFile(std::string_view bytes) {
   }
   if (joined != text) return "the tokens do not join back to the text";
   trainOneBatch(corpus);
-  if (std::string problem = totalsAgree(); !problem.empty()) return problem;
+  if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
   return reloadsWhatItWrites();
 }
 
