@@ -70,8 +70,9 @@ struct Neuron {
   NeuronId suffix = kNoNeuron;
   NeuronId lastWord = kNoNeuron;
   // How many activations one raise of this neuron changes: itself and its
-  // suffix chain down to, not including, the word neuron. Maintained by
-  // training. A chain is never longer than the order, which fits 31 bits.
+  // suffix chain down to, not including, the word neuron. Derived: kept by
+  // the Memory and its builder. A chain is never longer than the order,
+  // which fits 31 bits.
   std::uint32_t chainLength : 31 = 0;
   std::uint32_t flag : 1 = 0;
   std::int32_t activation = 1;
