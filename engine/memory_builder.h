@@ -84,7 +84,9 @@ class MemoryBuilder {
     Neuron& n = m_.neurons.value_[j];
     if (n.suffix == kNoNeuron) return true;
     if (static_cast<std::size_t>(n.suffix) > j) return false;
-    n.chainLength = m_.neurons.value_[static_cast<std::size_t>(n.suffix)].chainLength + 1;
+    const Neuron& suffix = m_.neurons.value_[static_cast<std::size_t>(n.suffix)];
+    if (suffix.suffix != kNoNeuron && suffix.chainLength == 0) return false;  // not known yet either
+    n.chainLength = suffix.chainLength + 1;
     return true;
   }
   void countTotals();

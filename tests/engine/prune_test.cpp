@@ -135,15 +135,17 @@ TEST_F(PruneTest, KeepsWhatANaiveReadingOfTheRuleKeeps) {
 }
 
 // A model whose records do not list every prefix and suffix first, as a
-// file may: `abc` (3) before its suffix `bc` (4) and its prefix `ab` (5).
+// file may: `abc` (4) comes before its suffix `bc` (5) and its prefix `ab`
+// (6), and `xabc` (9) after its suffix `abc`, whose chain length is not
+// known when `xabc` is reached.
 Memory outOfOrderModel(std::int32_t bcActivation) {
   MemoryBuilder b;
-  b.vocabulary() = {u"a", u"b", u"c"};
-  b.wordNeuronIds() = {0, 1, 2};
-  const auto record = [&](NeuronId id, std::int32_t order, NeuronId prefix, NeuronId suffix, NeuronId lastWord,
-                          std::int32_t activation) {
+  b.vocabulary() = {u"a", u"b", u"c", u"x"};
+  b.wordNeuronIds() = {0, 1, 2, 3};
+  const auto record = [&](std::int32_t order, NeuronId prefix, NeuronId suffix, NeuronId lastWord,
+                          std::int32_t activation = 5) {
     Neuron n;
-    n.id = id;
+    n.id = static_cast<NeuronId>(b.records().size());
     n.order = order;
     n.prefix = prefix;
     n.suffix = suffix;
@@ -151,28 +153,42 @@ Memory outOfOrderModel(std::int32_t bcActivation) {
     n.activation = activation;
     b.records().push_back(n);
   };
-  for (NeuronId w : {0, 1, 2}) record(w, 1, kNoNeuron, kNoNeuron, kNoNeuron, 5);
-  record(3, 3, 5, 4, 2, 5);  // abc
-  record(4, 2, 1, 2, 2, bcActivation);  // bc
-  record(5, 2, 0, 1, 1, 5);  // ab
-  b.reserveLinkSlots(6);
-  const std::vector<std::vector<NeuronId>> lists = {{5}, {4}, {}, {}, {}, {3}};
+  for (int word = 0; word < 4; ++word) record(1, kNoNeuron, kNoNeuron, kNoNeuron);
+  record(3, 6, 5, 2);                // 4 abc
+  record(2, 1, 2, 2, bcActivation);  // 5 bc
+  record(2, 0, 1, 1);                // 6 ab
+  record(2, 3, 0, 0);                // 7 xa
+  record(3, 7, 6, 1);                // 8 xab
+  record(4, 8, 4, 2);                // 9 xabc
+  const std::vector<std::vector<NeuronId>> lists = {{6}, {5}, {}, {7}, {}, {}, {4}, {8}, {9}, {}};
+  b.reserveLinkSlots(2 * lists.size());
   for (std::size_t j = 0; j < lists.size(); ++j)
     std::copy(lists[j].begin(), lists[j].end(), b.reserveLinks(j, static_cast<std::uint32_t>(lists[j].size())));
   return b.build();
 }
 
 TEST_F(PruneTest, DecidesANeuronAfterTheNeuronsItNeedsWhereverTheyStand) {
-  const Memory whole = outOfOrderModel(5);
-  EXPECT_EQ(whole.at(3).chainLength, 2u);
-  EXPECT_EQ(derivedStateMismatch(whole), "");
   for (std::int32_t bc : {1, 5}) {
     SCOPED_TRACE("bc activated " + std::to_string(bc));
     const Memory m = outOfOrderModel(bc);
     const Memory pruned = pruneModel(m, 2);
     EXPECT_EQ(storedPartsOf(pruned), prunedNaively(storedPartsOf(m), 2));
-    EXPECT_EQ(pruned.neurons.size(), bc >= 2 ? 6u : 4u);  // abc goes with its suffix bc
+    EXPECT_EQ(pruned.neurons.size(), bc >= 2 ? 10u : 7u);  // abc and xabc go with bc
   }
+}
+
+// Built, or loaded from a file in the same order.
+TEST_F(PruneTest, ChainLengthsDoNotDependOnTheOrderOfTheRecords) {
+  Memory built = outOfOrderModel(5);
+  EXPECT_EQ(built.at(9).chainLength, 3u);
+  EXPECT_EQ(derivedStateMismatch(built), "");
+  memory.replaceWith(built);
+  testing::TestFolder folder("corvane-out-of-order");
+  ASSERT_EQ(saveMemory(folder.file("m.mem")), 1);
+  clearMemory();
+  ASSERT_EQ(loadMemory(folder.file("m.mem")), 1);
+  EXPECT_EQ(memory.at(9).chainLength, 3u);
+  EXPECT_EQ(derivedStateMismatch(memory), "");
 }
 
 class ModelPathTest : public PruneTest {
