@@ -45,7 +45,8 @@ struct LinkRequest {
 
 std::size_t neuronsTaken(NeuronId topic, NeuronId target, std::int32_t linkOrder) {
   std::size_t taken = 0;
-  searchLinks(memory, topic, target, linkOrder, kLargestMaxSearch, settings.sentenceExtension, [&](NeuronId) { ++taken; });
+  searchLinks(memory, topic, target, linkOrder, kLargestMaxSearch, settings.sentenceExtension,
+              [&](NeuronId) { ++taken; });
   return taken;
 }
 
@@ -59,7 +60,8 @@ void benchLinkSearch(const LinkRequest& request) {
   std::size_t passages = 0;
   for (int run = 0; run < kRuns; ++run) {
     const auto start = Clock::now();
-    passages = searchLinks(memory, topic, target, request.linkOrder, kLargestMaxSearch, settings.sentenceExtension).size();
+    passages =
+        searchLinks(memory, topic, target, request.linkOrder, kLargestMaxSearch, settings.sentenceExtension).size();
     times.push_back(millisecondsSince(start));
   }
   std::sort(times.begin(), times.end());

@@ -46,7 +46,8 @@ void runGenerate(const GenerateOptions& options) {
   settings = options.settings;
   if (options.seed) seedRandomSources(*options.seed);
 
-  const GeneratedText result = generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), settings.adventurous);
+  const GeneratedText result =
+      generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), settings.adventurous);
   printStatusLine(result.status);
   std::cout << utf16ToUtf8(result.text) << std::flush;
   if (result.unknownWord) setExitCode(1);

@@ -130,8 +130,8 @@ void runTrain(const TrainOptions& options) {
   for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options.lowerCase);
   saveOrFail(options.out, options.corpora);
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "
-            << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.statistics().linkCount << " links, max order "
-            << memory.statistics().maxOrder << "; saved " << options.out << '\n';
+            << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.statistics().linkCount
+            << " links, max order " << memory.statistics().maxOrder << "; saved " << options.out << '\n';
 }
 
 }  // namespace

@@ -172,8 +172,8 @@ GeneratedText generateText(Memory& memory, const std::u16string& topic, const st
   return linkTopicToTarget(memory, topic, target, current);
 }
 
-std::vector<Passage> searchLinks(Memory& memory, NeuronId topic, NeuronId target, std::int32_t linkOrder, std::int32_t maxSearch,
-                                 std::int32_t extension, const SearchVisitor& onTaken) {
+std::vector<Passage> searchLinks(Memory& memory, NeuronId topic, NeuronId target, std::int32_t linkOrder,
+                                 std::int32_t maxSearch, std::int32_t extension, const SearchVisitor& onTaken) {
   SearchFrontier& frontier = searchFrontier();
   frontier.restart(memory, topic);
   std::vector<Passage> passages;

@@ -48,8 +48,8 @@ using SearchVisitor = std::function<void(NeuronId)>;
 // one passage with a continuation of `extension` steps. Takes at most
 // maxSearch - 1 neurons from the queue; with maxSearch <= 0 it runs until the
 // queue is empty.
-std::vector<Passage> searchLinks(Memory& m, NeuronId topic, NeuronId target, std::int32_t linkOrder, std::int32_t maxSearch,
-                                 std::int32_t extension, const SearchVisitor& onTaken = {});
+std::vector<Passage> searchLinks(Memory& m, NeuronId topic, NeuronId target, std::int32_t linkOrder,
+                                 std::int32_t maxSearch, std::int32_t extension, const SearchVisitor& onTaken = {});
 
 // The word neurons from `topic` to `target` along the searchParent fields,
 // right after the target's searchParent was set to the matching neuron. The

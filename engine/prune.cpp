@@ -73,7 +73,8 @@ class KeptNeurons {
 };
 
 std::uint32_t keptLinkCount(const KeptNeurons& kept, std::span<const NeuronId> links) {
-  return static_cast<std::uint32_t>(std::count_if(links.begin(), links.end(), [&](NeuronId c) { return kept.kept(c); }));
+  const auto stays = [&](NeuronId child) { return kept.kept(child); };
+  return static_cast<std::uint32_t>(std::count_if(links.begin(), links.end(), stays));
 }
 
 }  // namespace
@@ -97,7 +98,9 @@ Memory pruneModel(const Memory& m, std::int32_t minActivation) {
   NeuronId next = 0;
   for (std::size_t j = 0; j < size; ++j)
     if (kept.kept(static_cast<NeuronId>(j))) newId[j] = next++;
-  const auto renumbered = [&](NeuronId id) { return id == kNoNeuron ? kNoNeuron : newId[static_cast<std::size_t>(id)]; };
+  const auto renumbered = [&](NeuronId id) {
+    return id == kNoNeuron ? kNoNeuron : newId[static_cast<std::size_t>(id)];
+  };
 
   MemoryBuilder b;
   b.name() = m.name;
@@ -124,9 +127,12 @@ Memory pruneModel(const Memory& m, std::int32_t minActivation) {
 
   std::size_t keptLinks = 0;
   std::vector<std::uint32_t> listSizes(static_cast<std::size_t>(next));
-  for (std::size_t j = 0; j < size; ++j)
-    if (newId[j] != kNoNeuron)
-      keptLinks += listSizes[static_cast<std::size_t>(newId[j])] = keptLinkCount(kept, m.linksOf(static_cast<NeuronId>(j)));
+  for (std::size_t j = 0; j < size; ++j) {
+    if (newId[j] == kNoNeuron) continue;
+    const std::uint32_t links = keptLinkCount(kept, m.linksOf(static_cast<NeuronId>(j)));
+    listSizes[static_cast<std::size_t>(newId[j])] = links;
+    keptLinks += links;
+  }
   b.reserveLinkSlots(2 * keptLinks);
   for (std::size_t j = 0; j < size; ++j) {
     if (newId[j] == kNoNeuron) continue;

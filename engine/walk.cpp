@@ -88,7 +88,12 @@ class LockstepWalk {
  public:
   LockstepWalk(const Memory& m, NeuronId start, std::int32_t steps, std::size_t tapeStart,
                std::vector<NeuronId>& emitted)
-      : memory_(&m), emitted_(&emitted), current_(start), stepsLeft_(steps), tapeStart_(tapeStart), tapeEnd_(tapeStart) {
+      : memory_(&m),
+        emitted_(&emitted),
+        current_(start),
+        stepsLeft_(steps),
+        tapeStart_(tapeStart),
+        tapeEnd_(tapeStart) {
     emitted.clear();
     reserveForWalk(emitted, steps);
     __builtin_prefetch(&m.at(start));

@@ -16,7 +16,8 @@ class PruneCliTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    const auto train = runCli("train --name Genesis --threshold 1 --out " + model() + " '" + testing::genesisPath() + "'");
+    const auto train =
+        runCli("train --name Genesis --threshold 1 --out " + model() + " '" + testing::genesisPath() + "'");
     ASSERT_EQ(train.exitCode, 0) << train.err;
   }
   std::string model() const { return folder_.file("g.mem"); }

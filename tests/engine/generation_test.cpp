@@ -279,7 +279,8 @@ TEST_F(GenesisMemory, LinkSearchesGiveTheRecordedResults) {
     SCOPED_TRACE(std::string(row.topic, row.topic + std::char_traits<char16_t>::length(row.topic)) + " link order " +
                  std::to_string(row.linkOrder));
     seedRandomSources(11);
-    const Search search = runSearch(memory.findWord(row.topic), memory.findWord(row.target), row.linkOrder, row.maxSearch, 20);
+    const Search search =
+        runSearch(memory.findWord(row.topic), memory.findWord(row.target), row.linkOrder, row.maxSearch, 20);
     Ids joined;
     for (const Passage& passage : search.passages) {
       joined.insert(joined.end(), passage.begin(), passage.end());

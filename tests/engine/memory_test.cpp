@@ -11,8 +11,9 @@ TEST_F(MemoryTest, StartsEmptyAndUnnamed) {
   EXPECT_TRUE(memory.neurons.empty());
   EXPECT_EQ(memory.name, u"unnamed");
   EXPECT_EQ(statusText(), "idle");
-  for (std::int32_t statistic : {memory.statistics().neuronCount, memory.statistics().linkCount, memory.statistics().orderSum, memory.statistics().activationSum,
-                                 memory.statistics().avgConnection, memory.statistics().avgOrder, memory.statistics().maxOrder, memory.statistics().avgActivation})
+  const Statistics s = memory.statistics();
+  for (std::int32_t statistic : {s.neuronCount, s.linkCount, s.orderSum, s.activationSum, s.avgConnection, s.avgOrder,
+                                 s.maxOrder, s.avgActivation})
     EXPECT_EQ(statistic, 0);
 }
 
@@ -32,7 +33,8 @@ TEST_F(MemoryTest, WordNeuronsAreRegisteredInAllFourPlaces) {
 TEST_F(MemoryTest, CreateNeuronAppendsToThePrefixLinksInOrder) {
   NeuronId a = memory.addWordNeuron(u"a");
   std::vector<NeuronId> words, made;
-  for (int i = 0; i < 20; ++i) words.push_back(memory.addWordNeuron(u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i))));
+  for (int i = 0; i < 20; ++i)
+    words.push_back(memory.addWordNeuron(u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i))));
   EXPECT_EQ(memory.findContinuation(a, words[0]), kNoNeuron);
   for (NeuronId w : words) {
     made.push_back(memory.createNeuron(a, w, w));

@@ -25,7 +25,8 @@ TEST_F(EngineTest, FindWordIsExactAndNeverAddsEntries) {
   } cases[] = {
       {u"God", god}, {u" ", space}, {u"god", kNoNeuron}, {u"God ", kNoNeuron}, {u"", kNoNeuron}, {u"God said", kNoNeuron},
   };
-  for (const auto& row : cases) EXPECT_EQ(memory.findWord(row.token), row.expected) << std::string(row.token.begin(), row.token.end());
+  for (const auto& row : cases)
+    EXPECT_EQ(memory.findWord(row.token), row.expected) << std::string(row.token.begin(), row.token.end());
   EXPECT_EQ(memory.vocabulary.size(), 3u);
 }
 
@@ -42,7 +43,8 @@ TEST_F(AbcMemory, WalkEmitsTheStartOnlyWhenItIsAWord) {
       {a, 0, {a}},       {a, -3, {a}},      {abc, 0, {}},      {abc, 2, {a, b}},
       {cab, 1, {c}},     {c, 3, {c, a, b, c}},
   };
-  for (const auto& row : cases) EXPECT_EQ(walkFrom(memory, row.start, row.steps, false), row.expected) << row.start << " " << row.steps;
+  for (const auto& row : cases)
+    EXPECT_EQ(walkFrom(memory, row.start, row.steps, false), row.expected) << row.start << " " << row.steps;
 }
 
 TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
@@ -118,7 +120,8 @@ TEST_F(EngineTest, AdventurousWalkEndsWhereBackingOffFindsNoContinuation) {
   // "a b", and the walk ends there without emitting anything.
   settings.threshold = 1;
   trainCorpus(lettersCorpus(u"ababbaba"));
-  const NeuronId bab = memory.findContinuation(memory.findContinuation(memory.findWord(u"b"), memory.findWord(u"a")), memory.findWord(u"b"));
+  const NeuronId ba = memory.findContinuation(memory.findWord(u"b"), memory.findWord(u"a"));
+  const NeuronId bab = memory.findContinuation(ba, memory.findWord(u"b"));
   ASSERT_NE(bab, kNoNeuron);
   ASSERT_TRUE(memory.linksOf(memory.at(bab).suffix).empty());
   int plainEnded = 0;

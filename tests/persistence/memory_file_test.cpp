@@ -162,7 +162,8 @@ TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
   std::string bytes = testing::fileBytes(path("f.mem"));
   EXPECT_EQ(bytes.substr(0, 8), std::string(8, '\0'));
   // Flag of the last neuron record: stored 2, read as true, written back as 1.
-  const std::size_t linksStart = bytes.size() - (8 + memory.neurons.size() * 8 + static_cast<std::size_t>(memory.statistics().linkCount) * 4);
+  const auto links = static_cast<std::size_t>(memory.statistics().linkCount);
+  const std::size_t linksStart = bytes.size() - (8 + memory.neurons.size() * 8 + links * 4);
   const std::size_t lastFlag = linksStart - 4;
   bytes[lastFlag] = 2;
   writeBytes(path("f.mem"), bytes);
