@@ -32,9 +32,9 @@ double millisecondsSince(Clock::time_point start) {
 void trainOn(const std::string& file) {
   const auto start = Clock::now();
   memory.corpus = tokenizeToCorpus(readCorpusText(file));
-  runTraining();
+  runTraining(memory);
   std::printf("trained %zu tokens in %.0f ms: %zu neurons, max order %d\n", memory.corpus.size(),
-              millisecondsSince(start), memory.neurons.size(), memory.maxOrder);
+              millisecondsSince(start), memory.neurons.size(), memory.statistics().maxOrder);
 }
 
 struct LinkRequest {
@@ -45,13 +45,14 @@ struct LinkRequest {
 
 std::size_t neuronsTaken(NeuronId topic, NeuronId target, std::int32_t linkOrder) {
   std::size_t taken = 0;
-  searchLinks(topic, target, linkOrder, kLargestMaxSearch, settings.sentenceExtension, [&](NeuronId) { ++taken; });
+  searchLinks(memory, topic, target, linkOrder, kLargestMaxSearch, settings.sentenceExtension,
+              [&](NeuronId) { ++taken; });
   return taken;
 }
 
 void benchLinkSearch(const LinkRequest& request) {
-  const NeuronId topic = findWord(request.topic);
-  const NeuronId target = findWord(request.target);
+  const NeuronId topic = memory.findWord(request.topic);
+  const NeuronId target = memory.findWord(request.target);
   if (topic == kNoNeuron || target == kNoNeuron) return;
 
   constexpr int kRuns = 5;
@@ -59,7 +60,8 @@ void benchLinkSearch(const LinkRequest& request) {
   std::size_t passages = 0;
   for (int run = 0; run < kRuns; ++run) {
     const auto start = Clock::now();
-    passages = searchLinks(topic, target, request.linkOrder, kLargestMaxSearch, settings.sentenceExtension).size();
+    passages =
+        searchLinks(memory, topic, target, request.linkOrder, kLargestMaxSearch, settings.sentenceExtension).size();
     times.push_back(millisecondsSince(start));
   }
   std::sort(times.begin(), times.end());
@@ -76,7 +78,7 @@ void benchWalks(bool adventurous) {
   const auto start = Clock::now();
   for (int walk = 0; walk < kWalks; ++walk) {
     const NeuronId from = memory.wordNeuronIds[static_cast<std::size_t>(walk) % memory.wordNeuronIds.size()];
-    tokens += walkFrom(from, kWalkSteps, adventurous).size();
+    tokens += walkFrom(memory, from, kWalkSteps, adventurous).size();
   }
   const double elapsed = millisecondsSince(start);
   std::printf("walk of %d steps%s: %.2f us per walk (%.1f tokens on average)\n", kWalkSteps,

@@ -1,8 +1,9 @@
-// Saving and loading a memory file, measured against training the same
-// memory in the same run, so that the ratios hold however loaded the
+// Saving, loading and pruning a memory file, measured against training the
+// same memory in the same run, so that the ratios hold however loaded the
 // machine is. Goals: loading at least 500 MB of file per second and at most
-// 0.12 of the training time; saving no slower than loading. Each figure is
-// the median of several runs.
+// 0.12 of the training time; saving no slower than loading; pruning at any
+// activation no slower than loading. Each figure is the median of several
+// runs.
 // Usage: memory_file_bench CORPUS FOLDER (the file is written in FOLDER)
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/memory.h"
+#include "engine/prune.h"
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
 #include "engine/training_run.h"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   const double training = medianSeconds(3, [&] {
     clearMemory();
     memory.corpus = tokenizeToCorpus(readCorpusText(argv[1]));
-    runTraining();
+    runTraining(memory);
   });
   // Each save writes a new file: replacing one leaves freeing the old one's
   // storage to a thread of its own, and back-to-back saves would time that
@@ -92,6 +94,12 @@ int main(int argc, char** argv) {
   std::printf("save %.3f s  %6.0f MB/s  %.3f of training  %.2f of loading  (without the file and its fsync %.3f s)\n",
               saving, megabytes / saving, saving / training, saving / loading, writing);
   std::printf("the loaded model saves %s\n", sameBytes ? "the same bytes" : "DIFFERENT BYTES");
+  for (std::int32_t minActivation : {2, 3, 5, 10}) {
+    Memory pruned;
+    const double pruning = medianSeconds(kRuns, [&] { pruned = pruneModel(memory, minActivation); });
+    std::printf("prune at %2d: %.3f s  %.2f of loading: %zu neurons, %lld links\n", minActivation, pruning,
+                pruning / loading, pruned.neurons.size(), static_cast<long long>(pruned.totals().linkCount));
+  }
   std::filesystem::remove(file);
   std::filesystem::remove(again);
   return sameBytes ? 0 : 1;

@@ -2,9 +2,9 @@
 # Builds a release tree and prints the benchmark figures recorded in the
 # README: the whole `corvane-cli train` (time and peak memory), loading the
 # memory it wrote (`corvane-cli info`) and generating from it end to end
-# (`corvane-cli generate`) with their ratios to that training, saving and
-# loading in one process against training, the training scaling, training
-# from the window, and the generation benchmarks.
+# (`corvane-cli generate`) with their ratios to that training, saving,
+# loading and pruning in one process against training, the training
+# scaling, training from the window, and the generation benchmarks.
 #
 # Usage: bench/run.sh [CORPUS...]
 # The corpus is the King James Version shipped in bench/corpora/; further
@@ -51,7 +51,7 @@ awk -v b="$bytes" -v t="$train_s" -v tk="$train_kib" -v l="$load_s" -v lk="$load
   printf "generate: wall %.2f s end to end (the -> and, link order 1), peak memory %d KiB\n", g, gk
 }'
 
-echo "== saving and loading against training on $names"
+echo "== saving, loading and pruning against training on $names"
 "$build/bench/memory_file_bench" "$work/corpus.txt" "$work"
 
 echo "== training scaling on $names"

@@ -39,4 +39,27 @@ std::string joinedNames(const std::vector<std::string>& names) {
   return joined;
 }
 
+namespace {
+
+template <typename Step>
+void saving(Step&& step) {
+  try {
+    step();
+  } catch (const MemoryFileError& e) {
+    throw CommandFailure(std::string("cannot save model: ") + e.what());
+  }
+}
+
+}  // namespace
+
+void saveModelOrFail(const std::string& path) {
+  saving([&] {
+    if (saveMemory(path) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
+  });
+}
+
+void checkSaveTargetOrFail(const std::string& path) {
+  saving([&] { checkSaveTarget(path, {}); });
+}
+
 }  // namespace corvane::cli

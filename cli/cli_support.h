@@ -16,4 +16,9 @@ std::string closeName(const std::string& given, const std::vector<std::string>& 
 // "a, b and c".
 std::string joinedNames(const std::vector<std::string>& names);
 
+// saveMemory(path) and checkSaveTarget(path, {}); a refusal or failure
+// throws CommandFailure "cannot save model: ...".
+void saveModelOrFail(const std::string& path);
+void checkSaveTargetOrFail(const std::string& path);
+
 }  // namespace corvane::cli

@@ -25,5 +25,6 @@ int exitCode();
 void registerTrainCommand(CLI::App& app);
 void registerInfoCommand(CLI::App& app);
 void registerGenerateCommand(CLI::App& app);
+void registerPruneCommand(CLI::App& app);
 
 }  // namespace corvane::cli

@@ -56,7 +56,7 @@ std::u16string withClosestWords(std::u16string status, const GenerateOptions& op
   if (!status.empty() && status.back() == u'\n') status.pop_back();
   for (const std::string& typed : {options.topic, options.target}) {
     const std::u16string word = utf8ToUtf16(typed);
-    if (word.empty() || findWord(word) != kNoNeuron) continue;
+    if (word.empty() || memory.findWord(word) != kNoNeuron) continue;
     const std::vector<std::u16string> closest = closestWords(memory, word);
     if (!closest.empty()) status += u" (closest known words to \"" + word + u"\": " + quotedWords(closest) + u")";
   }
@@ -68,7 +68,8 @@ void runGenerate(const GenerateOptions& options) {
   settings = options.settings;
   if (options.seed) seedRandomSources(*options.seed);
 
-  const GeneratedText result = generateText(utf8ToUtf16(options.topic), utf8ToUtf16(options.target), settings.adventurous);
+  const GeneratedText result =
+      generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), settings.adventurous);
   printStatusLine(result.unknownWord ? withClosestWords(result.status, options) : result.status);
   std::cout << utf16ToUtf8(result.text) << std::flush;
   if (result.unknownWord) setExitCode(1);

@@ -76,7 +76,7 @@ void printFiguresAsJson() {
 void printOrders() {
   for (const OrderCount& entry : orderHistogram(memory)) {
     char share[32];
-    std::snprintf(share, sizeof share, "%.2f%%", sharePercent(entry.neurons, memory.neuronCount));
+    std::snprintf(share, sizeof share, "%.2f%%", sharePercent(entry.neurons, memory.statistics().neuronCount));
     std::cout << entry.order << '\t' << entry.neurons << '\t' << share << '\n';
   }
 }

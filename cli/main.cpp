@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   registerTrainCommand(app);
   registerInfoCommand(app);
   registerGenerateCommand(app);
+  registerPruneCommand(app);
   int code = run(app, argc, argv);
   try {
     out.finish();

@@ -81,7 +81,7 @@ void loadCorpusOrFail(const std::string& path, bool lowerCase) {
 }
 
 void refuseIfNotAllowed(const std::string& path) {
-  TrainingRefusal refusal = checkTrainingAllowed();
+  TrainingRefusal refusal = checkTrainingAllowed(memory);
   if (refusal == TrainingRefusal::None) return;
   RefusalMessage message = refusalMessage(refusal);
   throw CommandFailure(path + ": " + message.caption + ": " + oneLine(message.text) + " (corpus has " +
@@ -94,7 +94,7 @@ std::size_t trainOnCorpus(const std::string& path, bool lowerCase) {
   refuseIfNotAllowed(path);
   const std::size_t tokens = memory.corpus.size();
   ProgressLine progress(path);
-  runTraining([&](std::size_t done, std::size_t total) { progress.update(done, total, tokens); });
+  runTraining(memory, [&](std::size_t done, std::size_t total) { progress.update(done, total, tokens); });
   progress.finish(tokens);
   return tokens;
 }
@@ -131,8 +131,8 @@ void runTrain(const TrainOptions& options) {
   for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options.lowerCase);
   saveOrFail(options.out, options.corpora);
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "
-            << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.linkCount << " links, max order "
-            << memory.maxOrder << "; saved " << options.out << '\n';
+            << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.statistics().linkCount
+            << " links, max order " << memory.statistics().maxOrder << "; saved " << options.out << '\n';
 }
 
 }  // namespace

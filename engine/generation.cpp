@@ -47,7 +47,7 @@ class SeenSet {
 // table's worth.
 class SearchFrontier {
  public:
-  void restart(NeuronId topic) {
+  void restart(const Memory& memory, NeuronId topic) {
     for (NeuronId id : queue_) seen_.erase(id);
     queue_.clear();
     head_ = 0;
@@ -77,53 +77,55 @@ SearchFrontier& searchFrontier() {
   return frontier;
 }
 
-NeuronId tokenOf(NeuronId id) {
+NeuronId tokenOf(const Memory& memory, NeuronId id) {
   const Neuron& neuron = memory.at(id);
   return neuron.order > 1 ? neuron.lastWord : id;
 }
 
 // Reads no neuron beyond the `wanted`th (at least 1): each read is likely a
 // cache miss.
-bool suffixChainHoldsAtLeast(NeuronId id, std::int32_t wanted) {
+bool suffixChainHoldsAtLeast(const Memory& memory, NeuronId id, std::int32_t wanted) {
   for (std::int32_t count = 1; id != kNoNeuron; ++count, id = memory.at(id).suffix)
     if (count >= wanted) return true;
   return false;
 }
 
-void discoverFrom(SearchFrontier& frontier, NeuronId parent, NeuronId candidate) {
-  if (frontier.discover(candidate)) memory.at(candidate).searchParent = parent;
+void discoverFrom(Memory& memory, SearchFrontier& frontier, NeuronId parent, NeuronId candidate) {
+  if (frontier.discover(candidate)) memory.setSearchParent(candidate, parent);
 }
 
 // A suffix can never be among the links (its order is lower). Most suffixes
 // were seen before, and testing that first spares the walk along its chain.
-void discoverCandidates(SearchFrontier& frontier, NeuronId v, std::int32_t linkOrder) {
-  for (NeuronId child : memory.linksOf(v)) discoverFrom(frontier, v, child);
+void discoverCandidates(Memory& memory, SearchFrontier& frontier, NeuronId v, std::int32_t linkOrder) {
+  for (NeuronId child : memory.linksOf(v)) discoverFrom(memory, frontier, v, child);
   const NeuronId suffix = memory.at(v).suffix;
-  if (linkOrder >= 1 && suffix != kNoNeuron && !frontier.seen(suffix) && suffixChainHoldsAtLeast(suffix, linkOrder))
-    discoverFrom(frontier, v, suffix);
+  if (linkOrder >= 1 && suffix != kNoNeuron && !frontier.seen(suffix) &&
+      suffixChainHoldsAtLeast(memory, suffix, linkOrder))
+    discoverFrom(memory, frontier, v, suffix);
 }
 
 // The way from the topic to a match; the walk past it comes later.
-Passage tracedPassage(NeuronId topic, NeuronId target, NeuronId match) {
-  memory.at(target).searchParent = match;
-  return tracePath(topic, target);
+Passage tracedPassage(Memory& memory, NeuronId topic, NeuronId target, NeuronId match) {
+  memory.setSearchParent(target, match);
+  return tracePath(memory, topic, target);
 }
 
 GeneratedText unknownWords(const char16_t* status) { return {status, {}, true}; }
 
-GeneratedText walkFromRandomWord(std::int32_t length, bool adventurous) {
+GeneratedText walkFromRandomWord(const Memory& memory, std::int32_t length, bool adventurous) {
   GeneratedText result{kNoTopicStatus, {}};
   if (memory.vocabulary.empty()) return result;
   const std::u16string& token = memory.vocabulary[uniformIndex(topicEngine, memory.vocabulary.size())];
-  const NeuronId start = findWord(token);
-  if (start != kNoNeuron) result.text = decodeTokens(walkFrom(start, length, adventurous));
+  const NeuronId start = memory.findWord(token);
+  if (start != kNoNeuron) result.text = decodeTokens(memory, walkFrom(memory, start, length, adventurous));
   return result;
 }
 
-GeneratedText walkFromTopic(const std::u16string& topic, std::int32_t length, bool adventurous) {
-  const NeuronId start = findWord(topic);
+GeneratedText walkFromTopic(const Memory& memory, const std::u16string& topic, std::int32_t length,
+                            bool adventurous) {
+  const NeuronId start = memory.findWord(topic);
   if (start == kNoNeuron) return unknownWords(kUnknownTopicStatus);
-  return {u"Topic Word: " + topic, decodeTokens(walkFrom(start, length, adventurous))};
+  return {u"Topic Word: " + topic, decodeTokens(memory, walkFrom(memory, start, length, adventurous))};
 }
 
 // Fisher-Yates from the front with rand(), so that the order of passages
@@ -138,61 +140,63 @@ std::vector<std::size_t> shuffledOrder(std::size_t count) {
   return order;
 }
 
-std::u16string joinInRandomOrder(const std::vector<Passage>& passages) {
+std::u16string joinInRandomOrder(const Memory& memory, const std::vector<Passage>& passages) {
   std::u16string text;
   for (std::size_t index : shuffledOrder(passages.size())) {
     text += kPassageSeparator;
-    text += decodeTokens(passages[index]);
+    text += decodeTokens(memory, passages[index]);
   }
   return text;
 }
 
-GeneratedText linkTopicToTarget(const std::u16string& topic, const std::u16string& target, const Settings& current) {
-  const NeuronId from = findWord(topic);
-  const NeuronId to = findWord(target);
+GeneratedText linkTopicToTarget(Memory& memory, const std::u16string& topic, const std::u16string& target,
+                                const Settings& current) {
+  const NeuronId from = memory.findWord(topic);
+  const NeuronId to = memory.findWord(target);
   if (from == kNoNeuron && to == kNoNeuron) return unknownWords(kBothUnknownStatus);
   if (from == kNoNeuron) return unknownWords(kUnknownTopicStatus);
   if (to == kNoNeuron) return unknownWords(kUnknownTargetStatus);
 
   const std::vector<Passage> passages =
-      searchLinks(from, to, current.linkOrder, current.maxSearch, current.sentenceExtension);
-  return {u"Topic Word: " + topic + u" ---> " + u" Target Word: " + target, joinInRandomOrder(passages)};
+      searchLinks(memory, from, to, current.linkOrder, current.maxSearch, current.sentenceExtension);
+  return {u"Topic Word: " + topic + u" ---> " + u" Target Word: " + target, joinInRandomOrder(memory, passages)};
 }
 
 }  // namespace
 
-GeneratedText generateText(const std::u16string& topic, const std::u16string& target, bool adventurous) {
+GeneratedText generateText(Memory& memory, const std::u16string& topic, const std::u16string& target,
+                           bool adventurous) {
   const Settings current = settings;
-  if (topic.empty()) return walkFromRandomWord(current.length, adventurous);
-  if (target.empty()) return walkFromTopic(topic, current.length, adventurous);
-  return linkTopicToTarget(topic, target, current);
+  if (topic.empty()) return walkFromRandomWord(memory, current.length, adventurous);
+  if (target.empty()) return walkFromTopic(memory, topic, current.length, adventurous);
+  return linkTopicToTarget(memory, topic, target, current);
 }
 
-std::vector<Passage> searchLinks(NeuronId topic, NeuronId target, std::int32_t linkOrder, std::int32_t maxSearch,
-                                 std::int32_t extension, const SearchVisitor& onTaken) {
+std::vector<Passage> searchLinks(Memory& memory, NeuronId topic, NeuronId target, std::int32_t linkOrder,
+                                 std::int32_t maxSearch, std::int32_t extension, const SearchVisitor& onTaken) {
   SearchFrontier& frontier = searchFrontier();
-  frontier.restart(topic);
+  frontier.restart(memory, topic);
   std::vector<Passage> passages;
   std::vector<NeuronId> matches;
   for (std::int64_t step = 1; step != maxSearch; ++step) {
     const NeuronId v = frontier.take();
     if (onTaken) onTaken(v);
     if (memory.at(v).lastWord == target) {
-      passages.push_back(tracedPassage(topic, target, v));
+      passages.push_back(tracedPassage(memory, topic, target, v));
       matches.push_back(v);
     }
-    discoverCandidates(frontier, v, linkOrder);
+    discoverCandidates(memory, frontier, v, linkOrder);
     if (frontier.empty()) break;
   }
   // The search draws no random numbers, so the walks past the matches can
   // all run at its end, overlapped, in the order they would have run.
-  const std::vector<std::vector<NeuronId>> continuations = walkEachFrom(matches, extension);
+  const std::vector<std::vector<NeuronId>> continuations = walkEachFrom(memory, matches, extension);
   for (std::size_t k = 0; k < passages.size(); ++k)
     passages[k].insert(passages[k].end(), continuations[k].begin(), continuations[k].end());
   return passages;
 }
 
-std::vector<NeuronId> tracePath(NeuronId topic, NeuronId target) {
+std::vector<NeuronId> tracePath(const Memory& memory, NeuronId topic, NeuronId target) {
   std::vector<NeuronId> trail;
   NeuronId current = target;
   for (int step = 0; step < kMaxTraceSteps && current != topic; ++step) {
@@ -204,7 +208,7 @@ std::vector<NeuronId> tracePath(NeuronId topic, NeuronId target) {
     current = parent;
   }
   std::reverse(trail.begin(), trail.end());
-  std::transform(trail.begin(), trail.end(), trail.begin(), tokenOf);
+  std::transform(trail.begin(), trail.end(), trail.begin(), [&](NeuronId id) { return tokenOf(memory, id); });
   return trail;
 }
 

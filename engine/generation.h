@@ -21,6 +21,7 @@
 
 namespace corvane {
 
+class Memory;
 extern RandomEngine topicEngine;
 
 struct GeneratedText {
@@ -32,7 +33,8 @@ struct GeneratedText {
 // Reads `length`, `linkOrder`, `maxSearch` and `sentenceExtension` from the
 // current settings. The text is empty when a word is unknown or a link
 // search finds nothing; the status line says which.
-GeneratedText generateText(const std::u16string& topic, const std::u16string& target, bool adventurous);
+GeneratedText generateText(Memory& m, const std::u16string& topic, const std::u16string& target,
+                           bool adventurous);
 
 // Word neurons: the stretch traced from the topic to the target, then the
 // continuation from the neuron where the target was found.
@@ -46,12 +48,12 @@ using SearchVisitor = std::function<void(NeuronId)>;
 // one passage with a continuation of `extension` steps. Takes at most
 // maxSearch - 1 neurons from the queue; with maxSearch <= 0 it runs until the
 // queue is empty.
-std::vector<Passage> searchLinks(NeuronId topic, NeuronId target, std::int32_t linkOrder, std::int32_t maxSearch,
-                                 std::int32_t extension, const SearchVisitor& onTaken = {});
+std::vector<Passage> searchLinks(Memory& m, NeuronId topic, NeuronId target, std::int32_t linkOrder,
+                                 std::int32_t maxSearch, std::int32_t extension, const SearchVisitor& onTaken = {});
 
 // The word neurons from `topic` to `target` along the searchParent fields,
 // right after the target's searchParent was set to the matching neuron. The
 // matching neuron is always kept, so the trail ends with the target token.
-std::vector<NeuronId> tracePath(NeuronId topic, NeuronId target);
+std::vector<NeuronId> tracePath(const Memory& m, NeuronId topic, NeuronId target);
 
 }  // namespace corvane

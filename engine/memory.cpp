@@ -23,24 +23,10 @@ std::string currentStatus = "idle";
 
 unsigned sizeClassOf(std::uint32_t capacity) { return static_cast<unsigned>(std::countr_zero(capacity)); }
 
-// Each link's lastWord is read from beside it in the arena rather than from
-// the linked neuron.
-void indexAllLinks(const Memory& m, NeuronId context, ContinuationIndex& index) {
-  const LinkRange& range = m.at(context).links;
-  index.insertList(context, m.linkArena.view(range), m.linkArena.lastWords(range));
-}
-
 // Grows `values` ahead of a push_back so that the push_back cannot throw.
 template <typename Vector>
 void makeRoomForOne(Vector& values) {
   if (values.size() == values.capacity()) values.reserve(std::max<std::size_t>(16, values.capacity() * 2));
-}
-
-NeuronId nextNeuronId() {
-  if (memory.neurons.size() >= kMaxNeurons)
-    throw std::length_error("the memory is full: it holds " + std::to_string(kMaxNeurons) +
-                            " neurons, the most a 32-bit id can name");
-  return static_cast<NeuronId>(memory.neurons.size());
 }
 
 }  // namespace
@@ -181,112 +167,182 @@ void ContinuationIndex::clear() {
   shift_ = 64;
 }
 
-// ---- Memory operations -----------------------------------------------------
+// ---- Memory: reading -------------------------------------------------------
+
+NeuronId Memory::findWord(const std::u16string& token) const {
+  auto found = wordToId_.find(token);
+  return found == wordToId_.end() ? kNoNeuron : found->second;
+}
+
+const std::u16string* Memory::tokenOf(NeuronId id) const {
+  auto found = idToWord_.find(id);
+  return found == idToWord_.end() ? nullptr : &found->second;
+}
+
+NeuronId Memory::findContinuation(NeuronId context, NeuronId word) const {
+  const Neuron& neuron = at(context);
+  if (indexes(neuron.links.count)) return continuations_.find(context, word);
+  if (neuron.links.count == 1) {
+    const NeuronId only = LinkArena::onlyLink(neuron.links);
+    return at(only).lastWord == word ? only : kNoNeuron;
+  }
+  if (neuron.links.count == 0) return kNoNeuron;
+  std::span<const NeuronId> lastWords = linkArena_.lastWords(neuron.links);
+  for (std::size_t k = 0; k < lastWords.size(); ++k)
+    if (lastWords[k] == word) return linkArena_.view(neuron.links)[k];
+  return kNoNeuron;
+}
+
+void Memory::prefetchContinuation(NeuronId context, NeuronId word) const {
+  const Neuron& neuron = at(context);
+  if (indexes(neuron.links.count))
+    continuations_.prefetch(context, word);
+  else if (neuron.links.count == 1)
+    __builtin_prefetch(&at(LinkArena::onlyLink(neuron.links)));
+  else if (neuron.links.count > 0)
+    __builtin_prefetch(linkArena_.lastWords(neuron.links).data());
+}
+
+// ---- Memory: changing ------------------------------------------------------
+
+NeuronId Memory::nextNeuronId() const {
+  if (neurons.size() >= kMaxNeurons)
+    throw std::length_error("the memory is full: it holds " + std::to_string(kMaxNeurons) +
+                            " neurons, the most a 32-bit id can name");
+  return static_cast<NeuronId>(neurons.size());
+}
+
+// Each link's lastWord is read from beside it in the arena rather than from
+// the linked neuron.
+void Memory::indexAllLinks(NeuronId context) {
+  const LinkRange& range = at(context).links;
+  continuations_.insertList(context, linkArena_.view(range), linkArena_.lastWords(range));
+}
 
 // Everything that may fail comes before the first change that would need
 // undoing, apart from the one map entry rolled back below.
-NeuronId addWordNeuron(const std::u16string& token) {
+NeuronId Memory::addWordNeuron(const std::u16string& token) {
+  assert(findWord(token) == kNoNeuron);
   const NeuronId id = nextNeuronId();
-  makeRoomForOne(memory.neurons);
-  makeRoomForOne(memory.vocabulary);
-  makeRoomForOne(memory.wordNeuronIds);
+  makeRoomForOne(neurons.value_);
+  makeRoomForOne(vocabulary.value_);
+  makeRoomForOne(wordNeuronIds.value_);
   std::u16string vocabularyEntry = token;
-  const auto wordEntry = memory.wordToId.emplace(token, id).first;
+  const auto wordEntry = wordToId_.emplace(token, id).first;
   try {
-    memory.idToWord.emplace(id, token);
+    idToWord_.emplace(id, token);
   } catch (...) {
-    memory.wordToId.erase(wordEntry);
+    wordToId_.erase(wordEntry);
     throw;
   }
   Neuron neuron;
   neuron.id = id;
-  memory.neurons.push_back(neuron);
-  memory.vocabulary.push_back(std::move(vocabularyEntry));
-  memory.wordNeuronIds.push_back(id);
+  neurons.value_.push_back(neuron);
+  vocabulary.value_.push_back(std::move(vocabularyEntry));
+  wordNeuronIds.value_.push_back(id);
 
-  StatisticTotals& totals = memory.totals;
-  totals.orderSum += 1;
-  totals.activationSum += 1;
-  totals.maxOrder = std::max(totals.maxOrder, 1);
+  totals_.orderSum += 1;
+  totals_.activationSum += 1;
+  totals_.maxOrder = std::max(totals_.maxOrder, 1);
   return id;
 }
 
-NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
+NeuronId Memory::createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord) {
+  assert(holds(prefix) && holds(suffix) && holds(lastWord) && at(lastWord).order == 1);
   const NeuronId id = nextNeuronId();
   Neuron neuron;
   neuron.id = id;
   neuron.prefix = prefix;
   neuron.suffix = suffix;
   neuron.lastWord = lastWord;
-  neuron.order = memory.at(prefix).order + 1;
-  neuron.chainLength = memory.at(suffix).chainLength + 1;
-  makeRoomForOne(memory.neurons);
-  memory.continuations.reserve(ContinuationIndex::kIndexedAfter + 1);
-  memory.neurons.push_back(neuron);
+  neuron.order = at(prefix).order + 1;
+  neuron.chainLength = at(suffix).chainLength + 1;
+  makeRoomForOne(neurons.value_);
+  continuations_.reserve(ContinuationIndex::kIndexedAfter + 1);
+  neurons.value_.push_back(neuron);
 
-  LinkRange& links = memory.at(prefix).links;
-  const NeuronId onlyLinkLastWord = links.count == 1 ? memory.at(LinkArena::onlyLink(links)).lastWord : kNoNeuron;
+  LinkRange& links = cell(prefix).links;
+  const NeuronId onlyLinkLastWord = links.count == 1 ? at(LinkArena::onlyLink(links)).lastWord : kNoNeuron;
   try {
-    memory.linkArena.append(links, id, lastWord, onlyLinkLastWord);
+    linkArena_.append(links, id, lastWord, onlyLinkLastWord);
   } catch (...) {
-    memory.neurons.pop_back();
+    neurons.value_.pop_back();
     throw;
   }
+  // A list that just became long enough is indexed whole; a longer one
+  // gains its new link.
   if (links.count == ContinuationIndex::kIndexedAfter + 1)
-    indexAllLinks(memory, prefix, memory.continuations);
-  else if (links.count > ContinuationIndex::kIndexedAfter)
-    memory.continuations.insert(prefix, lastWord, id);
+    indexAllLinks(prefix);
+  else if (indexes(links.count))
+    continuations_.insert(prefix, lastWord, id);
 
-  StatisticTotals& totals = memory.totals;
-  totals.orderSum += neuron.order;
-  totals.activationSum += 1;
-  totals.linkCount += 1;
-  totals.maxOrder = std::max(totals.maxOrder, neuron.order);
+  totals_.orderSum += neuron.order;
+  totals_.activationSum += 1;
+  totals_.linkCount += 1;
+  totals_.maxOrder = std::max(totals_.maxOrder, neuron.order);
   return id;
 }
 
-NeuronId findContinuation(NeuronId context, NeuronId word) {
-  const Neuron& neuron = memory.at(context);
-  if (neuron.links.count > ContinuationIndex::kIndexedAfter) return memory.continuations.find(context, word);
-  if (neuron.links.count == 1) {
-    const NeuronId only = LinkArena::onlyLink(neuron.links);
-    return memory.at(only).lastWord == word ? only : kNoNeuron;
-  }
-  std::span<const NeuronId> lastWords = memory.linkArena.lastWords(neuron.links);
-  for (std::size_t k = 0; k < lastWords.size(); ++k)
-    if (lastWords[k] == word) return memory.linkArena.view(neuron.links)[k];
-  return kNoNeuron;
-}
-
-void prefetchContinuation(NeuronId context, NeuronId word) {
-  const Neuron& neuron = memory.at(context);
-  if (neuron.links.count > ContinuationIndex::kIndexedAfter)
-    memory.continuations.prefetch(context, word);
-  else if (neuron.links.count == 1)
-    __builtin_prefetch(&memory.at(LinkArena::onlyLink(neuron.links)));
-  else if (neuron.links.count > 0)
-    __builtin_prefetch(memory.linkArena.lastWords(neuron.links).data());
-}
-
-void raiseActivation(NeuronId id) {
-  std::int32_t& activation = memory.at(id).activation;
+void Memory::raiseActivation(NeuronId id) {
+  std::int32_t& activation = cell(id).activation;
   std::int32_t raised = wrappingAdd(activation, 1);
-  memory.totals.activationSum += std::int64_t{raised} - activation;
+  totals_.activationSum += std::int64_t{raised} - activation;
   activation = raised;
 }
 
+void Memory::raiseChainHead(NeuronId id) {
+  Neuron& neuron = cell(id);
+  neuron.activation = wrappingAdd(neuron.activation, 1);
+  totals_.activationSum += neuron.chainLength;
+}
+
+// Sums of wrapping increments are wrapping additions, so a gain carried in
+// one step equals the raises one by one.
+void Memory::carryChainRaises(const LargeTable<std::int32_t>& startActivations) noexcept {
+  constexpr std::int32_t kNewActivation = Neuron{}.activation;
+  LargeTable<Neuron>& table = neurons.value_;
+  for (std::size_t k = table.size(); k-- > 0;) {
+    const Neuron& neuron = table[k];
+    const std::int32_t start = k < startActivations.size() ? startActivations[k] : kNewActivation;
+    const std::uint32_t gained = static_cast<std::uint32_t>(neuron.activation) - static_cast<std::uint32_t>(start);
+    if (gained == 0 || neuron.suffix == kNoNeuron) continue;
+    assert(static_cast<std::size_t>(neuron.suffix) < k);
+    Neuron& suffix = table[static_cast<std::size_t>(neuron.suffix)];
+    if (suffix.suffix != kNoNeuron) suffix.activation = wrappingAdd(suffix.activation, gained);
+  }
+}
+
+void Memory::setExcludedIds(std::vector<std::int32_t> ids) {
+  assert(std::all_of(ids.begin(), ids.end(), [this](std::int32_t id) { return holds(id); }));
+  excludedIds.value_ = std::move(ids);
+}
+
+void Memory::clear() {
+  LargeTable<Neuron>().swap(neurons.value_);
+  wordToId_.clear();
+  idToWord_.clear();
+  vocabulary.value_.clear();
+  wordNeuronIds.value_.clear();
+  linkArena_.clear();
+  continuations_.clear();
+  totals_ = {};
+  ++generation_;
+  name = u"unnamed";
+}
+
+static_assert(std::is_nothrow_move_constructible_v<Memory> && std::is_nothrow_move_assignable_v<Memory>,
+              "replaceWith must not fail half-way");
+
+void Memory::replaceWith(Memory& staged) noexcept {
+  std::swap(staged.corpus, corpus);
+  staged.generation_ = generation_ + 1;
+  staged.batchIds.clear();
+  std::swap(staged, *this);
+}
+
 void clearMemory() {
-  LargeTable<Neuron>().swap(memory.neurons);
-  memory.wordToId.clear();
-  memory.idToWord.clear();
-  memory.vocabulary.clear();
-  memory.wordNeuronIds.clear();
+  memory.clear();
   memory.batchIds.clear();
-  memory.linkArena.clear();
-  memory.continuations.clear();
-  memory.totals = {};
-  ++memory.generation;
-  memory.name = u"unnamed";
   refreshStatistics();
 }
 
@@ -294,16 +350,6 @@ void clearCorpus() {
   memory.corpus.clear();
   memory.batchIds.clear();
   refreshStatistics();
-}
-
-static_assert(std::is_nothrow_move_constructible_v<Memory> && std::is_nothrow_move_assignable_v<Memory>,
-              "replaceModel must not fail half-way");
-
-void replaceModel(Memory& staged) noexcept {
-  std::swap(staged.corpus, memory.corpus);
-  staged.generation = memory.generation + 1;
-  staged.batchIds.clear();
-  std::swap(staged, memory);
 }
 
 void setStatusText(const std::string& text) {

@@ -1,13 +1,16 @@
-// The memory store: the one process-wide language model and the values that
-// the training thread and the window share.
+// The memory store: the language model (Memory) and the values that the
+// training thread and the window share.
 //
 // Contract
-// - There is exactly one Memory (`memory`), one current Settings record
-//   (`settings`), one set of run flags and one status text. They live for the
-//   whole process and every part of the program reaches them directly.
-// - The model only grows by appending: neuron records are never removed or
-//   reordered except by clearMemory() or by replacing the whole Memory when a
-//   memory file is loaded. A NeuronId stays valid until then.
+// - The program keeps one process-wide Memory (`memory`), one current
+//   Settings record (`settings`), one set of run flags and one status text.
+//   They live for the whole process and every part of the program reaches
+//   them directly. The engine's operations take the Memory they work on, so
+//   a model built aside (a loaded or pruned one, a test's) uses the same
+//   code.
+// - A model only grows by appending: neuron records are never removed or
+//   reordered except by clear() or by replacing the whole model (loading,
+//   pruning). A NeuronId stays valid until then.
 // - Threads: while a training run is active, the training worker is the only
 //   user of `memory` (the window disables every command that could touch
 //   it). The status text and the statistics texts (statistics.h) are
@@ -20,9 +23,12 @@
 // - Failures: addWordNeuron() and createNeuron() either complete or change
 //   nothing (std::bad_alloc, std::length_error), so a training run that
 //   fails part-way leaves a consistent model, as a stopped run does.
+// - Debug builds assert the cheap preconditions (ids inside the table, the
+//   kind of link list asked about).
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -64,8 +70,9 @@ struct Neuron {
   NeuronId suffix = kNoNeuron;
   NeuronId lastWord = kNoNeuron;
   // How many activations one raise of this neuron changes: itself and its
-  // suffix chain down to, not including, the word neuron. Maintained by
-  // training. A chain is never longer than the order, which fits 31 bits.
+  // suffix chain down to, not including, the word neuron. Derived: kept by
+  // the Memory and its builder. A chain is never longer than the order,
+  // which fits 31 bits.
   std::uint32_t chainLength : 31 = 0;
   std::uint32_t flag : 1 = 0;
   std::int32_t activation = 1;
@@ -94,8 +101,14 @@ class LinkArena {
   // A span into a temporary range would dangle for a list of one link.
   std::span<const NeuronId> view(const LinkRange&&) const = delete;
   // The lastWords beside a list of more than one link.
-  std::span<const NeuronId> lastWords(const LinkRange& range) const { return {slots_.data() + range.begin, range.count}; }
-  static NeuronId onlyLink(const LinkRange& range) { return static_cast<NeuronId>(range.begin); }
+  std::span<const NeuronId> lastWords(const LinkRange& range) const {
+    assert(range.count != 1);  // a list of one keeps no lastWord
+    return {slots_.data() + range.begin, range.count};
+  }
+  static NeuronId onlyLink(const LinkRange& range) {
+    assert(range.count == 1);
+    return static_cast<NeuronId>(range.begin);
+  }
   // Both throw std::length_error when the arena would outgrow kMaxSlots,
   // and leave `range` as it was on any failure. `onlyLinkLastWord` is the
   // lastWord of the link a list of one holds, which the arena does not keep.
@@ -149,6 +162,15 @@ class ContinuationIndex {
   // of `children[k]`.
   void insertList(NeuronId context, std::span<const NeuronId> children, std::span<const NeuronId> lastWords);
   void clear();
+  std::size_t size() const { return used_; }
+  // Calls visit(context, word, child) for every entry, in no set order.
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    for (const Slot& slot : slots_)
+      if (slot.key() != kEmpty)
+        visit(static_cast<NeuronId>(slot.key() >> 32), static_cast<NeuronId>(static_cast<std::uint32_t>(slot.key())),
+              slot.child);
+  }
 
  private:
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
@@ -187,41 +209,148 @@ struct StatisticTotals {
   std::int64_t activationSum = 0;
   std::int64_t linkCount = 0;
   std::int32_t maxOrder = 0;
+  bool operator==(const StatisticTotals&) const = default;
 };
 
-struct Memory {
-  // Statistics (statistics.h), stored in and restored from the memory file.
+// The eight statistics the info panel shows and the memory file stores, in
+// the file's order. Computed from the totals whenever they are asked for, so
+// no copy can go stale.
+struct Statistics {
   std::int32_t neuronCount = 0;
   std::int32_t linkCount = 0;
   std::int32_t orderSum = 0;
   std::int32_t activationSum = 0;
+  std::int32_t maxOrder = 0;
   std::int32_t avgConnection = 0;
   std::int32_t avgOrder = 0;
-  std::int32_t maxOrder = 0;
   std::int32_t avgActivation = 0;
+};
 
-  LargeTable<Neuron> neurons;
-  std::vector<NeuronId> batchIds;
-  std::vector<std::int32_t> excludedIds;
+// A stored part of the Memory as its readers see it: everything a const
+// container offers, nothing that changes it. Only the Memory and its
+// builder write through to the value.
+template <typename T>
+class ReadOnly {
+ public:
+  const T& operator*() const { return value_; }
+  const T* operator->() const { return &value_; }
+  operator const T&() const { return value_; }  // NOLINT: reads as the container itself
+  std::size_t size() const { return value_.size(); }
+  bool empty() const { return value_.empty(); }
+  decltype(auto) operator[](std::size_t i) const { return value_[i]; }
+  auto begin() const { return value_.begin(); }
+  auto end() const { return value_.end(); }
+  decltype(auto) front() const { return value_.front(); }
+  decltype(auto) back() const { return value_.back(); }
+  auto data() const { return value_.data(); }
+  friend bool operator==(const ReadOnly& a, const T& b) { return a.value_ == b; }
+
+ private:
+  friend class Memory;
+  friend class MemoryBuilder;
+  T value_{};
+};
+
+// The language model. What the memory file stores is readable by all
+// (`neurons`, `vocabulary`, `wordNeuronIds`, `excludedIds`, `name`) and
+// changes only through the members below; what is derived from it (the
+// lastWords kept beside each link list, the continuation index, the
+// running totals, the two word maps, every neuron's chainLength) is
+// private and whole after every member returns. A Memory is built from
+// stored parts by MemoryBuilder (memory_builder.h), grown by training and
+// emptied by clear(). derivedStateMismatch() (memory_check.h) checks the
+// promise.
+class Memory {
+ public:
+  // ---- What the memory file stores ----
+  std::u16string name = u"unnamed";  // nothing derives from it but texts
+  ReadOnly<LargeTable<Neuron>> neurons;
+  ReadOnly<std::vector<std::u16string>> vocabulary;
+  ReadOnly<std::vector<NeuronId>> wordNeuronIds;  // vocabulary[k] is word neuron wordNeuronIds[k]
+  ReadOnly<std::vector<std::int32_t>> excludedIds;
+
+  // ---- Beside the model: the loaded text and training's scratch ----
   Corpus corpus;
-  std::vector<std::u16string> vocabulary;
-  std::vector<NeuronId> wordNeuronIds;
-  std::unordered_map<std::u16string, NeuronId> wordToId;
-  std::unordered_map<NeuronId, std::u16string> idToWord;
-  std::u16string name = u"unnamed";
+  std::vector<NeuronId> batchIds;
 
-  LinkArena linkArena;
-  ContinuationIndex continuations;
-  StatisticTotals totals;
+  // ---- Reading ----
+  bool holds(NeuronId id) const { return id >= 0 && static_cast<std::size_t>(id) < neurons.size(); }
+  const Neuron& at(NeuronId id) const {
+    assert(holds(id));
+    return neurons.value_[static_cast<std::size_t>(id)];
+  }
+  // Invalidated by the next createNeuron().
+  std::span<const NeuronId> linksOf(NeuronId id) const { return linkArena_.view(at(id).links); }
+  // The word neuron of `token`, or kNoNeuron. Exact: no case folding or trimming.
+  NeuronId findWord(const std::u16string& token) const;
+  // The token of word neuron `id`, or nullptr when `id` is none.
+  const std::u16string* tokenOf(NeuronId id) const;
+  // The continuation of `context` whose lastWord is `word`, first in list
+  // order, or kNoNeuron.
+  NeuronId findContinuation(NeuronId context, NeuronId word) const;
+  // Starts loading what findContinuation(context, word) will read after the
+  // context's record, so that look-ups known ahead overlap their cache misses.
+  // Cheapest when the context's record was prefetched a while before.
+  void prefetchContinuation(NeuronId context, NeuronId word) const;
+  const StatisticTotals& totals() const { return totals_; }
+  Statistics statistics() const;
   // Changes whenever the model is emptied or replaced, so that caches of
   // word-neuron ids (the corpus keeps one) know when they went stale.
-  std::uint64_t generation = 0;
+  std::uint64_t generation() const { return generation_; }
 
-  std::span<const NeuronId> linksOf(NeuronId id) const {
-    return linkArena.view(neurons[static_cast<std::size_t>(id)].links);
+  // Whether a list of `links` links is kept in the continuation index
+  // (shorter lists are scanned directly).
+  static bool indexes(std::uint32_t links) { return links > ContinuationIndex::kIndexedAfter; }
+
+  // ---- Changing ----
+  // Registers a token that findWord() does not know yet as a new word neuron.
+  NeuronId addWordNeuron(const std::u16string& token);
+  // Appends a composite neuron continuing `prefix` and links it from there.
+  // The arguments must be existing ids; nothing is checked or deduplicated.
+  NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord);
+  // Raises a neuron's activation by one, keeping the running totals exact.
+  void raiseActivation(NeuronId id);
+  // Raising a whole suffix chain in two steps (training.h): raiseChainHead()
+  // raises `id` alone but counts the raises of its whole chain in the
+  // totals; carryChainRaises() then hands what each neuron gained since
+  // `startActivations` were taken down to its suffix, from the last neuron
+  // to the first. Between the two the totals are exact and the activations
+  // below a chain head are not. Needs every suffix to precede its neuron.
+  void raiseChainHead(NeuronId id);
+  void carryChainRaises(const LargeTable<std::int32_t>& startActivations) noexcept;
+  // The generation's link search marks the way it came (generation.h).
+  void setSearchParent(NeuronId id, NeuronId parent) {
+    assert(holds(id));
+    neurons.value_[static_cast<std::size_t>(id)].searchParent = parent;
   }
-  Neuron& at(NeuronId id) { return neurons[static_cast<std::size_t>(id)]; }
-  const Neuron& at(NeuronId id) const { return neurons[static_cast<std::size_t>(id)]; }
+  // Distinct ids of the table that the statistics and the make-up leave out.
+  void setExcludedIds(std::vector<std::int32_t> ids);
+  // Makes room for `count` neurons in all; may throw, changes nothing then.
+  void reserveNeurons(std::size_t count) { neurons.value_.reserve(count); }
+  // Empties the model and names it "unnamed"; the corpus, batchIds and
+  // excludedIds stay.
+  void clear();
+  // Makes `staged` the model in a step that cannot fail; `staged` receives
+  // the previous model. The corpus stays, and the batch ids are dropped.
+  void replaceWith(Memory& staged) noexcept;
+
+ private:
+  friend class MemoryBuilder;
+  friend std::string derivedStateMismatch(const Memory& m);
+
+  Neuron& cell(NeuronId id) {
+    assert(holds(id));
+    return neurons.value_[static_cast<std::size_t>(id)];
+  }
+  NeuronId nextNeuronId() const;
+  void indexAllLinks(NeuronId context);
+
+  LinkArena linkArena_;
+  ContinuationIndex continuations_;
+  StatisticTotals totals_;
+  std::unordered_map<std::u16string, NeuronId> wordToId_;
+  std::unordered_map<NeuronId, std::u16string> idToWord_;
+  std::uint64_t generation_ = 0;
 };
 
 extern Memory memory;
@@ -229,42 +358,19 @@ extern Memory memory;
 // Neuron ids run from 0 to kMaxNeurons - 1.
 inline constexpr std::size_t kMaxNeurons = std::numeric_limits<NeuronId>::max();
 
-// Registers a token that wordToId does not hold yet as a new word neuron.
-NeuronId addWordNeuron(const std::u16string& token);
-
-// Appends a composite neuron continuing `prefix` and links it from there.
-// The arguments must be existing ids; nothing is checked or deduplicated.
-NeuronId createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWord);
-
-// The continuation of `context` whose lastWord is `word`, first in list
-// order, or kNoNeuron.
-NeuronId findContinuation(NeuronId context, NeuronId word);
-
-// Starts loading what findContinuation(context, word) will read after the
-// context's record, so that look-ups known ahead overlap their cache misses.
-// Cheapest when the context's record was prefetched a while before.
-void prefetchContinuation(NeuronId context, NeuronId word);
-
 // Activations are 32-bit and wrap rather than overflow.
 inline std::int32_t wrappingAdd(std::int32_t activation, std::uint32_t amount) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(activation) + amount);
 }
 
-// Raises a neuron's activation by one, keeping the running totals exact.
-void raiseActivation(NeuronId id);
-
-// Empties the model (neurons, vocabulary, word maps, batch ids), names it
-// "unnamed" and refreshes the statistics. The corpus, excludedIds and the
-// settings stay as they are.
+// Empties the process-wide model (memory.clear()) and its batch ids, and
+// refreshes the statistics texts. The corpus, excludedIds and the settings
+// stay as they are.
 void clearMemory();
 
 // Empties the corpus and the batch ids and refreshes the statistics; the
 // model stays as it is.
 void clearCorpus();
-
-// Makes the model built in `staged` the current one in a step that cannot
-// fail; `staged` receives the previous model. The loaded corpus stays.
-void replaceModel(Memory& staged) noexcept;
 
 struct Settings {
   bool lowerCase = false;

@@ -61,30 +61,36 @@ StatisticTotals countTotals(const Memory& m) {
   return totals;
 }
 
-void refreshStatistics() {
-  const StatisticTotals& totals = memory.totals;
+Statistics Memory::statistics() const {
+  const std::int64_t tableSize = static_cast<std::int64_t>(neurons.size());
+  const std::int64_t excluded = static_cast<std::int64_t>(excludedIds.size());
+  Statistics s;
+  s.linkCount = wrap32(totals_.linkCount);
+  s.orderSum = wrap32(totals_.orderSum);
+  s.activationSum = wrap32(totals_.activationSum);
+  s.maxOrder = totals_.maxOrder;
+  s.neuronCount = wrap32(tableSize - excluded);
+  const Averages avg = averagesOf(totals_, s.neuronCount);
+  s.avgConnection = avg.connection;
+  s.avgOrder = avg.order;
+  s.avgActivation = avg.activation;
+  return s;
+}
+
+void refreshStatistics(const Memory& memory) {
+  const Statistics s = memory.statistics();
+  const StatisticTotals& totals = memory.totals();
   const auto tableSize = static_cast<std::int64_t>(memory.neurons.size());
   const auto excluded = static_cast<std::int64_t>(memory.excludedIds.size());
-
-  memory.linkCount = wrap32(totals.linkCount);
-  memory.orderSum = wrap32(totals.orderSum);
-  memory.activationSum = wrap32(totals.activationSum);
-  memory.maxOrder = totals.maxOrder;
-  memory.neuronCount = wrap32(tableSize - excluded);
-  Averages avg = averagesOf(totals, memory.neuronCount);
-  memory.avgConnection = avg.connection;
-  memory.avgOrder = avg.order;
-  memory.avgActivation = avg.activation;
-
   const std::int64_t megabytes = (7 * tableSize + excluded + totals.linkCount) * 8 / 1000000;
   MemoryInfoMap texts = {
       {u"model_name", memory.name},
-      {u"total_node", decimal(std::int64_t{memory.neuronCount})},
-      {u"total_cons", decimal(totals.linkCount + 2 * std::int64_t{memory.neuronCount})},
-      {u"avg_ftop", decimal(std::int64_t{avg.connection})},
-      {u"avg_count", decimal(std::int64_t{avg.activation})},
-      {u"avg_thresh", decimal(std::int64_t{avg.order})},
-      {u"max_thresh", decimal(std::int64_t{memory.maxOrder})},
+      {u"total_node", decimal(std::int64_t{s.neuronCount})},
+      {u"total_cons", decimal(totals.linkCount + 2 * std::int64_t{s.neuronCount})},
+      {u"avg_ftop", decimal(std::int64_t{s.avgConnection})},
+      {u"avg_count", decimal(std::int64_t{s.avgActivation})},
+      {u"avg_thresh", decimal(std::int64_t{s.avgOrder})},
+      {u"max_thresh", decimal(std::int64_t{s.maxOrder})},
       {u"mem_size", decimal(std::int64_t{wrap32(megabytes)}) + u" MB"},
       {u"data_load", decimal(std::uint64_t{memory.corpus.size()})}};
   std::lock_guard lock(infoMutex);

@@ -1,8 +1,9 @@
 // Memory statistics and the texts the info panel shows.
 //
-// refreshStatistics() derives the eight statistics fields of the Memory from
-// the running totals that creation and training keep (no pass over the
-// table) and publishes nine display texts in MemoryInfo. The training worker
+// Memory::statistics() derives the eight statistics from the running totals
+// that creation and training keep (no pass over the table);
+// refreshStatistics() publishes them for the process-wide memory as nine
+// display texts. The training worker
 // refreshes after each batch while the window reads the texts, so the map is
 // only reached through a copy taken under its lock.
 #pragma once
@@ -25,10 +26,13 @@ using MemoryInfoMap = std::map<std::u16string, std::u16string>;
 MemoryInfoMap memoryInfo();
 std::u16string memoryInfoText(const std::u16string& key);
 
-void refreshStatistics();
+// Publishes the texts of `m`; the window and the tool show the process-wide
+// memory's.
+void refreshStatistics(const Memory& m);
+inline void refreshStatistics() { refreshStatistics(memory); }
 
 // The totals a full pass over the neuron table gives. The running totals of
-// the Memory must always equal these; loading a file starts from them.
+// a Memory always equal these; building one starts from them.
 StatisticTotals countTotals(const Memory& m);
 
 }  // namespace corvane

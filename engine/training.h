@@ -13,7 +13,7 @@
 
 namespace corvane {
 
-// A run of batches over one model. Every token raises the activation of the
+// A run of batches over one model, `m`, which it alone uses meanwhile. Every token raises the activation of the
 // neuron it continues to and of that neuron's whole suffix chain; walking
 // the chain for every token is the largest cost of training (and grows with
 // the model's order: a corpus of one repeated character builds chains
@@ -27,7 +27,7 @@ class TrainingSession {
  public:
   // `tokens`: about how many corpus tokens the session will train, used to
   // make room for the neurons ahead.
-  explicit TrainingSession(std::size_t tokens);
+  TrainingSession(Memory& m, std::size_t tokens);
   ~TrainingSession();
   TrainingSession(const TrainingSession&) = delete;
   TrainingSession& operator=(const TrainingSession&) = delete;
@@ -37,8 +37,8 @@ class TrainingSession {
  private:
   bool recordStartActivations() noexcept;
   void settle() noexcept;
-  void deferChainRaise(NeuronId continuation);
 
+  Memory& memory_;
   bool deferring_ = false;
   // The activation of every neuron the model held when the session began;
   // neurons made since began at a new neuron's activation. What an
@@ -51,6 +51,6 @@ class TrainingSession {
 };
 
 // Trains one batch in a session of its own.
-void trainBatch(std::int32_t begin, std::int32_t end);
+void trainBatch(Memory& m, std::int32_t begin, std::int32_t end);
 
 }  // namespace corvane

@@ -9,9 +9,9 @@
 
 namespace corvane {
 
-TrainingRefusal checkTrainingAllowed() {
-  if (memory.corpus.size() < kMinimumCorpusTokens) return TrainingRefusal::SmallDataSize;
-  if (memory.neurons.size() > kMaximumNeuronsToStart) return TrainingRefusal::MaximumLimit;
+TrainingRefusal checkTrainingAllowed(const Memory& m) {
+  if (m.corpus.size() < kMinimumCorpusTokens) return TrainingRefusal::SmallDataSize;
+  if (m.neurons.size() > kMaximumNeuronsToStart) return TrainingRefusal::MaximumLimit;
   return TrainingRefusal::None;
 }
 
@@ -46,10 +46,10 @@ class RunFlagsReset {
 
 }  // namespace
 
-bool runTraining(const BatchObserver& afterBatch) {
-  const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size()));
+bool runTraining(Memory& m, const BatchObserver& afterBatch) {
+  const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(m.corpus.size()));
   RunFlagsReset resetOnFailure;
-  TrainingSession session(memory.corpus.size());
+  TrainingSession session(m, m.corpus.size());
   trainingActive = true;
   setStatusText("training...");
   taskRunning = true;
@@ -59,7 +59,7 @@ bool runTraining(const BatchObserver& afterBatch) {
       break;
     }
     session.trainBatch(batches[k].begin, batches[k].end);
-    refreshStatistics();
+    refreshStatistics(m);
     progressPercent = static_cast<std::int32_t>(static_cast<double>(k + 1) / static_cast<double>(batches.size()) * 100.0);
     if (afterBatch) afterBatch(k + 1, batches.size());
   }

@@ -12,6 +12,8 @@
 
 namespace corvane {
 
+class Memory;
+
 inline constexpr std::size_t kMinimumCorpusTokens = 10000;
 inline constexpr std::size_t kMaximumNeuronsToStart = 20000001;
 
@@ -22,16 +24,16 @@ struct RefusalMessage {
   const char* text;
 };
 
-TrainingRefusal checkTrainingAllowed();
+TrainingRefusal checkTrainingAllowed(const Memory& m);
 RefusalMessage refusalMessage(TrainingRefusal refusal);
 
 // Called after each trained batch, with the batches done and their total.
 using BatchObserver = std::function<void(std::size_t done, std::size_t total)>;
 
-// Trains every batch of the corpus unless stopped. Returns true when all
+// Trains every batch of `m`'s corpus into `m` unless stopped. Returns true when all
 // batches were trained without a stop request. An exception from a batch
 // (std::bad_alloc, std::length_error at the memory's limits) clears the run
 // flags and propagates; the model stays consistent (memory.h).
-bool runTraining(const BatchObserver& afterBatch = {});
+bool runTraining(Memory& m, const BatchObserver& afterBatch = {});
 
 }  // namespace corvane

@@ -20,18 +20,18 @@ bool adventurousCoin() {
   return r / 32767.0 > 0.9;
 }
 
-bool hasLinks(NeuronId id) { return memory.at(id).links.count != 0; }
+bool hasLinks(const Memory& memory, NeuronId id) { return memory.at(id).links.count != 0; }
 
 // A context without continuations falls back to shorter endings until one
 // has some, or the chain ends.
-NeuronId backOff(NeuronId id) {
-  while (!hasLinks(id) && memory.at(id).suffix != kNoNeuron) id = memory.at(id).suffix;
+NeuronId backOff(const Memory& memory, NeuronId id) {
+  while (!hasLinks(memory, id) && memory.at(id).suffix != kNoNeuron) id = memory.at(id).suffix;
   return id;
 }
 
 // Leaves contexts that allow only one continuation, so that long memorised
 // runs branch.
-NeuronId skipSingleContinuations(NeuronId id) {
+NeuronId skipSingleContinuations(const Memory& memory, NeuronId id) {
   while (memory.at(id).links.count == 1 && memory.at(id).suffix != kNoNeuron) id = memory.at(id).suffix;
   return id;
 }
@@ -41,7 +41,7 @@ void reserveForWalk(std::vector<NeuronId>& emitted, std::int32_t steps) {
   emitted.reserve(static_cast<std::size_t>(std::clamp(steps, 0, 1024)) + 1);
 }
 
-NeuronId pickContinuation(NeuronId context) {
+NeuronId pickContinuation(const Memory& memory, NeuronId context) {
   std::span<const NeuronId> links = memory.linksOf(context);
   return links[uniformIndex(walkEngine, links.size())];
 }
@@ -86,11 +86,17 @@ class TapeReader {
 // - at the chosen link (loaded): move along it and start loading the record.
 class LockstepWalk {
  public:
-  LockstepWalk(NeuronId start, std::int32_t steps, std::size_t tapeStart, std::vector<NeuronId>& emitted)
-      : emitted_(&emitted), current_(start), stepsLeft_(steps), tapeStart_(tapeStart), tapeEnd_(tapeStart) {
+  LockstepWalk(const Memory& m, NeuronId start, std::int32_t steps, std::size_t tapeStart,
+               std::vector<NeuronId>& emitted)
+      : memory_(&m),
+        emitted_(&emitted),
+        current_(start),
+        stepsLeft_(steps),
+        tapeStart_(tapeStart),
+        tapeEnd_(tapeStart) {
     emitted.clear();
     reserveForWalk(emitted, steps);
-    __builtin_prefetch(&memory.at(start));
+    __builtin_prefetch(&m.at(start));
   }
 
   bool done() const { return done_; }
@@ -107,6 +113,7 @@ class LockstepWalk {
 
  private:
   void leaveNeuron(DrawTape& tape) {
+    const Memory& memory = *memory_;
     const Neuron& reached = memory.at(current_);
     if (!started_) {
       started_ = true;
@@ -114,14 +121,14 @@ class LockstepWalk {
     } else {
       emitted_->push_back(reached.lastWord);
     }
-    const NeuronId context = stepsLeft_ > 0 ? backOff(current_) : kNoNeuron;
-    if (context == kNoNeuron || !hasLinks(context)) {
+    const NeuronId context = stepsLeft_ > 0 ? backOff(memory, current_) : kNoNeuron;
+    if (context == kNoNeuron || !hasLinks(memory, context)) {
       done_ = true;
       return;
     }
-    const LinkRange& links = memory.at(context).links;
+    const std::span<const NeuronId> links = memory.linksOf(context);
     TapeReader reader(tape, tapeEnd_);
-    chosen_ = memory.linkArena.view(links).data() + uniformIndexFrom(reader, links.count);
+    chosen_ = links.data() + uniformIndexFrom(reader, links.size());
     tapeEnd_ = reader.position();
     __builtin_prefetch(chosen_);
   }
@@ -130,9 +137,10 @@ class LockstepWalk {
     current_ = *chosen_;
     chosen_ = nullptr;
     --stepsLeft_;
-    __builtin_prefetch(&memory.at(current_));
+    __builtin_prefetch(&memory_->at(current_));
   }
 
+  const Memory* memory_;
   std::vector<NeuronId>* emitted_;
   NeuronId current_;
   std::int32_t stepsLeft_;
@@ -156,25 +164,20 @@ void runInLockstep(std::span<LockstepWalk> walks, DrawTape& tape) {
 
 }  // namespace
 
-NeuronId findWord(const std::u16string& token) {
-  auto found = memory.wordToId.find(token);
-  return found == memory.wordToId.end() ? kNoNeuron : found->second;
-}
-
-std::vector<NeuronId> walkFrom(NeuronId start, std::int32_t steps, bool adventurous) {
+std::vector<NeuronId> walkFrom(const Memory& memory, NeuronId start, std::int32_t steps, bool adventurous) {
   std::vector<NeuronId> emitted;
   reserveForWalk(emitted, steps);
   if (memory.at(start).order == 1) emitted.push_back(start);
 
   NeuronId current = start;
   for (std::int32_t step = 0; step < steps; ++step) {
-    current = backOff(current);
-    if (!hasLinks(current)) break;
+    current = backOff(memory, current);
+    if (!hasLinks(memory, current)) break;
     if (adventurous && adventurousCoin()) {
-      current = skipSingleContinuations(current);
-      if (!hasLinks(current)) break;
+      current = skipSingleContinuations(memory, current);
+      if (!hasLinks(memory, current)) break;
     }
-    current = pickContinuation(current);
+    current = pickContinuation(memory, current);
     emitted.push_back(memory.at(current).lastWord);
   }
   return emitted;
@@ -186,7 +189,8 @@ std::vector<NeuronId> walkFrom(NeuronId start, std::int32_t steps, bool adventur
 // after it run again from where it really ended, in smaller groups for a
 // while, so that a model full of dead ends costs little more than walking
 // one by one.
-std::vector<std::vector<NeuronId>> walkEachFrom(std::span<const NeuronId> starts, std::int32_t steps) {
+std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& memory, std::span<const NeuronId> starts,
+                                                std::int32_t steps) {
   constexpr std::size_t kLargestGroup = 16;
   std::vector<std::vector<NeuronId>> walks(starts.size());
   std::mt19937& engine = walkEngine.get();
@@ -198,7 +202,7 @@ std::vector<std::vector<NeuronId>> walkEachFrom(std::span<const NeuronId> starts
     const std::size_t size = std::min(groupSize, starts.size() - settled);
     group.clear();
     for (std::size_t k = 0; k < size; ++k)
-      group.emplace_back(starts[settled + k], steps, tapePosition + k * drawsExpected, walks[settled + k]);
+      group.emplace_back(memory, starts[settled + k], steps, tapePosition + k * drawsExpected, walks[settled + k]);
     runInLockstep(group, tape);
     std::size_t kept = 0;
     for (; kept < size && group[kept].tapeStart() == tapePosition; ++kept) tapePosition = group[kept].tapeEnd();
@@ -209,13 +213,10 @@ std::vector<std::vector<NeuronId>> walkEachFrom(std::span<const NeuronId> starts
   return walks;
 }
 
-std::u16string decodeTokens(std::span<const NeuronId> ids) { return decodeTokens(memory, ids); }
-
 std::u16string decodeTokens(const Memory& m, std::span<const NeuronId> ids) {
   std::u16string text;
   for (NeuronId id : ids) {
-    auto found = m.idToWord.find(id);
-    if (found != m.idToWord.end()) text += found->second;
+    if (const std::u16string* token = m.tokenOf(id)) text += *token;
   }
   return text;
 }

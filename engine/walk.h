@@ -16,27 +16,23 @@
 
 namespace corvane {
 
-struct Memory;
+class Memory;
 extern RandomEngine walkEngine;
-
-// The word neuron of `token`, or kNoNeuron. Exact: no case folding or
-// trimming.
-NeuronId findWord(const std::u16string& token);
 
 // Walks up to `steps` continuations from `start` and returns the word
 // neurons of the tokens emitted, at most steps + 1 of them: a walk from a
 // word neuron starts with that word, a walk from a composite neuron emits
 // only what follows it. Ends early when no shorter context continues.
-std::vector<NeuronId> walkFrom(NeuronId start, std::int32_t steps, bool adventurous);
+std::vector<NeuronId> walkFrom(const Memory& m, NeuronId start, std::int32_t steps, bool adventurous);
 
 // The same walks, numbers drawn and state of walkEngine afterwards as
-// walkFrom(start, steps, false) for each start in turn, but with the
+// walkFrom(m, start, steps, false) for each start in turn, but with the
 // memory accesses of several walks overlapped.
-std::vector<std::vector<NeuronId>> walkEachFrom(std::span<const NeuronId> starts, std::int32_t steps);
+std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& m, std::span<const NeuronId> starts,
+                                                std::int32_t steps);
 
 // The tokens of `ids` joined with nothing between; ids without a token are
-// skipped. The first form reads the process-wide memory.
-std::u16string decodeTokens(std::span<const NeuronId> ids);
+// skipped.
 std::u16string decodeTokens(const Memory& m, std::span<const NeuronId> ids);
 
 }  // namespace corvane

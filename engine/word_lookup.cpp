@@ -44,8 +44,8 @@ bool isPlain(std::u16string_view token) { return core(token).size() == token.siz
 std::u16string foldedCore(std::u16string_view text) { return lowerCased(core(text)); }
 
 std::int32_t activationOf(const Memory& m, const std::u16string& token) {
-  const auto found = m.wordToId.find(token);
-  return found == m.wordToId.end() ? 0 : m.at(found->second).activation;
+  const NeuronId id = m.findWord(token);
+  return id == kNoNeuron ? 0 : m.at(id).activation;
 }
 
 std::size_t allowedDistance(std::size_t letters) { return letters <= 4 ? 1 : letters <= 8 ? 2 : 3; }
@@ -83,7 +83,7 @@ WordMatch resolveWord(const Memory& m, std::u16string_view typed) {
   match.token = match.typed;
   if (match.typed.empty()) return match;
   match.kind = WordMatch::Kind::Exact;
-  if (m.wordToId.contains(match.typed)) return match;
+  if (m.findWord(match.typed) != kNoNeuron) return match;
 
   match.kind = WordMatch::Kind::Unknown;
   const std::u16string key = foldedCore(match.typed);

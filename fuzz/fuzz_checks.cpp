@@ -6,6 +6,7 @@
 
 #include "engine/generation.h"
 #include "engine/memory.h"
+#include "engine/memory_check.h"
 #include "engine/random.h"
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
@@ -23,7 +24,7 @@ constexpr std::int32_t kSearchBudget = 2000;
 constexpr std::size_t kBatchTokens = 400;
 
 void resetEngine() {
-  memory.excludedIds.clear();
+  memory.setExcludedIds({});
   memory.corpus.clear();
   clearMemory();
   settings = defaultSettings;
@@ -35,9 +36,9 @@ void resetEngine() {
 
 // A model to compare with after a refused load: two words and their pair.
 void loadBaseline() {
-  const NeuronId a = addWordNeuron(u"base");
-  const NeuronId b = addWordNeuron(u"line");
-  createNeuron(a, b, b);
+  const NeuronId a = memory.addWordNeuron(u"base");
+  const NeuronId b = memory.addWordNeuron(u"line");
+  memory.createNeuron(a, b, b);
 }
 
 bool isBaseline() {
@@ -45,20 +46,15 @@ bool isBaseline() {
          memory.linksOf(0).size() == 1 && memory.name == u"unnamed";
 }
 
-std::string totalsAgree() {
-  const StatisticTotals counted = countTotals(memory);
-  const StatisticTotals& kept = memory.totals;
-  if (counted.orderSum != kept.orderSum || counted.activationSum != kept.activationSum ||
-      counted.linkCount != kept.linkCount || counted.maxOrder != kept.maxOrder)
-    return "the running totals disagree with the neuron table";
-  return "";
-}
+// Every derived field (the totals, the index, the word maps, the chain
+// lengths) as building the model anew from its stored parts gives it.
+std::string derivedStateWhole() { return derivedStateMismatch(memory); }
 
 // One batch over `corpus`, as a training run trains it.
 void trainOneBatch(const Corpus& corpus) {
   memory.corpus = corpus;
   trainingActive = true;
-  trainBatch(0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
+  trainBatch(memory, 0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
   trainingActive = false;
   refreshStatistics();
 }
@@ -84,19 +80,19 @@ std::string reloadsWhatItWrites() {
   } catch (const MemoryFileError& e) {
     return std::string("the model wrote a file the loader refuses: ") + e.what();
   }
-  return totalsAgree();
+  return derivedStateWhole();
 }
 
 std::string exerciseLoadedModel() {
-  if (std::string problem = totalsAgree(); !problem.empty()) return problem;
+  if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
   refreshStatistics();
   if (!memory.vocabulary.empty()) {
     const std::u16string& topic = memory.vocabulary.front();
     const std::u16string& target = memory.vocabulary.back();
-    generateText(topic, u"", true);
-    generateText(topic, target, false);
+    generateText(memory, topic, u"", true);
+    generateText(memory, topic, target, false);
     settings.linkOrder = 1;
-    generateText(target, topic, false);
+    generateText(memory, target, topic, false);
   }
   trainOneBatch(repeatedVocabulary());
   return reloadsWhatItWrites();
@@ -131,7 +127,7 @@ std::string checkCorpusFile(std::string_view bytes) {
   }
   if (joined != text) return "the tokens do not join back to the text";
   trainOneBatch(corpus);
-  if (std::string problem = totalsAgree(); !problem.empty()) return problem;
+  if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
   return reloadsWhatItWrites();
 }
 

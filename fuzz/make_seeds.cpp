@@ -31,7 +31,7 @@ void trainText(const std::u16string& text, std::int32_t threshold, bool limitLay
   settings.limitLayers = limitLayers;
   trainingActive = true;
   for (const TrainingBatch& batch : splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size())))
-    trainBatch(batch.begin, batch.end);
+    trainBatch(memory, batch.begin, batch.end);
   trainingActive = false;
   refreshStatistics();
 }
@@ -41,7 +41,7 @@ void saveModel(const fs::path& path) {
 }
 
 void fresh() {
-  memory.excludedIds.clear();
+  memory.setExcludedIds({});
   clearMemory();
   settings = defaultSettings;
 }
@@ -49,8 +49,8 @@ void fresh() {
 void writeMemorySeeds(const fs::path& folder) {
   fs::create_directories(folder);
   fresh();
-  addWordNeuron(u"a");
-  addWordNeuron(u"b");
+  memory.addWordNeuron(u"a");
+  memory.addWordNeuron(u"b");
   refreshStatistics();
   saveModel(folder / "two_words.mem");
 
@@ -69,8 +69,8 @@ void writeMemorySeeds(const fs::path& folder) {
   trainText(verse + verse, 1, true);
   seedRandomSources(3);
   settings.maxSearch = 1000;
-  generateText(u"the", u"earth", false);  // leaves searchParent fields set
-  memory.excludedIds = {2, 5};
+  generateText(memory, u"the", u"earth", false);  // leaves searchParent fields set
+  memory.setExcludedIds({2, 5});
   refreshStatistics();
   saveModel(folder / "searched_excluded.mem");
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/memory.h"
+#include "engine/memory_builder.h"
 #include "engine/statistics.h"
 #include "persistence/file_io.h"
 #include "persistence/save_target.h"
@@ -120,17 +121,18 @@ class Writer {
 
 void writeModel(Writer& out, const Memory& m) {
   out.string(m.name);
-  for (std::int32_t statistic : {m.neuronCount, m.linkCount, m.orderSum, m.activationSum, m.maxOrder,
-                                 m.avgConnection, m.avgOrder, m.avgActivation})
+  const Statistics s = m.statistics();
+  for (std::int32_t statistic : {s.neuronCount, s.linkCount, s.orderSum, s.activationSum, s.maxOrder,
+                                 s.avgConnection, s.avgOrder, s.avgActivation})
     out.value(statistic);
-  out.list(std::span<const std::int32_t>(m.excludedIds));
+  out.list(std::span<const std::int32_t>(*m.excludedIds));
   out.count(m.vocabulary.size());
   for (const std::u16string& token : m.vocabulary) out.string(token);
-  out.list(std::span<const NeuronId>(m.wordNeuronIds));
+  out.list(std::span<const NeuronId>(*m.wordNeuronIds));
   out.count(m.neurons.size());
   for (const Neuron& neuron : m.neurons) out.value(fileRecordOf(neuron));
   out.count(m.neurons.size());
-  for (const Neuron& neuron : m.neurons) out.list(m.linkArena.view(neuron.links));
+  for (std::size_t j = 0; j < m.neurons.size(); ++j) out.list(m.linksOf(static_cast<NeuronId>(j)));
   out.flush();
 }
 
@@ -304,23 +306,48 @@ struct Refusal {
 // shorter prefix and suffix and a word as last word, its suffix chain ends at
 // that word, and it continues its list's owner by one token. Whatever passes
 // can be trained on and saves to a file that passes again. Offsets point at
-// the offending entry. Messages are only put together for a refusal.
+// the offending entry. Messages are only put together for a refusal. The
+// loader parses and checks; the MemoryBuilder derives the rest.
+//
+// Threads. In a file of kThreadedFileBytes or more, two steps run beside the
+// reading, each on a thread of its own; in a smaller one each runs where
+// its future is asked for. What each writes, phase by phase:
+//
+//   phase               | reading thread (load())           | aside
+//   --------------------+-----------------------------------+------------------------------------
+//   1 head, vocabulary, | name, excludedIds, vocabulary,    | -
+//     word ids          | wordNeuronIds                     |
+//   2 records           | every record's stored fields,     | word maps (fillWordMaps): the
+//                       | shapes_                           | builder's two maps, nothing else
+//   3 link lists        | every record's `links`, the       | record checks and chainLength of
+//                       | arena's link slots; then the      | every record (chainLengthFromEarlier
+//                       |                                   | as checked, computeChainLengths);
+//                       | lastWord slots (placeLastWords),  | the index (indexLongLists): the
+//                       | linkRefusal_                      | index, indexingFailure_
+//   4 checks, totals    | the totals (countTotals)          | -
+//
+// The steps aside only read what an earlier phase finished: the word maps
+// read phase 1, the record checks the records' stored fields and shapes_
+// (phase 2), the index the link slots and shapes_. A record's `links` and
+// its `chainLength` are separate members of it, so the reading thread and
+// the checks never write the same bytes. The phases meet where load() asks
+// the futures for their results: the index's at the end of phase 3, the
+// checks' and the word maps' in phase 4, before anything they read is freed
+// and before the builder hands the model over.
 class ModelLoader {
  public:
-  ModelLoader(Reader& in, Memory& m) : in_(in), m_(m), threaded_(in.remaining() >= kThreadedFileBytes) {}
+  ModelLoader(Reader& in, MemoryBuilder& b) : in_(in), b_(b), threaded_(in.remaining() >= kThreadedFileBytes) {}
 
-  // The word maps and the record checks only read what is complete when
-  // they start, so in a large file they run beside the reading that
-  // follows. Their refusals are reported in the order a single pass would
-  // meet them; the futures join their threads before anything they read is
-  // freed.
+  // Refusals are reported in the order a single pass would meet them.
   void load() {
     readHead();
     readVocabulary();
     readWordNeuronIds();
     std::future<void> wordMaps = aside([this] { fillWordMaps(); });
     readNeuronRecords();
-    std::future<void> recordChecks = aside([this] { checkRecords(); });
+    std::future<void> recordChecks = aside([this] {
+      if (!checkRecords()) b_.computeChainLengths();  // the checks made every chain end
+    });
     readLinkLists();
     if (in_.remaining() != 0)
       in_.fail(describe(in_.remaining()) + " unexpected bytes after the last link list", in_.offset());
@@ -331,7 +358,18 @@ class ModelLoader {
     LargeTable<Shape>().swap(shapes_);
     wordMaps.get();
     if (indexingFailure_) std::rethrow_exception(indexingFailure_);
-    m_.totals = countTotals(m_);
+    b_.countTotals();
+  }
+
+  // What the builder asks of its source: the lastWord kept beside a link,
+  // checked in list order, or only read for the index.
+  NeuronId lastWordOf(std::size_t j, std::uint64_t i, std::uint32_t k, NeuronId child) {
+    // Wide: the records are checked after the links, and an order may be the largest int.
+    return checkedLink(j, i, k, child, std::int64_t{records()[j].order} + 1);
+  }
+  NeuronId lastWordOf(NeuronId child) const { return inTable(child) ? lastTokenOf(child) : kNoNeuron; }
+  void prefetch(NeuronId id) const {
+    if (inTable(id)) __builtin_prefetch(&shapes_[static_cast<std::size_t>(id)]);
   }
 
  private:
@@ -350,16 +388,18 @@ class ModelLoader {
     throw MemoryFileError(what + " at offset " + describe(at));
   }
 
+  const LargeTable<Neuron>& records() const { return b_.records(); }
+
   // ---- reading ----
 
+  // The stored statistics are read past: the model's own are computed from
+  // what it holds.
   void readHead() {
-    m_.name.clear();  // a new Memory is "unnamed"
-    in_.append(m_.name, nameLength());
-    std::int32_t* statistics[] = {&m_.neuronCount, &m_.linkCount,     &m_.orderSum, &m_.activationSum,
-                                  &m_.maxOrder,    &m_.avgConnection, &m_.avgOrder, &m_.avgActivation};
-    for (std::int32_t* statistic : statistics) *statistic = in_.value<std::int32_t>();
+    b_.name().clear();  // a new Memory is "unnamed"
+    in_.append(b_.name(), nameLength());
+    for (int k = 0; k < 8; ++k) (void)in_.value<std::int32_t>();
     excludedAt_ = in_.offset();
-    in_.list(m_.excludedIds, "excluded id", kIdLimit);
+    in_.list(b_.excludedIds(), "excluded id", kIdLimit);
   }
 
   // The first 8 bytes of a text file, a picture or a program, read as the
@@ -381,7 +421,7 @@ class ModelLoader {
     const std::uint64_t vocabularySize = in_.count("vocabulary", sizeof(std::uint64_t), kIdLimit);
     for (std::uint64_t k = 0; k < vocabularySize; ++k) {
       const std::uint64_t at = in_.offset();
-      std::u16string& token = m_.vocabulary.emplace_back();
+      std::u16string& token = b_.vocabulary().emplace_back();
       in_.list(token, "token");
       if (token.empty()) in_.fail("vocabulary token " + describe(k) + " is empty", at);
     }
@@ -390,17 +430,17 @@ class ModelLoader {
   void readWordNeuronIds() {
     const std::uint64_t at = wordIdsAt_ = in_.offset();
     const std::uint64_t count = in_.count("word neuron id", sizeof(NeuronId));
-    if (count != m_.vocabulary.size())
-      in_.fail("file holds " + describe(count) + " word neuron ids for " + describe(m_.vocabulary.size()) +
+    if (count != b_.vocabulary().size())
+      in_.fail("file holds " + describe(count) + " word neuron ids for " + describe(b_.vocabulary().size()) +
                    " vocabulary tokens",
                at);
-    in_.append(m_.wordNeuronIds, count);
+    in_.append(b_.wordNeuronIds(), count);
   }
 
   void readNeuronRecords() {
     recordsAt_ = in_.offset();
     const std::uint64_t recordCount = in_.count("neuron record", kRecordBytes, kIdLimit);
-    auto& neurons = m_.neurons;
+    auto& neurons = b_.records();
     reserveTable(neurons, recordCount);
     reserveTable(shapes_, recordCount);
     const BackgroundCommit neuronPages = commitInBackground(neurons);
@@ -424,84 +464,33 @@ class ModelLoader {
   // into their place; their lastWords follow once every link is known.
   void readLinkLists() {
     const std::uint64_t at = linksAt_ = in_.offset();
-    const std::uint64_t neurons = m_.neurons.size();
+    const std::uint64_t neurons = records().size();
     const std::uint64_t listCount = in_.count("link list", sizeof(std::uint64_t));
     if (listCount != neurons)
       in_.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
     // A block holds less than twice its links: reserved ahead, the arena
     // never moves while it fills. Only the blocks taken are committed.
-    m_.linkArena.reserveBlocks(static_cast<std::size_t>(std::min<std::uint64_t>(2 * neurons, LinkArena::kMaxSlots / 2)));
-    std::vector<LongList> longLists;
-    std::uint64_t links = 0, indexedLinks = 0;
+    b_.reserveLinkSlots(static_cast<std::size_t>(std::min<std::uint64_t>(2 * neurons, LinkArena::kMaxSlots / 2)));
+    std::uint64_t links = 0;
     for (std::size_t j = 0; j < neurons; ++j) {
       const Limit linksLeft{neurons - links, "the links left for the neurons"};
       const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
-      LinkRange& range = m_.neurons[j].links;
-      m_.linkArena.reserve(range, static_cast<std::uint32_t>(count));
-      in_.copyTo(m_.linkArena.linksToFill(range), count);
-      if (count > ContinuationIndex::kIndexedAfter) {
-        longLists.push_back({static_cast<NeuronId>(j), range});
-        indexedLinks += count;
-      }
+      in_.copyTo(b_.reserveLinks(j, static_cast<std::uint32_t>(count)), count);
       links += count;
     }
     // The index needs only the links and the shapes of the neurons they
     // lead to, so it is built beside the placing of the lastWords.
-    std::future<void> indexing = aside([&] { indexLongLists(longLists, indexedLinks); });
-    placeLastWords();
+    std::future<void> indexing = aside([&] { indexLongLists(); });
+    b_.placeLastWords(*this);
     indexing.get();
   }
 
-  // A list long enough for the continuation index, and its neuron.
-  struct LongList {
-    NeuronId context;
-    LinkRange links;
-  };
-
-  // Fills the continuation index as a pass over the placed lists would. A
-  // failure waits in indexingFailure_, to be reported after every refusal.
-  void indexLongLists(const std::vector<LongList>& lists, std::uint64_t links) noexcept {
+  // A failure waits in indexingFailure_, to be reported after every refusal.
+  void indexLongLists() noexcept {
     try {
-      m_.continuations.reserve(static_cast<std::size_t>(links));
-      std::vector<NeuronId> lastWords;
-      for (std::size_t l = 0; l < lists.size(); ++l) {
-        if (l + 1 < lists.size()) prefetchFirstShapes(m_.linkArena.view(lists[l + 1].links));
-        const std::span<const NeuronId> ids = m_.linkArena.view(lists[l].links);
-        lastWords.resize(ids.size());
-        for (std::size_t k = 0; k < ids.size(); ++k) {
-          if (k + kAhead < ids.size()) prefetchShape(ids[k + kAhead]);
-          lastWords[k] = lastWordOfLink(ids[k]);
-        }
-        m_.continuations.insertList(lists[l].context, ids, lastWords);
-      }
+      b_.indexLongLists(*this);
     } catch (...) {
       indexingFailure_ = std::current_exception();
-    }
-  }
-
-  void prefetchFirstShapes(std::span<const NeuronId> ids) const {
-    for (std::size_t k = 0; k < std::min(kAhead, ids.size()); ++k) prefetchShape(ids[k]);
-  }
-
-  // Puts every link's lastWord beside it, in file order, loading the shapes
-  // of the neurons a few links ahead. About half the neurons have no links,
-  // so looking twice as many neurons ahead looks about as many links ahead.
-  void placeLastWords() {
-    constexpr std::size_t kNeuronsAhead = 2 * kAhead;
-    const std::size_t neurons = m_.neurons.size();
-    for (std::size_t j = 0; j < std::min(kNeuronsAhead, neurons); ++j)
-      prefetchFirstShapes(m_.linkArena.view(m_.neurons[j].links));
-    std::uint64_t i = 0;
-    for (std::size_t j = 0; j < neurons; ++j) {
-      if (j + kNeuronsAhead < neurons) prefetchFirstShapes(m_.linkArena.view(m_.neurons[j + kNeuronsAhead].links));
-      const LinkRange& range = m_.neurons[j].links;
-      const std::span<const NeuronId> ids = m_.linkArena.view(range);
-      // Wide: the records are checked after the links, and an order may be the largest int.
-      const std::int64_t childOrder = std::int64_t{m_.neurons[j].order} + 1;
-      for (std::uint32_t k = 0; k < range.count; ++k, ++i) {
-        if (k + kAhead < ids.size()) prefetchShape(ids[k + kAhead]);
-        m_.linkArena.setLastWord(range, k, checkedLink(j, i, k, ids[k], childOrder));
-      }
     }
   }
 
@@ -521,11 +510,8 @@ class ModelLoader {
                                    std::to_string(orderOf(child)) + ", not " + std::to_string(childOrder),
                                at};
     }
-    return lastWordOfLink(child);
+    return lastWordOf(child);
   }
-
-  // What the arena keeps beside a link (a link outside the table is refused).
-  NeuronId lastWordOfLink(NeuronId child) const { return inTable(child) ? lastTokenOf(child) : kNoNeuron; }
 
   // ---- checking ----
 
@@ -546,10 +532,11 @@ class ModelLoader {
 
   // Distinct ids inside the table, so that the statistics' count of the
   // neurons left never goes below zero.
-  void checkExcludedIds() const {
+  void checkExcludedIds() {
     std::vector<bool> seen(shapes_.size());
-    for (std::size_t k = 0; k < m_.excludedIds.size(); ++k) {
-      const std::int32_t id = m_.excludedIds[k];
+    const std::vector<std::int32_t>& excluded = b_.excludedIds();
+    for (std::size_t k = 0; k < excluded.size(); ++k) {
+      const std::int32_t id = excluded[k];
       const std::uint64_t at = excludedAt_ + 8 + 4 * k;
       if (!inTable(id)) refuse("excluded id " + describe(k) + outsideTheTable(id), at);
       if (seen[static_cast<std::size_t>(id)]) refuse("excluded id " + describe(k) + " repeats " + std::to_string(id), at);
@@ -557,9 +544,10 @@ class ModelLoader {
     }
   }
 
-  void checkWordNeuronIds() const {
-    for (std::size_t k = 0; k < m_.wordNeuronIds.size(); ++k) {
-      const NeuronId id = m_.wordNeuronIds[k];
+  void checkWordNeuronIds() {
+    const std::vector<NeuronId>& ids = b_.wordNeuronIds();
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      const NeuronId id = ids[k];
       const std::uint64_t at = wordIdsAt_ + 8 + 4 * k;
       const std::string what = "word neuron id of vocabulary entry ";
       if (!inTable(id)) refuse(what + describe(k) + outsideTheTable(id), at);
@@ -567,25 +555,28 @@ class ModelLoader {
     }
   }
 
-  void checkRecords() const {
-    const std::size_t n = m_.neurons.size();
+  // Answers whether every chain length is known.
+  bool checkRecords() {
+    bool chainsKnown = true;
+    const std::size_t n = records().size();
     for (std::size_t j = 0; j < n; ++j) {
       if (j + kAhead < n) {
-        const Neuron& ahead = m_.neurons[j + kAhead];
-        prefetchShape(ahead.prefix);
-        prefetchShape(ahead.suffix);
-        prefetchShape(ahead.lastWord);
+        const Neuron& ahead = records()[j + kAhead];
+        prefetch(ahead.prefix);
+        prefetch(ahead.suffix);
+        prefetch(ahead.lastWord);
+        if (ahead.suffix >= 0 && static_cast<std::size_t>(ahead.suffix) < j)
+          __builtin_prefetch(&records()[static_cast<std::size_t>(ahead.suffix)]);
       }
       checkRecord(j);
+      chainsKnown &= b_.chainLengthFromEarlier(j);  // a suffix checked before it ends its chain
     }
+    return chainsKnown;
   }
   static constexpr std::size_t kAhead = 16;
-  void prefetchShape(NeuronId id) const {
-    if (inTable(id)) __builtin_prefetch(&shapes_[static_cast<std::size_t>(id)]);
-  }
 
   void checkRecord(std::size_t j) const {
-    const Neuron& r = m_.neurons[j];
+    const Neuron& r = records()[j];
     const std::uint64_t at = recordsAt_ + 8 + j * kRecordBytes;
     const auto where = [j] { return "neuron " + describe(j); };
     if (r.id != static_cast<std::int64_t>(j)) refuse(where() + " has id " + std::to_string(r.id), at);
@@ -613,20 +604,17 @@ class ModelLoader {
   // A token or a word neuron listed twice would make the two word maps
   // disagree with the vocabulary.
   void fillWordMaps() {
-    m_.wordToId.reserve(m_.vocabulary.size());
-    m_.idToWord.reserve(m_.vocabulary.size());
-    for (std::size_t k = 0; k < m_.vocabulary.size(); ++k) {
-      const std::uint64_t at = wordIdsAt_ + 8 + 4 * k;
-      if (!m_.wordToId.emplace(m_.vocabulary[k], m_.wordNeuronIds[k]).second)
-        refuse("vocabulary token " + describe(k) + " repeats an earlier token", at);
-      if (!m_.idToWord.emplace(m_.wordNeuronIds[k], m_.vocabulary[k]).second)
-        refuse("word neuron id of vocabulary entry " + describe(k) + " repeats " + std::to_string(m_.wordNeuronIds[k]),
-               at);
-    }
+    const std::optional<MemoryBuilder::WordRepeat> repeat = b_.fillWordMaps();
+    if (!repeat) return;
+    const std::size_t k = repeat->entry;
+    const std::uint64_t at = wordIdsAt_ + 8 + 4 * k;
+    if (repeat->token) refuse("vocabulary token " + describe(k) + " repeats an earlier token", at);
+    refuse("word neuron id of vocabulary entry " + describe(k) + " repeats " + std::to_string(b_.wordNeuronIds()[k]),
+           at);
   }
 
   Reader& in_;
-  Memory& m_;
+  MemoryBuilder& b_;
   const bool threaded_;
   LargeTable<Shape> shapes_;
   std::optional<Refusal> linkRefusal_;
@@ -656,16 +644,17 @@ int reportingFailures(const std::string& path, const char* verb, Operation&& ope
 // Reads, checks and builds the model aside, then makes it the current one.
 int loadModel(FillFunction fill, std::uint64_t size, const std::string& name) {
   return reportingFailures(name, "load", [&] {
-    Memory staged;
+    MemoryBuilder builder;
     try {
       Reader in(std::move(fill), size);
-      ModelLoader(in, staged).load();
+      ModelLoader(in, builder).load();
     } catch (const NotAMemoryFile& e) {
       throw MemoryFileError("'" + name + "' is not a memory file: " + e.what());
     } catch (const MemoryFileError& e) {
       throw MemoryFileError(refusalFor(name, e.what()));
     }
-    replaceModel(staged);
+    Memory staged = builder.finish();
+    memory.replaceWith(staged);
     return 1;
   });
 }

@@ -46,8 +46,8 @@ int saveMemory(const std::string& path, const std::vector<std::string>& inputs);
 void checkSaveTarget(const std::string& path, const std::vector<std::string>& inputs);
 
 // Replaces the model with the file's content after checking all of it.
-// Only regular files are read. Returns 1. The statistics fields take the
-// stored values; callers refresh them afterwards.
+// Only regular files are read. Returns 1. The stored statistics are not
+// kept: the model's are computed from what it holds, and written so.
 int loadMemory(const std::string& path);
 
 // What loadMemory does with the `size` bytes of `stream`; `name` stands for

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/memory.h"
+#include "engine/memory_builder.h"
+#include "engine/memory_check.h"
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
 #include "engine/training.h"
@@ -50,7 +52,7 @@ class TestFolder {
 
 // Puts every global back to its start-up state.
 inline void resetEngine() {
-  memory.excludedIds.clear();
+  memory.setExcludedIds({});
   memory.corpus.clear();
   clearMemory();
   settings = defaultSettings;
@@ -61,10 +63,21 @@ inline void resetEngine() {
   refreshStatistics();
 }
 
+// Rebuilds the process-wide model from its stored parts after `change`
+// has edited them (a MemoryBuilder&), as loading such a file would; the
+// corpus stays.
+template <typename Change>
+void rebuildModel(Change&& change) {
+  MemoryBuilder b = MemoryBuilder::from(memory);
+  change(b);
+  Memory rebuilt = b.build();
+  memory.replaceWith(rebuilt);
+}
+
 // Installs `corpus` and trains all of it, as a completed training run does.
 inline void trainCorpus(const Corpus& corpus) {
   memory.corpus = corpus;
-  runTraining();
+  runTraining(memory);
 }
 
 // "a b c" -> tokens a, b, c (the letters are the tokens, no spaces).

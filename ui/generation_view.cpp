@@ -70,7 +70,7 @@ void frameMain::OnGenerate(wxCommandEvent&) {
 
   const WordMatch topic = resolveWord(memory, ui::toU16(txtTopic->GetValue()));
   const WordMatch target = resolveWord(memory, ui::toU16(txtTarget->GetValue()));
-  const GeneratedText result = generateText(topic.token, target.token, settings.adventurous);
+  const GeneratedText result = generateText(memory, topic.token, target.token, settings.adventurous);
   writeParagraph(ui::toWx(result.text));
   formsTaken_ = formsTakenText(wordsUsed(topic, target));
   if (result.text.empty()) ui::prompts().tell(nothingWrittenText(result, wordsUsed(topic, target)), "Message");

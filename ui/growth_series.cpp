@@ -8,8 +8,8 @@ GrowthPoint growthPointOf(const Memory& m, std::int64_t tokens) {
   const auto neurons = static_cast<std::int64_t>(m.neurons.size()) - static_cast<std::int64_t>(m.excludedIds.size());
   return {.tokens = tokens,
           .neurons = neurons,
-          .links = m.totals.linkCount,
-          .avgOrder = neurons > 0 ? static_cast<double>(m.totals.orderSum) / static_cast<double>(neurons) : 0.0};
+          .links = m.totals().linkCount,
+          .avgOrder = neurons > 0 ? static_cast<double>(m.totals().orderSum) / static_cast<double>(neurons) : 0.0};
 }
 
 void GrowthSeries::clear() {

@@ -107,7 +107,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void DoStartALongTask();
 
   // The batch loop the worker runs; tests put a failing one in its place.
-  using TrainingLoop = bool (*)(const corvane::BatchObserver&);
+  using TrainingLoop = bool (*)(corvane::Memory&, const corvane::BatchObserver&);
   TrainingLoop trainingLoop = &corvane::runTraining;
 
   wxTimer timerAnimation;

@@ -44,7 +44,7 @@ int robotForDraw(int draw) {
 
 void frameMain::OnTrainModel(wxCommandEvent&) {
   using namespace corvane;
-  if (const TrainingRefusal refusal = checkTrainingAllowed(); refusal != TrainingRefusal::None) {
+  if (const TrainingRefusal refusal = checkTrainingAllowed(memory); refusal != TrainingRefusal::None) {
     const RefusalMessage message = refusalMessage(refusal);
     ui::prompts().tell(message.text, message.caption);
     return;
@@ -86,7 +86,7 @@ wxThread::ExitCode frameMain::Entry() {
     // The worker owns the corpus during the run; the batches are those
     // runTraining() trains, so batch `done` ends at its end.
     const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size()));
-    trainingLoop([&](std::size_t done, std::size_t) {
+    trainingLoop(memory, [&](std::size_t done, std::size_t) {
       unreported.push_back(ui::growthPointOf(memory, tokensBeforeRun_ + batches[done - 1].end));
       reportBatch(unreported);
     });

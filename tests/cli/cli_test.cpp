@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoCommand", "", 2, "subcommand"},
         FailureCase{"MisspeltCommand", "trian --out PATH/keep.mem PATH/small.txt", 2,
                     "corvane-cli: unknown command 'trian'; did you mean 'train'?"},
-        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info and generate"},
+        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info, generate and prune"},
         FailureCase{"MissingOut", "train PATH/small.txt", 2, "--out"},
         FailureCase{"BadThreshold", "train --threshold many --out PATH/x.mem PATH/small.txt", 2, "many"},
         FailureCase{"NegativeThreshold", "train --threshold -1 --out PATH/keep.mem " + genesis, 2,

@@ -61,7 +61,7 @@ TEST_P(GenerateRequestTest, PrintsWhatTheEngineGeneratesForTheSameSeed) {
   loadMemory(model());
   settings = request.settings;
   seedRandomSources(request.seed);
-  const GeneratedText expected = generateText(request.topic, request.target, request.settings.adventurous);
+  const GeneratedText expected = generateText(memory, request.topic, request.target, request.settings.adventurous);
 
   ASSERT_FALSE(expected.text.empty());
   EXPECT_EQ(result.exitCode, 0) << result.err;

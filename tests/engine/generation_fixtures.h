@@ -35,7 +35,7 @@ class GenesisMemory : public EngineTest {
 // so a pair without one never occurred in the corpus.
 inline ::testing::AssertionResult neighboursWereTrained(std::span<const NeuronId> words) {
   for (std::size_t i = 1; i < words.size(); ++i)
-    if (findContinuation(words[i - 1], words[i]) == kNoNeuron)
+    if (memory.findContinuation(words[i - 1], words[i]) == kNoNeuron)
       return ::testing::AssertionFailure() << "untrained pair at " << i << ": " << words[i - 1] << ", " << words[i];
   return ::testing::AssertionSuccess();
 }

@@ -23,7 +23,7 @@ struct Search {
 Search runSearch(NeuronId topic, NeuronId target, std::int32_t linkOrder, std::int32_t maxSearch,
                  std::int32_t extension) {
   Search search;
-  search.passages = searchLinks(topic, target, linkOrder, maxSearch, extension,
+  search.passages = searchLinks(memory, topic, target, linkOrder, maxSearch, extension,
                                 [&](NeuronId id) { search.taken.push_back(id); });
   return search;
 }
@@ -92,12 +92,12 @@ TEST_F(EngineTest, TraceThatLoopsThroughTheTargetStopsAfter101Steps) {
   // the way back runs y, yty, yt, y, yty, ... and every step adds a token.
   settings.threshold = 1;
   testing::trainCorpus(testing::lettersCorpus(u"tyty"));
-  const std::vector<Passage> passages = searchLinks(findWord(u"t"), findWord(u"y"), 1, 0, 0);
+  const std::vector<Passage> passages = searchLinks(memory, memory.findWord(u"t"), memory.findWord(u"y"), 1, 0, 0);
   ASSERT_EQ(passages.size(), 2u);
-  EXPECT_EQ(decodeTokens(passages[0]), u"ty");
+  EXPECT_EQ(decodeTokens(memory, passages[0]), u"ty");
   std::u16string backwards;
   for (int step = 0; step < 101; ++step) backwards += u"yty"[step % 3];
-  EXPECT_EQ(decodeTokens(passages[1]), std::u16string(backwards.rbegin(), backwards.rend()));
+  EXPECT_EQ(decodeTokens(memory, passages[1]), std::u16string(backwards.rbegin(), backwards.rend()));
 }
 
 TEST_F(AbcMemory, StatusLinesForUnknownWords) {
@@ -112,7 +112,7 @@ TEST_F(AbcMemory, StatusLinesForUnknownWords) {
       {u"x", u"y", u"Both Topic and Target words are unknown! Please check spelling or try different words\n"},
   };
   for (const auto& row : cases) {
-    const GeneratedText result = generateText(row.topic, row.target, false);
+    const GeneratedText result = generateText(memory, row.topic, row.target, false);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.text, u"");
     EXPECT_TRUE(result.unknownWord);
@@ -126,7 +126,7 @@ TEST_F(AbcMemory, TopicAloneWalksTheLengthSetting) {
   } cases[] = {{5, u"abcabc"}, {1, u"ab"}, {0, u"a"}};
   for (const auto& row : cases) {
     settings.length = row.length;
-    const GeneratedText result = generateText(u"a", u"", false);
+    const GeneratedText result = generateText(memory, u"a", u"", false);
     EXPECT_EQ(result.status, u"Topic Word: a");
     EXPECT_EQ(result.text, row.text);
     EXPECT_FALSE(result.unknownWord);
@@ -138,7 +138,7 @@ TEST_F(AbcMemory, NoTopicStartsFromEveryVocabularyTokenAndIgnoresTheTarget) {
   std::set<std::u16string> starts;
   for (std::uint32_t seed = 1; seed <= 30; ++seed) {
     seedRandomSources(seed);
-    const GeneratedText result = generateText(u"", u"unknown target", false);
+    const GeneratedText result = generateText(memory, u"", u"unknown target", false);
     EXPECT_EQ(result.status, u"Topic Word: Not specificed.");
     EXPECT_FALSE(result.unknownWord);
     starts.insert(result.text);
@@ -154,7 +154,7 @@ TEST_F(EngineTest, NoTopicDrawsOnlyFromAVocabularyThatHasTokens) {
     testing::resetEngine();
     settings.length = 2;
     testing::trainCorpus(testing::lettersCorpus(row.letters));
-    const GeneratedText result = generateText(u"", u"", false);
+    const GeneratedText result = generateText(memory, u"", u"", false);
     EXPECT_EQ(result.status, u"Topic Word: Not specificed.");
     EXPECT_EQ(result.text, row.text);
   }
@@ -162,14 +162,14 @@ TEST_F(EngineTest, NoTopicDrawsOnlyFromAVocabularyThatHasTokens) {
 
 TEST_F(AbcMemory, LinkedTextPrecedesEveryPassageWithASeparator) {
   settings.sentenceExtension = 2;
-  const GeneratedText result = generateText(u"a", u"c", false);
+  const GeneratedText result = generateText(memory, u"a", u"c", false);
   EXPECT_EQ(result.status, u"Topic Word: a --->  Target Word: c");
   EXPECT_EQ(result.text, u"\n...\nabcab\n...\nabcab");
 }
 
 TEST_F(AbcMemory, LinkingWithoutAMatchInBudgetGivesTheHeaderAndNoText) {
   settings.maxSearch = 3;
-  const GeneratedText result = generateText(u"a", u"c", false);
+  const GeneratedText result = generateText(memory, u"a", u"c", false);
   EXPECT_EQ(result.status, u"Topic Word: a --->  Target Word: c");
   EXPECT_EQ(result.text, u"");
   EXPECT_FALSE(result.unknownWord);
@@ -179,7 +179,7 @@ TEST_F(AbcMemory, LinkingDrawsFromRandOnlyToShuffleWhateverTheAdventurousFlag) {
   // Two passages: the shuffle draws once; the continuations never draw.
   for (bool adventurous : {false, true}) {
     std::srand(99);
-    generateText(u"a", u"c", adventurous);
+    generateText(memory, u"a", u"c", adventurous);
     const int next = std::rand();
     std::srand(99);
     std::rand();
@@ -194,7 +194,7 @@ TEST_F(EngineTest, EveryOrderOfThePassagesComesUp) {
   std::set<std::vector<std::u16string>> orders;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     seedRandomSources(seed);
-    orders.insert(splitPassages(generateText(u"t", u"y", false).text));
+    orders.insert(splitPassages(generateText(memory, u"t", u"y", false).text));
   }
   EXPECT_EQ(orders.size(), 6u);
 }
@@ -203,13 +203,13 @@ class GenesisLinking : public GenesisMemory {
  protected:
   void SetUp() override {
     GenesisMemory::SetUp();
-    god = findWord(u"God");
-    light = findWord(u"light");
+    god = memory.findWord(u"God");
+    light = memory.findWord(u"light");
     ASSERT_NE(god, kNoNeuron);
     ASSERT_NE(light, kNoNeuron);
   }
   std::vector<Passage> search() {
-    return searchLinks(god, light, settings.linkOrder, settings.maxSearch, settings.sentenceExtension);
+    return searchLinks(memory, god, light, settings.linkOrder, settings.maxSearch, settings.sentenceExtension);
   }
   NeuronId god = kNoNeuron;
   NeuronId light = kNoNeuron;
@@ -230,9 +230,9 @@ TEST_F(GenesisLinking, LinkedTextHoldsExactlyTheSearchsPassages) {
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
     seedRandomSources(seed);
     std::vector<std::u16string> found;
-    for (const Passage& passage : search()) found.push_back(decodeTokens(passage));
+    for (const Passage& passage : search()) found.push_back(decodeTokens(memory, passage));
     seedRandomSources(seed);
-    std::vector<std::u16string> joined = splitPassages(generateText(u"God", u"light", false).text);
+    std::vector<std::u16string> joined = splitPassages(generateText(memory, u"God", u"light", false).text);
     std::sort(found.begin(), found.end());
     std::sort(joined.begin(), joined.end());
     EXPECT_EQ(joined, found) << "seed " << seed;
@@ -279,7 +279,8 @@ TEST_F(GenesisMemory, LinkSearchesGiveTheRecordedResults) {
     SCOPED_TRACE(std::string(row.topic, row.topic + std::char_traits<char16_t>::length(row.topic)) + " link order " +
                  std::to_string(row.linkOrder));
     seedRandomSources(11);
-    const Search search = runSearch(findWord(row.topic), findWord(row.target), row.linkOrder, row.maxSearch, 20);
+    const Search search =
+        runSearch(memory.findWord(row.topic), memory.findWord(row.target), row.linkOrder, row.maxSearch, 20);
     Ids joined;
     for (const Passage& passage : search.passages) {
       joined.insert(joined.end(), passage.begin(), passage.end());
@@ -290,7 +291,7 @@ TEST_F(GenesisMemory, LinkSearchesGiveTheRecordedResults) {
     settings.linkOrder = row.linkOrder;
     settings.maxSearch = row.maxSearch;
     seedRandomSources(11);
-    const GeneratedText generated = generateText(row.topic, row.target, false);
+    const GeneratedText generated = generateText(memory, row.topic, row.target, false);
     EXPECT_EQ(search.taken.size(), row.taken);
     EXPECT_EQ(search.passages.size(), row.passages);
     EXPECT_EQ(fingerprint(search.taken), row.takenPrint);
@@ -306,9 +307,9 @@ TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {
   } cases[] = {{u"", u""}, {u"God", u""}, {u"God", u"light"}};
   for (const auto& row : cases) {
     seedRandomSources(5);
-    const GeneratedText first = generateText(row.topic, row.target, true);
+    const GeneratedText first = generateText(memory, row.topic, row.target, true);
     seedRandomSources(5);
-    const GeneratedText second = generateText(row.topic, row.target, true);
+    const GeneratedText second = generateText(memory, row.topic, row.target, true);
     EXPECT_FALSE(first.text.empty());
     EXPECT_EQ(second.text, first.text);
     EXPECT_EQ(second.status, first.status);

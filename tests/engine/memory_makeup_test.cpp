@@ -44,22 +44,22 @@ TEST_F(MemoryMakeupTest, HistogramCountsEveryNeuronByOrder) {
     neurons += entry.neurons;
     orderSum += entry.neurons * entry.order;
   }
-  EXPECT_EQ(neurons, memory.neuronCount);
-  EXPECT_EQ(orderSum, memory.orderSum);
-  EXPECT_EQ(histogram.back().order, memory.maxOrder);
+  EXPECT_EQ(neurons, memory.statistics().neuronCount);
+  EXPECT_EQ(orderSum, memory.statistics().orderSum);
+  EXPECT_EQ(histogram.back().order, memory.statistics().maxOrder);
   EXPECT_TRUE(std::is_sorted(histogram.begin(), histogram.end(),
                              [](const OrderCount& a, const OrderCount& b) { return a.order < b.order; }));
 }
 
 TEST_F(MemoryMakeupTest, ExcludedNeuronsAreLeftOut) {
   const std::int64_t before = orderHistogram(memory)[0].neurons;
-  memory.excludedIds = {0};  // a word neuron
+  memory.setExcludedIds({0});  // a word neuron
   refreshStatistics();
   const std::vector<OrderCount> histogram = orderHistogram(memory);
   EXPECT_EQ(histogram[0].neurons, before - 1);
   std::int64_t neurons = 0;
   for (const OrderCount& entry : histogram) neurons += entry.neurons;
-  EXPECT_EQ(neurons, memory.neuronCount);
+  EXPECT_EQ(neurons, memory.statistics().neuronCount);
   for (const ActiveNeuron& neuron : mostActivated(memory, memory.neurons.size())) EXPECT_NE(neuron.id, 0);
 }
 

@@ -11,18 +11,19 @@ TEST_F(MemoryTest, StartsEmptyAndUnnamed) {
   EXPECT_TRUE(memory.neurons.empty());
   EXPECT_EQ(memory.name, u"unnamed");
   EXPECT_EQ(statusText(), "idle");
-  for (std::int32_t statistic : {memory.neuronCount, memory.linkCount, memory.orderSum, memory.activationSum,
-                                 memory.avgConnection, memory.avgOrder, memory.maxOrder, memory.avgActivation})
+  const Statistics s = memory.statistics();
+  for (std::int32_t statistic : {s.neuronCount, s.linkCount, s.orderSum, s.activationSum, s.avgConnection, s.avgOrder,
+                                 s.maxOrder, s.avgActivation})
     EXPECT_EQ(statistic, 0);
 }
 
 TEST_F(MemoryTest, WordNeuronsAreRegisteredInAllFourPlaces) {
-  NeuronId a = addWordNeuron(u"alpha");
-  NeuronId b = addWordNeuron(u"beta");
+  NeuronId a = memory.addWordNeuron(u"alpha");
+  NeuronId b = memory.addWordNeuron(u"beta");
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 1);
-  EXPECT_EQ(memory.wordToId.at(u"beta"), 1);
-  EXPECT_EQ(memory.idToWord.at(0), u"alpha");
+  EXPECT_EQ(memory.findWord(u"beta"), 1);
+  EXPECT_EQ(*memory.tokenOf(0), u"alpha");
   EXPECT_EQ(memory.vocabulary, (std::vector<std::u16string>{u"alpha", u"beta"}));
   EXPECT_EQ(memory.wordNeuronIds, (std::vector<NeuronId>{0, 1}));
 }
@@ -30,31 +31,32 @@ TEST_F(MemoryTest, WordNeuronsAreRegisteredInAllFourPlaces) {
 // A list changes form as it grows: held in place at one link, a block from
 // two, indexed past eight. Every form must keep the order and find every link.
 TEST_F(MemoryTest, CreateNeuronAppendsToThePrefixLinksInOrder) {
-  NeuronId a = addWordNeuron(u"a");
+  NeuronId a = memory.addWordNeuron(u"a");
   std::vector<NeuronId> words, made;
-  for (int i = 0; i < 20; ++i) words.push_back(addWordNeuron(u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i))));
-  EXPECT_EQ(findContinuation(a, words[0]), kNoNeuron);
+  for (int i = 0; i < 20; ++i)
+    words.push_back(memory.addWordNeuron(u"w" + std::u16string(1, static_cast<char16_t>(u'a' + i))));
+  EXPECT_EQ(memory.findContinuation(a, words[0]), kNoNeuron);
   for (NeuronId w : words) {
-    made.push_back(createNeuron(a, w, w));
+    made.push_back(memory.createNeuron(a, w, w));
     SCOPED_TRACE(std::to_string(made.size()) + " links");
     auto links = memory.linksOf(a);
     ASSERT_EQ(std::vector<NeuronId>(links.begin(), links.end()), made);
-    for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(findContinuation(a, words[i]), made[i]);
-    EXPECT_EQ(findContinuation(a, a), kNoNeuron);
+    for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(memory.findContinuation(a, words[i]), made[i]);
+    EXPECT_EQ(memory.findContinuation(a, a), kNoNeuron);
   }
   EXPECT_EQ(memory.at(made.back()).order, 2);
 }
 
 TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
   memory.corpus = testing::lettersCorpus(u"abc");
-  memory.excludedIds = {0};
   settings.modelName = u"mine";
   memory.name = u"mine";
-  addWordNeuron(u"a");
+  memory.addWordNeuron(u"a");
+  memory.setExcludedIds({0});
   clearMemory();
   EXPECT_TRUE(memory.neurons.empty());
-  EXPECT_TRUE(memory.wordToId.empty());
-  EXPECT_TRUE(memory.idToWord.empty());
+  EXPECT_EQ(memory.findWord(u"a"), kNoNeuron);
+  EXPECT_EQ(memory.tokenOf(0), nullptr);
   EXPECT_EQ(memory.name, u"unnamed");
   EXPECT_EQ(settings.modelName, u"mine");
   EXPECT_EQ(memory.corpus.size(), 3u);

@@ -26,60 +26,61 @@ TEST_F(StatisticsTest, EmptyMemoryShowsZeros) {
 
 TEST_F(StatisticsTest, AbcabcMemory) {
   testing::trainCorpus(testing::lettersCorpus(u"abcabc"));
-  EXPECT_EQ(memory.orderSum, 18);
-  EXPECT_EQ(memory.activationSum, 15);
-  EXPECT_EQ(memory.linkCount, 6);
+  EXPECT_EQ(memory.statistics().orderSum, 18);
+  EXPECT_EQ(memory.statistics().activationSum, 15);
+  EXPECT_EQ(memory.statistics().linkCount, 6);
   expectTexts({{u"total_node", u"9"}, {u"total_cons", u"24"}, {u"avg_ftop", u"3"}, {u"avg_count", u"1"},
                {u"avg_thresh", u"2"}, {u"max_thresh", u"3"}, {u"mem_size", u"0 MB"}, {u"data_load", u"6"}});
 }
 
 TEST_F(StatisticsTest, ThreeWordNeuronsWithoutLinks) {
-  for (auto word : {u"x", u"y", u"z"}) addWordNeuron(word);
+  for (auto word : {u"x", u"y", u"z"}) memory.addWordNeuron(word);
   refreshStatistics();
   expectTexts({{u"total_node", u"3"}, {u"total_cons", u"6"}, {u"avg_ftop", u"2"}, {u"avg_count", u"1"},
                {u"avg_thresh", u"1"}, {u"max_thresh", u"1"}, {u"mem_size", u"0 MB"}});
 }
 
 TEST_F(StatisticsTest, AveragesTruncateAndConnectionsRoundUp) {
-  NeuronId a = addWordNeuron(u"a");
-  NeuronId b = addWordNeuron(u"b");
-  NeuronId ab = createNeuron(a, b, b);  // activations 1, 1, 1; one link over three neurons
-  raiseActivation(ab);                  // activations 1, 1, 2
+  NeuronId a = memory.addWordNeuron(u"a");
+  NeuronId b = memory.addWordNeuron(u"b");
+  NeuronId ab = memory.createNeuron(a, b, b);  // activations 1, 1, 1; one link over three neurons
+  memory.raiseActivation(ab);                  // activations 1, 1, 2
   refreshStatistics();
   expectTexts({{u"avg_count", u"1"}, {u"avg_ftop", u"3"}});  // 4/3 truncates; ceil(7/3)
-  memory.excludedIds = {0};            // one link over two counted neurons: ceil(5/2)
+  memory.setExcludedIds({0});            // one link over two counted neurons: ceil(5/2)
   refreshStatistics();
   expectTexts({{u"total_node", u"2"}, {u"avg_ftop", u"3"}, {u"avg_count", u"2"}});
 }
 
 TEST_F(StatisticsTest, AllNeuronsExcludedGivesZeroAveragesButKeepsMaxOrder) {
-  NeuronId a = addWordNeuron(u"a");
-  NeuronId b = addWordNeuron(u"b");
-  createNeuron(a, b, b);
-  memory.excludedIds = {0, 1, 2};
+  NeuronId a = memory.addWordNeuron(u"a");
+  NeuronId b = memory.addWordNeuron(u"b");
+  memory.createNeuron(a, b, b);
+  memory.setExcludedIds({0, 1, 2});
   refreshStatistics();
   expectTexts({{u"total_node", u"0"}, {u"avg_ftop", u"0"}, {u"avg_count", u"0"}, {u"avg_thresh", u"0"},
                {u"max_thresh", u"2"}});
 }
 
 TEST_F(StatisticsTest, SizeEstimateReachesOneMegabyteAt17858Neurons) {
-  for (int i = 0; i < 17857; ++i) addWordNeuron(u"w" + std::u16string(1, static_cast<char16_t>(0x100 + i)));
+  for (int i = 0; i < 17857; ++i) memory.addWordNeuron(u"w" + std::u16string(1, static_cast<char16_t>(0x100 + i)));
   refreshStatistics();
   expectTexts({{u"mem_size", u"0 MB"}});
-  addWordNeuron(u"last");
+  memory.addWordNeuron(u"last");
   refreshStatistics();
   expectTexts({{u"mem_size", u"1 MB"}});
 }
 
 TEST_F(StatisticsTest, LargeActivationSumsWrapButAveragesStayExact) {
-  NeuronId a = addWordNeuron(u"a");
-  NeuronId b = addWordNeuron(u"b");
-  createNeuron(a, b, b);
+  NeuronId a = memory.addWordNeuron(u"a");
+  NeuronId b = memory.addWordNeuron(u"b");
+  memory.createNeuron(a, b, b);
   // Three neurons whose activations add up past 2^31.
-  for (Neuron& n : memory.neurons) n.activation = 1'000'000'000;
-  memory.totals = countTotals(memory);
+  testing::rebuildModel([](MemoryBuilder& b) {
+    for (Neuron& n : b.records()) n.activation = 1'000'000'000;
+  });
   refreshStatistics();
-  EXPECT_EQ(memory.activationSum, static_cast<std::int32_t>(3'000'000'000u));
+  EXPECT_EQ(memory.statistics().activationSum, static_cast<std::int32_t>(3'000'000'000u));
   expectTexts({{u"avg_count", u"1000000000"}});
 }
 
@@ -88,7 +89,7 @@ TEST_F(StatisticsTest, IncrementalTotalsEqualAFullRecountOnARealCorpus) {
   loadCorpusFile(testing::genesisPath(), false);
   settings.threshold = 2;
   testing::trainCorpus(memory.corpus);
-  const StatisticTotals kept = memory.totals;
+  const StatisticTotals kept = memory.totals();
   const StatisticTotals counted = countTotals(memory);
   EXPECT_EQ(kept.orderSum, counted.orderSum);
   EXPECT_EQ(kept.activationSum, counted.activationSum);

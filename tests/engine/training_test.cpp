@@ -92,7 +92,7 @@ TEST_F(TrainingTest, AbababGrowsUpToFourthOrder) {
 TEST_F(TrainingTest, StoppedRunOnlyRegistersTokens) {
   memory.corpus = lettersCorpus(u"abcabd");
   trainingActive = false;
-  trainBatch(0, 6);
+  trainBatch(memory, 0, 6);
   EXPECT_EQ(memory.vocabulary, (std::vector<std::u16string>{u"a", u"b", u"c", u"d"}));
   EXPECT_EQ(memory.neurons.size(), 4u);
   EXPECT_EQ(memory.batchIds, (std::vector<NeuronId>{0, 1, 2, 0, 1, 3}));
@@ -155,7 +155,7 @@ void expectSameAsPlain(const bench::PlainModel& plain) {
     ASSERT_EQ(n.suffix, plain.suffix(n.id)) << "neuron " << n.id;
     ASSERT_EQ(n.activation, plain.activation(n.id)) << "neuron " << n.id;
   }
-  EXPECT_EQ(countTotals(memory).activationSum, memory.totals.activationSum);
+  EXPECT_EQ(countTotals(memory).activationSum, memory.totals().activationSum);
 }
 
 Corpus genesisCorpus() { return tokenizeToCorpus(readCorpusText(CORVANE_SAMPLES_DIR "/genesis.txt")); }
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
   const Corpus corpus = genesisCorpus();
   memory.corpus = corpus;
-  runTraining([](std::size_t done, std::size_t) {
+  runTraining(memory, [](std::size_t done, std::size_t) {
     if (done == 2) trainingActive = false;
   });
   bench::PlainModel plain;
@@ -229,8 +229,9 @@ TEST_F(TrainingTest, ActivationsNearTheTopAreRaisedOneByOne) {
     trainCorpus(first);
     bench::PlainModel plain;
     plain.train(first);
-    for (Neuron& n : memory.neurons) n.activation = kTop - below;
-    memory.totals = countTotals(memory);
+    testing::rebuildModel([&](MemoryBuilder& b) {
+      for (Neuron& n : b.records()) n.activation = kTop - below;
+    });
     plain.setAllActivations(kTop - below);
     trainCorpus(second);
     plain.train(second);

@@ -17,20 +17,21 @@ using Ids = std::vector<NeuronId>;
 
 TEST_F(EngineTest, FindWordIsExactAndNeverAddsEntries) {
   trainCorpus(tokenizeToCorpus(u"God said"));
-  const NeuronId god = memory.wordToId.at(u"God");
-  const NeuronId space = memory.wordToId.at(u" ");
+  const NeuronId god = memory.findWord(u"God");
+  const NeuronId space = memory.findWord(u" ");
   const struct {
     std::u16string token;
     NeuronId expected;
   } cases[] = {
       {u"God", god}, {u" ", space}, {u"god", kNoNeuron}, {u"God ", kNoNeuron}, {u"", kNoNeuron}, {u"God said", kNoNeuron},
   };
-  for (const auto& row : cases) EXPECT_EQ(findWord(row.token), row.expected) << std::string(row.token.begin(), row.token.end());
-  EXPECT_EQ(memory.wordToId.size(), 3u);
+  for (const auto& row : cases)
+    EXPECT_EQ(memory.findWord(row.token), row.expected) << std::string(row.token.begin(), row.token.end());
+  EXPECT_EQ(memory.vocabulary.size(), 3u);
 }
 
 TEST_F(AbcMemory, WalkBacksOffWhereAContextHasNoContinuation) {
-  EXPECT_EQ(walkFrom(a, 5, false), (Ids{a, b, c, a, b, c}));
+  EXPECT_EQ(walkFrom(memory, a, 5, false), (Ids{a, b, c, a, b, c}));
 }
 
 TEST_F(AbcMemory, WalkEmitsTheStartOnlyWhenItIsAWord) {
@@ -42,7 +43,8 @@ TEST_F(AbcMemory, WalkEmitsTheStartOnlyWhenItIsAWord) {
       {a, 0, {a}},       {a, -3, {a}},      {abc, 0, {}},      {abc, 2, {a, b}},
       {cab, 1, {c}},     {c, 3, {c, a, b, c}},
   };
-  for (const auto& row : cases) EXPECT_EQ(walkFrom(row.start, row.steps, false), row.expected) << row.start << " " << row.steps;
+  for (const auto& row : cases)
+    EXPECT_EQ(walkFrom(memory, row.start, row.steps, false), row.expected) << row.start << " " << row.steps;
 }
 
 TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
@@ -54,7 +56,7 @@ TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
     NeuronId start;
     Ids expected;
   } cases[] = {{a, {a, b, c, d}}, {d, {d}}, {cd, {}}, {bcd, {}}};
-  for (const auto& row : cases) EXPECT_EQ(walkFrom(row.start, 10, false), row.expected) << row.start;
+  for (const auto& row : cases) EXPECT_EQ(walkFrom(memory, row.start, 10, false), row.expected) << row.start;
 }
 
 // Walks run together must be the walks run one after another and leave the
@@ -62,7 +64,7 @@ TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
 // follows) so that the walks after them start elsewhere on the numbers drawn.
 TEST_F(EngineTest, WalksRunTogetherAreTheWalksRunInTurn) {
   trainCorpus(tokenizeToCorpus(readCorpusText(testing::genesisPath()) + u" Zyzzyva"));
-  const NeuronId deadEnd = memory.wordToId.at(u"Zyzzyva");
+  const NeuronId deadEnd = memory.findWord(u"Zyzzyva");
   ASSERT_EQ(memory.at(deadEnd).links.count, 0u);
   Ids starts;
   for (std::size_t id = 0; id < memory.neurons.size(); id += 97) {
@@ -74,10 +76,10 @@ TEST_F(EngineTest, WalksRunTogetherAreTheWalksRunInTurn) {
     for (const Ids& someStarts : {starts, Ids{}, Ids{deadEnd, deadEnd, 7}}) {
       walkEngine.seed(11);
       std::vector<Ids> inTurn;
-      for (NeuronId start : someStarts) inTurn.push_back(walkFrom(start, steps, false));
+      for (NeuronId start : someStarts) inTurn.push_back(walkFrom(memory, start, steps, false));
       const auto nextInTurn = walkEngine.get()();
       walkEngine.seed(11);
-      EXPECT_EQ(walkEachFrom(someStarts, steps), inTurn);
+      EXPECT_EQ(walkEachFrom(memory, someStarts, steps), inTurn);
       EXPECT_EQ(walkEngine.get()(), nextInTurn);
     }
   }
@@ -86,7 +88,7 @@ TEST_F(EngineTest, WalksRunTogetherAreTheWalksRunInTurn) {
 TEST_F(AbcMemory, OnlyAnAdventurousWalkDrawsFromRand) {
   for (bool adventurous : {false, true}) {
     std::srand(99);
-    walkFrom(a, 5, adventurous);
+    walkFrom(memory, a, 5, adventurous);
     const int next = std::rand();
     std::srand(99);
     for (int draw = 0; draw < (adventurous ? 5 : 0); ++draw) std::rand();
@@ -99,12 +101,12 @@ TEST_F(EngineTest, AdventurousWalkNowAndThenBacksOffToAContextThatBranches) {
   // coin (about one step in ten) leads back to "x a" and so now and then to
   // c, but never past "x a", the first context that branches, to d.
   trainCorpus(lettersCorpus(u"wxabwxabyxacyxaczadzad"));
-  const NeuronId w = findWord(u"w");
+  const NeuronId w = memory.findWord(u"w");
   std::map<std::u16string, int> plain, adventurous;
   for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
     seedRandomSources(seed);
-    ++plain[decodeTokens(walkFrom(w, 3, false))];
-    ++adventurous[decodeTokens(walkFrom(w, 3, true))];
+    ++plain[decodeTokens(memory, walkFrom(memory, w, 3, false))];
+    ++adventurous[decodeTokens(memory, walkFrom(memory, w, 3, true))];
   }
   EXPECT_EQ(plain, (std::map<std::u16string, int>{{u"wxab", 1000}}));
   EXPECT_EQ(adventurous.count(u"wxad"), 0u);
@@ -118,15 +120,16 @@ TEST_F(EngineTest, AdventurousWalkEndsWhereBackingOffFindsNoContinuation) {
   // "a b", and the walk ends there without emitting anything.
   settings.threshold = 1;
   trainCorpus(lettersCorpus(u"ababbaba"));
-  const NeuronId bab = findContinuation(findContinuation(findWord(u"b"), findWord(u"a")), findWord(u"b"));
+  const NeuronId ba = memory.findContinuation(memory.findWord(u"b"), memory.findWord(u"a"));
+  const NeuronId bab = memory.findContinuation(ba, memory.findWord(u"b"));
   ASSERT_NE(bab, kNoNeuron);
   ASSERT_TRUE(memory.linksOf(memory.at(bab).suffix).empty());
   int plainEnded = 0;
   int adventurousEnded = 0;
   for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
     seedRandomSources(seed);
-    plainEnded += walkFrom(bab, 1, false).empty();
-    adventurousEnded += walkFrom(bab, 1, true).empty();
+    plainEnded += walkFrom(memory, bab, 1, false).empty();
+    adventurousEnded += walkFrom(memory, bab, 1, true).empty();
   }
   EXPECT_EQ(plainEnded, 0);
   EXPECT_GT(adventurousEnded, 50);
@@ -138,8 +141,8 @@ TEST_F(AbcMemory, DecodeJoinsTokensAndSkipsIdsWithoutOne) {
     Ids ids;
     std::u16string expected;
   } cases[] = {{{}, u""}, {{a, b, c, a}, u"abca"}, {{a, abc, 999, c}, u"ac"}};
-  for (const auto& row : cases) EXPECT_EQ(decodeTokens(row.ids), row.expected);
-  EXPECT_EQ(memory.idToWord.size(), 3u);
+  for (const auto& row : cases) EXPECT_EQ(decodeTokens(memory, row.ids), row.expected);
+  EXPECT_EQ(memory.vocabulary.size(), 3u);
 }
 
 TEST_F(GenesisMemory, WalksOnlyJoinTokensThatFollowedEachOtherInTraining) {
@@ -148,7 +151,7 @@ TEST_F(GenesisMemory, WalksOnlyJoinTokensThatFollowedEachOtherInTraining) {
   for (std::size_t i = 0; i < memory.vocabulary.size(); i += 40) {
     const NeuronId start = memory.wordNeuronIds[i];
     for (bool adventurous : {false, true}) {
-      const Ids walk = walkFrom(start, kSteps, adventurous);
+      const Ids walk = walkFrom(memory, start, kSteps, adventurous);
       ASSERT_FALSE(walk.empty());
       EXPECT_EQ(walk.front(), start);
       EXPECT_LE(walk.size(), std::size_t{kSteps} + 1);
@@ -158,13 +161,13 @@ TEST_F(GenesisMemory, WalksOnlyJoinTokensThatFollowedEachOtherInTraining) {
 }
 
 TEST_F(GenesisMemory, SeedingRepeatsTheWalk) {
-  const NeuronId god = findWord(u"God");
+  const NeuronId god = memory.findWord(u"God");
   seedRandomSources(7);
-  const Ids first = walkFrom(god, 200, true);
+  const Ids first = walkFrom(memory, god, 200, true);
   seedRandomSources(7);
-  EXPECT_EQ(walkFrom(god, 200, true), first);
+  EXPECT_EQ(walkFrom(memory, god, 200, true), first);
   seedRandomSources(8);
-  EXPECT_NE(walkFrom(god, 200, true), first);
+  EXPECT_NE(walkFrom(memory, god, 200, true), first);
 }
 
 }  // namespace

@@ -19,7 +19,10 @@ class WordLookupTest : public testing::EngineTest {
                {u"\u00c9den", 2}, {u"Zoar", 1}});
   }
   static void addTokens(const Tokens& tokens) {
-    for (const auto& [token, activation] : tokens) memory.at(addWordNeuron(token)).activation = activation;
+    for (const auto& [token, activation] : tokens) {
+      const NeuronId id = memory.addWordNeuron(token);
+      while (memory.at(id).activation < activation) memory.raiseActivation(id);
+    }
   }
 };
 

@@ -79,7 +79,7 @@ class AllocationFailureTest : public EngineTest {
     testing::resetEngine();
     memory.corpus = corpus;
     trainingActive = true;
-    trainBatch(0, static_cast<std::int32_t>(tokenize(kKnown).size()));
+    trainBatch(memory, 0, static_cast<std::int32_t>(tokenize(kKnown).size()));
   }
 };
 
@@ -89,17 +89,16 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
   for (;; ++n) {
     trainKnownPart(corpus);
     const InjectedFailure failure =
-        failAtAllocation(n, [&] { trainBatch(0, static_cast<std::int32_t>(corpus.size())); });
+        failAtAllocation(n, [&] { trainBatch(memory, 0, static_cast<std::int32_t>(corpus.size())); });
     const StatisticTotals counted = countTotals(memory);
-    ASSERT_EQ(counted.orderSum, memory.totals.orderSum) << "allocation " << n;
-    ASSERT_EQ(counted.activationSum, memory.totals.activationSum) << "allocation " << n;
-    ASSERT_EQ(counted.linkCount, memory.totals.linkCount) << "allocation " << n;
-    ASSERT_EQ(memory.wordToId.size(), memory.vocabulary.size()) << "allocation " << n;
-    ASSERT_EQ(memory.idToWord.size(), memory.wordNeuronIds.size()) << "allocation " << n;
+    ASSERT_EQ(counted.orderSum, memory.totals().orderSum) << "allocation " << n;
+    ASSERT_EQ(counted.activationSum, memory.totals().activationSum) << "allocation " << n;
+    ASSERT_EQ(counted.linkCount, memory.totals().linkCount) << "allocation " << n;
+    ASSERT_EQ(derivedStateMismatch(memory), "") << "allocation " << n;
     // The continuation index is not in the file: check it on the model itself.
     for (const Neuron& neuron : memory.neurons) {
       if (neuron.order == 1) continue;
-      ASSERT_EQ(findContinuation(neuron.prefix, neuron.lastWord), neuron.id)
+      ASSERT_EQ(memory.findContinuation(neuron.prefix, neuron.lastWord), neuron.id)
           << "allocation " << n << ": neuron " << neuron.id << " cannot be reached from its prefix";
     }
     const std::string written = modelBytes();
@@ -112,7 +111,7 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
 
 TEST_F(AllocationFailureTest, EveryFailedAllocationInLoadingLeavesTheModelUntouched) {
   trainKnownPart(text());
-  trainBatch(0, static_cast<std::int32_t>(memory.corpus.size()));
+  trainBatch(memory, 0, static_cast<std::int32_t>(memory.corpus.size()));
   const std::string file = modelBytes();
   testing::resetEngine();
   testing::trainCorpus(testing::lettersCorpus(u"abcabd"));

@@ -22,7 +22,9 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Everything a memory file stores, for comparing two models.
+// Everything a memory file stores but the statistics, for comparing two
+// models and for writing damaged files. A neuron: id, order, prefix, suffix,
+// lastWord, searchParent, activation, flag, link count.
 struct ModelImage {
   std::u16string name;
   std::vector<std::array<std::int64_t, 9>> neurons;
@@ -30,14 +32,14 @@ struct ModelImage {
   std::vector<std::u16string> vocabulary;
   std::vector<NeuronId> wordNeuronIds;
   std::vector<std::int32_t> excludedIds;
-  std::unordered_map<std::u16string, NeuronId> wordToId;
-  std::unordered_map<NeuronId, std::u16string> idToWord;
   bool operator==(const ModelImage&) const = default;
 };
 
+// The model's stored parts; its derived state must be whole for it to
+// stand for the model.
 ModelImage imageOfMemory() {
-  ModelImage image{memory.name, {}, {}, memory.vocabulary, memory.wordNeuronIds, memory.excludedIds, memory.wordToId,
-                   memory.idToWord};
+  EXPECT_EQ(derivedStateMismatch(memory), "");
+  ModelImage image{memory.name, {}, {}, memory.vocabulary, memory.wordNeuronIds, memory.excludedIds};
   for (const Neuron& n : memory.neurons) {
     image.neurons.push_back({n.id, n.order, n.prefix, n.suffix, n.lastWord, n.searchParent, n.activation, n.flag,
                              n.links.count});
@@ -45,6 +47,31 @@ ModelImage imageOfMemory() {
     image.links.emplace_back(links.begin(), links.end());
   }
   return image;
+}
+
+// `image` in the file's layout, written here rather than by saveMemory so
+// that it can hold what no Memory holds. The statistics are zeros.
+std::string fileOf(const ModelImage& image) {
+  std::string bytes;
+  const auto put = [&](const auto& value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  const auto putList = [&](const auto& values) {
+    put(std::uint64_t{values.size()});
+    for (const auto& value : values) put(value);
+  };
+  putList(image.name);
+  for (int k = 0; k < 8; ++k) put(std::int32_t{0});
+  putList(image.excludedIds);
+  put(std::uint64_t{image.vocabulary.size()});
+  for (const std::u16string& token : image.vocabulary) putList(token);
+  putList(image.wordNeuronIds);
+  put(std::uint64_t{image.neurons.size()});
+  for (const auto& n : image.neurons) {
+    put(std::uint64_t{8});
+    for (std::size_t field : {0, 6, 1, 2, 3, 5, 4, 7}) put(static_cast<std::int32_t>(n[field]));
+  }
+  put(std::uint64_t{image.links.size()});
+  for (const std::vector<NeuronId>& list : image.links) putList(list);
+  return bytes;
 }
 
 class MemoryFileTest : public EngineTest {
@@ -72,8 +99,8 @@ class MemoryFileTest : public EngineTest {
 };
 
 TEST_F(MemoryFileTest, StartOfFileMatchesTheLayout) {
-  addWordNeuron(u"a");
-  addWordNeuron(u"b");
+  memory.addWordNeuron(u"a");
+  memory.addWordNeuron(u"b");
   refreshStatistics();
   ASSERT_EQ(saveMemory(path("two.mem").string()), 1);
   const std::string bytes = testing::fileBytes(path("two.mem"));
@@ -99,8 +126,8 @@ TEST_F(MemoryFileTest, StartOfFileMatchesTheLayout) {
 
 TEST_F(MemoryFileTest, SaveLoadSaveRoundTripsEveryField) {
   trainSmallModel();
-  memory.excludedIds = {1};
-  memory.at(2).searchParent = 0;
+  memory.setExcludedIds({1});
+  memory.setSearchParent(2, 0);
   refreshStatistics();
   const ModelImage before = imageOfMemory();
   ASSERT_EQ(saveMemory(path("a.mem").string()), 1);
@@ -119,13 +146,13 @@ TEST_F(MemoryFileTest, LoadedModelTrainsOnLikeTheOriginal) {
   ASSERT_EQ(saveMemory(path("m.mem").string()), 1);
   testing::trainCorpus(corpus);
   const ModelImage continued = imageOfMemory();
-  const StatisticTotals totals = memory.totals;
+  const StatisticTotals totals = memory.totals();
 
   clearMemory();
   loadMemory(path("m.mem").string());
   testing::trainCorpus(corpus);
   EXPECT_EQ(imageOfMemory(), continued);
-  EXPECT_EQ(memory.totals.activationSum, totals.activationSum);
+  EXPECT_EQ(memory.totals().activationSum, totals.activationSum);
 }
 
 TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
@@ -135,7 +162,8 @@ TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
   std::string bytes = testing::fileBytes(path("f.mem"));
   EXPECT_EQ(bytes.substr(0, 8), std::string(8, '\0'));
   // Flag of the last neuron record: stored 2, read as true, written back as 1.
-  const std::size_t linksStart = bytes.size() - (8 + memory.neurons.size() * 8 + static_cast<std::size_t>(memory.linkCount) * 4);
+  const auto links = static_cast<std::size_t>(memory.statistics().linkCount);
+  const std::size_t linksStart = bytes.size() - (8 + memory.neurons.size() * 8 + links * 4);
   const std::size_t lastFlag = linksStart - 4;
   bytes[lastFlag] = 2;
   writeBytes(path("f.mem"), bytes);
@@ -147,25 +175,29 @@ TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
 }
 
 TEST_F(MemoryFileTest, FewerThanTwoNeuronsIsNotSaved) {
-  addWordNeuron(u"only");
+  memory.addWordNeuron(u"only");
   EXPECT_EQ(saveMemory(path("one.mem").string()), -1);
   EXPECT_FALSE(fs::exists(path("one.mem")));
 }
 
+// The stored statistics are never trusted: a loaded model shows and writes
+// its own.
 TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
   trainSmallModel();
   refreshStatistics();
   const MemoryInfoMap expected = memoryInfo();
   ASSERT_EQ(saveMemory(path("s.mem").string()), 1);
-  std::string bytes = testing::fileBytes(path("s.mem"));
+  const std::string good = testing::fileBytes(path("s.mem"));
+  std::string bytes = good;
   const std::size_t statisticsAt = 8 + 2 * memory.name.size();
   std::memset(bytes.data() + statisticsAt, 0x7F, 32);  // lie about every stored statistic
   writeBytes(path("s.mem"), bytes);
   clearMemory();
   loadMemory(path("s.mem").string());
-  EXPECT_EQ(memory.neuronCount, 0x7F7F7F7F);  // stored values reach the Memory ...
   refreshStatistics();
-  EXPECT_EQ(memoryInfo(), expected);  // ... and the refresh recomputes them
+  EXPECT_EQ(memoryInfo(), expected);
+  ASSERT_EQ(saveMemory(path("again.mem").string()), 1);
+  EXPECT_EQ(testing::fileBytes(path("again.mem")), good);
 }
 
 class DamagedFileTest : public MemoryFileTest {
@@ -217,14 +249,12 @@ class DamagedFileTest : public MemoryFileTest {
     EXPECT_NE(message.find("offset"), std::string::npos) << message;
   }
 
-  // The good model changed by `damage`, as saving writes it. The good model
-  // is loaded again afterwards.
+  // The good model's file with `damage` done to its image.
   template <typename Damage>
-  std::string savedWith(Damage&& damage) {
-    damage();
-    EXPECT_EQ(saveMemory(path("damaged.mem").string()), 1);
-    loadMemory(path("good.mem").string());
-    return testing::fileBytes(path("damaged.mem"));
+  std::string savedWith(Damage&& damage) const {
+    ModelImage image = image_;
+    damage(image);
+    return fileOf(image);
   }
 
   // A composite neuron to damage: the first record with a prefix.
@@ -331,14 +361,14 @@ TEST_F(DamagedFileTest, InconsistentListsAreRefused) {
   const auto records = static_cast<std::int32_t>(image_.neurons.size());
   const struct {
     const char* what;
-    std::function<void()> damage;
+    std::function<void(ModelImage&)> damage;
     std::string expected;
   } cases[] = {
-      {"excluded id repeated", [] { memory.excludedIds = {1, 1}; }, "excluded id 1 repeats 1"},
-      {"excluded id outside", [&] { memory.excludedIds = {records}; }, "excluded id 0 is"},
-      {"empty token", [] { memory.vocabulary[1].clear(); }, "vocabulary token 1 is empty"},
-      {"token repeated", [] { memory.vocabulary[1] = memory.vocabulary[0]; }, "repeats an earlier token"},
-      {"word id repeated", [] { memory.wordNeuronIds[1] = memory.wordNeuronIds[0]; }, "repeats 0"},
+      {"excluded id repeated", [](ModelImage& m) { m.excludedIds = {1, 1}; }, "excluded id 1 repeats 1"},
+      {"excluded id outside", [&](ModelImage& m) { m.excludedIds = {records}; }, "excluded id 0 is"},
+      {"empty token", [](ModelImage& m) { m.vocabulary[1].clear(); }, "vocabulary token 1 is empty"},
+      {"token repeated", [](ModelImage& m) { m.vocabulary[1] = m.vocabulary[0]; }, "repeats an earlier token"},
+      {"word id repeated", [](ModelImage& m) { m.wordNeuronIds[1] = m.wordNeuronIds[0]; }, "repeats 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -413,13 +443,13 @@ TEST_F(LargeFileTest, LoadsWhole) {
 TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
   const auto records = static_cast<std::int32_t>(image_.neurons.size());
   const std::size_t composite = firstComposite();
-  const auto prefixOutside = [&] { memory.at(static_cast<NeuronId>(composite)).prefix = records; };
-  const auto wordIdRepeated = [] { memory.wordNeuronIds[1] = memory.wordNeuronIds[0]; };
-  const auto excludedRepeated = [] { memory.excludedIds = {1, 1}; };
+  const auto prefixOutside = [&](ModelImage& m) { m.neurons[composite][2] = records; };
+  const auto wordIdRepeated = [](ModelImage& m) { m.wordNeuronIds[1] = m.wordNeuronIds[0]; };
+  const auto excludedRepeated = [](ModelImage& m) { m.excludedIds = {1, 1}; };
   const std::int32_t wordNeuron = 1;
   const struct {
     const char* what;
-    std::vector<std::function<void()>> damages;
+    std::vector<std::function<void(ModelImage&)>> damages;
     bool linkToAWord;  // neuron 0's first link patched to lead to a word neuron
     std::string expected;
   } cases[] = {
@@ -433,8 +463,8 @@ TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string bytes = savedWith([&] {
-      for (const auto& damage : c.damages) damage();
+    std::string bytes = savedWith([&](ModelImage& m) {
+      for (const auto& damage : c.damages) damage(m);
     });
     if (c.linkToAWord) std::memcpy(bytes.data() + linksAt() + 16, &wordNeuron, sizeof wordNeuron);
     expectMessage(expectRefused(bytes), c.expected);

@@ -20,7 +20,7 @@ class GenerationViewTest : public WindowTest {
  protected:
   void trainSample() {
     loadCorpusFile(samplePath(), false);
-    runTraining();
+    runTraining(memory);
     seedRandomSources(7);
   }
   void generate(const wxString& topic, const wxString& target = {}) {
@@ -55,7 +55,7 @@ class GenerationViewTest : public WindowTest {
 TEST_F(GenerationViewTest, RefusesAMemoryOfFewerThanTwoNeurons) {
   for (int neurons : {0, 1}) {
     resetEngine();
-    if (neurons == 1) addWordNeuron(u"a");
+    if (neurons == 1) memory.addWordNeuron(u"a");
     prompts.told.clear();
     generate("a");
     ASSERT_EQ(prompts.told.size(), 1u);
@@ -72,9 +72,9 @@ TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   trainSample();
   // The same draws as the two Generates below: the animation length first.
   std::rand();
-  const std::u16string walk = generateText(u"God", u"", false).text;
+  const std::u16string walk = generateText(memory, u"God", u"", false).text;
   std::rand();
-  const std::u16string link = generateText(u"God", u"light", false).text;
+  const std::u16string link = generateText(memory, u"God", u"light", false).text;
   ASSERT_FALSE(walk.empty());
   ASSERT_NE(link.find(u"light"), std::u16string::npos);
 
@@ -165,10 +165,10 @@ TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
     SCOPED_TRACE(std::string(c.topic) + " " + c.target);
     resetEngine();
     loadCorpusFile(samplePath(), c.lowerCased);
-    runTraining();
+    runTraining(memory);
     seedRandomSources(7);
     std::rand();  // the animation length
-    const std::u16string expected = generateText(c.usedTopic, c.usedTarget, false).text;
+    const std::u16string expected = generateText(memory, c.usedTopic, c.usedTarget, false).text;
     ASSERT_FALSE(expected.empty());
 
     seedRandomSources(7);

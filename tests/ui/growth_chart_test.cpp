@@ -73,7 +73,7 @@ std::vector<GrowthPoint> figuresPerBatch(const Corpus& corpus, int runs) {
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
   for (int run = 0; run < runs; ++run) {
     for (const TrainingBatch& batch : batches) {
-      trainBatch(batch.begin, batch.end);
+      trainBatch(memory, batch.begin, batch.end);
       figures.push_back(countedFigures(tokensBefore + batch.end));
     }
     tokensBefore += batches.back().end;

@@ -71,7 +71,7 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
 TEST_F(MemoryCommandsTest, EmptyModelIsNotSavedAndNoDialogOpens) {
   for (bool oneNeuron : {false, true}) {
     resetEngine();
-    if (oneNeuron) addWordNeuron(u"a");
+    if (oneNeuron) memory.addWordNeuron(u"a");
     prompts.told.clear();
     saveAs(std::nullopt);
     prompts.paths.clear();

@@ -22,8 +22,8 @@ namespace {
 std::atomic<bool> firstBatchDone{false};
 std::atomic<bool> released{false};
 
-bool pausingAfterFirstBatch(const BatchObserver& observer) {
-  return runTraining([&](std::size_t done, std::size_t total) {
+bool pausingAfterFirstBatch(Memory& m, const BatchObserver& observer) {
+  return runTraining(m, [&](std::size_t done, std::size_t total) {
     observer(done, total);
     if (done != 1) return;
     firstBatchDone = true;
@@ -31,8 +31,8 @@ bool pausingAfterFirstBatch(const BatchObserver& observer) {
   });
 }
 
-bool failingAfterFirstBatch(const BatchObserver& observer) {
-  return runTraining([&](std::size_t done, std::size_t total) {
+bool failingAfterFirstBatch(Memory& m, const BatchObserver& observer) {
+  return runTraining(m, [&](std::size_t done, std::size_t total) {
     observer(done, total);
     throw std::bad_alloc();
   });
@@ -44,7 +44,7 @@ std::size_t neuronsAfter(const Corpus& corpus, std::size_t batches) {
   memory.corpus = corpus;
   trainingActive = true;
   const std::vector<TrainingBatch> list = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
-  for (std::size_t k = 0; k < batches && k < list.size(); ++k) trainBatch(list[k].begin, list[k].end);
+  for (std::size_t k = 0; k < batches && k < list.size(); ++k) trainBatch(memory, list[k].begin, list[k].end);
   const std::size_t neurons = memory.neurons.size();
   resetEngine();
   return neurons;
@@ -206,7 +206,7 @@ TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
   expectIdle();
   EXPECT_FALSE(taskRunning.load());
   EXPECT_EQ(memory.neurons.size(), afterOneBatch);
-  EXPECT_EQ(countTotals(memory).orderSum, memory.totals.orderSum);
+  EXPECT_EQ(countTotals(memory).orderSum, memory.totals().orderSum);
 }
 
 TEST_F(TrainingTaskTest, ClosingDuringARunStopsAfterTheCurrentBatch) {
@@ -237,15 +237,15 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
     SCOPED_TRACE(c.caption);
     resetEngine();
     for (std::size_t k = 0; k < c.corpusTokens; ++k) memory.corpus.append(k % 2 ? u"a" : u"b");
-    memory.neurons.resize(c.neurons);
+    testing::rebuildModel([&](MemoryBuilder& b) { b.records().resize(c.neurons); });
     prompts.told.clear();
     train();
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, c.caption);
-    EXPECT_EQ(prompts.told[0].text, refusalMessage(checkTrainingAllowed()).text);
+    EXPECT_EQ(prompts.told[0].text, refusalMessage(checkTrainingAllowed(memory)).text);
     EXPECT_EQ(frame->GetThread(), nullptr) << "no worker was started";
     expectIdle();
-    LargeTable<Neuron>().swap(memory.neurons);
+    memory.clear();
   }
 }
 

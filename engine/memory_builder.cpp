@@ -1,0 +1,117 @@
+#include "engine/memory_builder.h"
+
+#include <algorithm>
+#include <future>
+
+#include "engine/statistics.h"
+
+namespace corvane {
+
+MemoryBuilder MemoryBuilder::from(const Memory& m) {
+  MemoryBuilder b;
+  b.name() = m.name;
+  b.excludedIds() = m.excludedIds;
+  b.vocabulary() = m.vocabulary;
+  b.wordNeuronIds() = m.wordNeuronIds;
+  b.records().reserve(m.neurons.size());
+  for (const Neuron& n : m.neurons) {
+    Neuron record = n;
+    record.links = {};
+    record.chainLength = 0;
+    b.records().push_back(record);
+  }
+  b.reserveLinkSlots(2 * static_cast<std::size_t>(m.totals().linkCount));
+  for (std::size_t j = 0; j < m.neurons.size(); ++j) {
+    const std::span<const NeuronId> links = m.linksOf(static_cast<NeuronId>(j));
+    std::copy(links.begin(), links.end(), b.reserveLinks(j, static_cast<std::uint32_t>(links.size())));
+  }
+  return b;
+}
+
+NeuronId* MemoryBuilder::reserveLinks(std::size_t j, std::uint32_t count) {
+  LinkRange& range = m_.neurons.value_[j].links;
+  m_.linkArena_.reserve(range, count);
+  if (Memory::indexes(count)) {
+    longLists_.push_back({static_cast<NeuronId>(j), range});
+    indexedLinks_ += count;
+  }
+  return m_.linkArena_.linksToFill(range);
+}
+
+std::optional<MemoryBuilder::WordRepeat> MemoryBuilder::fillWordMaps() {
+  const std::vector<std::u16string>& vocabulary = m_.vocabulary.value_;
+  const std::vector<NeuronId>& ids = m_.wordNeuronIds.value_;
+  m_.wordToId_.reserve(vocabulary.size());
+  m_.idToWord_.reserve(vocabulary.size());
+  for (std::size_t k = 0; k < vocabulary.size(); ++k) {
+    if (!m_.wordToId_.emplace(vocabulary[k], ids[k]).second) return WordRepeat{k, true};
+    if (!m_.idToWord_.emplace(ids[k], vocabulary[k]).second) return WordRepeat{k, false};
+  }
+  return std::nullopt;
+}
+
+// Trained models list every suffix before its neuron, which one pass in
+// table order serves; a chain met before its suffix is walked down to a
+// known length and filled in on the way back.
+void MemoryBuilder::computeChainLengths() {
+  LargeTable<Neuron>& records = m_.neurons.value_;
+  // Word neurons are 0 and every composite neuron at least 1, so 0 on a
+  // composite neuron means not known yet.
+  const auto known = [&](NeuronId id) {
+    const Neuron& n = records[static_cast<std::size_t>(id)];
+    return n.suffix == kNoNeuron || n.chainLength != 0;
+  };
+  std::vector<NeuronId> pending;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    if (known(static_cast<NeuronId>(k))) continue;
+    chainLengthFromEarlier(k);
+    if (known(static_cast<NeuronId>(k))) continue;
+    for (NeuronId id = static_cast<NeuronId>(k); !known(id); id = records[static_cast<std::size_t>(id)].suffix)
+      pending.push_back(id);
+    while (!pending.empty()) {
+      Neuron& n = records[static_cast<std::size_t>(pending.back())];
+      n.chainLength = records[static_cast<std::size_t>(n.suffix)].chainLength + 1;
+      pending.pop_back();
+    }
+  }
+}
+
+void MemoryBuilder::countTotals() { m_.totals_ = corvane::countTotals(m_); }
+
+namespace {
+
+// lastWords read off the records of a whole model.
+class RecordSource {
+ public:
+  explicit RecordSource(const LargeTable<Neuron>& records) : records_(records) {}
+  NeuronId lastWordOf(NeuronId child) const {
+    const Neuron& n = records_[static_cast<std::size_t>(child)];
+    return n.order == 1 ? child : n.lastWord;
+  }
+  NeuronId lastWordOf(std::size_t, std::uint64_t, std::uint32_t, NeuronId child) const { return lastWordOf(child); }
+  void prefetch(NeuronId child) const { __builtin_prefetch(&records_[static_cast<std::size_t>(child)]); }
+
+ private:
+  const LargeTable<Neuron>& records_;
+};
+
+}  // namespace
+
+// The word maps and the index go beside the passes over the records; they
+// touch different parts of the model (see the header).
+Memory MemoryBuilder::build() {
+  const RecordSource source(records());
+  std::future<std::optional<WordRepeat>> wordMaps = std::async(std::launch::async | std::launch::deferred,
+                                                               [this] { return fillWordMaps(); });
+  std::future<void> index = std::async(std::launch::async | std::launch::deferred, [&] { indexLongLists(source); });
+  placeLastWords(source);
+  computeChainLengths();
+  countTotals();
+  index.get();
+  const std::optional<WordRepeat> repeat = wordMaps.get();
+  assert(!repeat);
+  (void)repeat;
+  return finish();
+}
+
+}  // namespace corvane
