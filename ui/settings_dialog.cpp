@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "engine/statistics.h"
+#include "ui/accessible_name.h"
 #include "ui/main_ui.h"
 #include "ui/wx_text.h"
 
@@ -42,7 +43,11 @@ class SettingsGrid {
  public:
   explicit SettingsGrid(wxWindow* parent) : parent_(parent), grid_(new wxGridBagSizer(0, 0)) {}
 
+  // The caption also names the control for screen readers.
   void row(wxStaticText* caption, wxWindow* control) {
+    wxString name = caption->GetLabel();
+    name.EndsWith(":", &name);
+    corvane::ui::setAccessibleName(control, name);
     grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, 5);
   }
@@ -89,6 +94,8 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
   btnOk = new wxButton(this, wxID_ANY, "OK");
   // Enter applies the settings, as it does in most settings dialogs.
   btnOk->SetDefault();
+  // The dialog's own Cancel: Escape presses it too.
+  btnCancel = new wxButton(this, wxID_CANCEL, "Cancel");
 
   SettingsGrid grid(this);
   grid.heading("Training Parameters:");
@@ -109,7 +116,10 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(grid.finish(), 0, wxEXPAND);
   column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, 5);
-  column->Add(btnOk, 0, wxEXPAND | wxALL, 5);
+  auto* closing = new wxBoxSizer(wxHORIZONTAL);
+  closing->Add(btnOk, 1, wxEXPAND | wxALL, 5);
+  closing->Add(btnCancel, 1, wxEXPAND | wxALL, 5);
+  column->Add(closing, 0, wxEXPAND);
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->SetMinSize(wxSize(400, -1));
   outer->Add(column, 1, wxEXPAND | wxALL, 20);
@@ -131,7 +141,6 @@ void dlgGenerate::putIntoControls(const corvane::Settings& values) {
   sldThreshold->SetValue(values.threshold);
   chkLimitLayers->SetValue(values.limitLayers);
   chkLowerCase->SetValue(values.lowerCase);
-  txtModelName->ChangeValue(corvane::ui::toWx(values.modelName));
 }
 
 corvane::Settings dlgGenerate::fromControls() const {
@@ -145,7 +154,6 @@ corvane::Settings dlgGenerate::fromControls() const {
   values.threshold = sldThreshold->GetValue();
   values.limitLayers = chkLimitLayers->GetValue();
   values.lowerCase = chkLowerCase->GetValue();
-  values.modelName = corvane::ui::toU16(txtModelName->GetValue());
   return values;
 }
 
@@ -153,7 +161,7 @@ void dlgGenerate::OnDefaultParameters(wxCommandEvent&) { putIntoControls(corvane
 
 void dlgGenerate::OnOk(wxCommandEvent&) {
   corvane::settings = fromControls();
-  corvane::memory.name = corvane::settings.modelName;
+  corvane::memory.name = corvane::ui::toU16(txtModelName->GetValue());
   EndModal(-1);
 }
 
@@ -164,7 +172,9 @@ void frameMain::OnGenerateSettings(wxCommandEvent&) {
   // Centred again now that fitting has given the dialog its final height.
   dialog.Centre(wxBOTH);
   dialog.putIntoControls(corvane::settings);
+  const std::u16string name = corvane::memory.name;
   if (dialog.ShowModal() == -1) saveRememberedState();  // OK
+  if (corvane::memory.name != name) memoryChanged_ = true;
   // The "Model:" row shows a new name right away rather than at the next
   // refresh from some other command.
   corvane::refreshStatistics();

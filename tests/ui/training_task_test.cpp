@@ -208,18 +208,32 @@ TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
   EXPECT_EQ(countTotals(memory).orderSum, memory.totals.orderSum);
 }
 
-TEST_F(TrainingTaskTest, ClosingDuringARunStopsAfterTheCurrentBatch) {
+TEST_F(TrainingTaskTest, ClosingDuringARunAsksThenStopsAfterTheCurrentBatchWithoutAWord) {
   const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
   trainUntilPausedAfterFirstBatch();
-  frame->Close(true);
+  prompts.answers.push_back("Discard");
+  EXPECT_TRUE(frame->Close());
+  EXPECT_FALSE(trainingActive.load());
+  EXPECT_EQ(memory.neurons.size(), afterOneBatch);
+  // The run's finish event is still queued, as in the program's own loop.
+  settle();
+  EXPECT_TRUE(prompts.told.empty()) << "the closed window shows no closing message: " << prompts.told[0].text;
   wxGetApp().deleteDestroyedWindows();
   frame = nullptr;
   prompts.window = nullptr;
+}
 
-  EXPECT_FALSE(trainingActive.load());
-  EXPECT_EQ(memory.neurons.size(), afterOneBatch);
-  settle();
-  EXPECT_TRUE(prompts.told.empty()) << "the closed window shows no closing message";
+TEST_F(TrainingTaskTest, CancellingTheCloseLetsTheRunGoOn) {
+  const std::size_t allBatches = loadSampleAndCountNeuronsAfter(1000);
+  trainUntilPausedAfterFirstBatch();
+  prompts.answers.push_back("Cancel");
+  EXPECT_FALSE(frame->Close());
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  expectBusy();
+  released = true;
+  waitForRunEnd();
+  expectOneClosingMessage("Training Complete!");
+  EXPECT_EQ(memory.neurons.size(), allBatches);
 }
 
 TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -41,15 +42,25 @@ struct Told {
   int gaugeHeight = -1;
 };
 
+// A question the window asked, with the answers it offered.
+struct Asked {
+  wxString text;
+  wxString caption;
+  std::vector<wxString> answers;
+};
+
 class ScriptedPrompts : public ui::Prompts {
  public:
   // Answers to file choosers, in order; nothing means "cancelled".
   std::deque<std::optional<wxString>> paths;
   std::optional<wxColour> colour;
+  // Answers to questions, in order, by their button's label.
+  std::deque<wxString> answers;
 
   std::vector<ui::FileRequest> pathRequests;
   std::vector<wxColourData> colourRequests;
   std::vector<Told> told;
+  std::vector<Asked> asked;
   frameMain* window = nullptr;
 
   void tell(const wxString& text, const wxString& caption) override {
@@ -59,6 +70,19 @@ class ScriptedPrompts : public ui::Prompts {
       entry.gaugeHeight = window->gaugeProgress->GetSize().y;
     }
     told.push_back(entry);
+  }
+  std::size_t ask(wxWindow*, const wxString& text, const wxString& caption,
+                  const std::vector<wxString>& offered) override {
+    asked.push_back({text, caption, offered});
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text.utf8_string();
+      return offered.size() - 1;
+    }
+    const wxString answer = answers.front();
+    answers.pop_front();
+    const auto chosen = std::find(offered.begin(), offered.end(), answer);
+    EXPECT_NE(chosen, offered.end()) << answer.utf8_string() << " is not offered";
+    return chosen == offered.end() ? offered.size() - 1 : static_cast<std::size_t>(chosen - offered.begin());
   }
   std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest& request) override {
     pathRequests.push_back(request);
