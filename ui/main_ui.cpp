@@ -220,7 +220,9 @@ void frameMain::fitOnScreen() {
   wxSize size = GetSize();
   size.DecTo(screen.GetSize());
   size.IncTo(GetMinSize());
-  SetSize(size);
+  const wxPoint place(std::clamp(GetPosition().x, screen.x, std::max(screen.x, screen.GetRight() + 1 - size.x)),
+                      std::clamp(GetPosition().y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - size.y)));
+  SetSize(wxRect(place, size));
 }
 
 frameMain::~frameMain() {

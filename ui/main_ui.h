@@ -187,7 +187,8 @@ class frameMain : public wxFrame, public wxThreadHelper {
 
   void loadWindowIcon();
   // The window's smallest size is what its parts need; a window larger
-  // than the screen it is on is shrunk to fit, down to that size.
+  // than the screen it is on is shrunk to fit, down to that size, and moved
+  // onto it.
   void fitOnScreen();
   // Tab and Shift+Tab leave the output area for the other controls, and
   // Enter in a word field generates.

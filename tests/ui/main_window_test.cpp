@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include "ui/remembered_state.h"
 #include "ui/settings_dialog.h"
 #include "ui/wx_text.h"
 #include "window_fixture.h"
@@ -72,6 +73,17 @@ TEST_F(MainWindowTest, OpensCentredOnTheScreenAndFitsIt) {
   EXPECT_NEAR(frame->GetPosition().x, screen.x + (screen.width - expected.x) / 2, 1);
   EXPECT_NEAR(frame->GetPosition().y, screen.y + (screen.height - expected.y) / 2, 1);
   EXPECT_TRUE(screen.Contains(frame->GetScreenRect())) << "the menu bar and every side are on the screen";
+}
+
+TEST_F(MainWindowTest, APlaceAndSizeKeptOnALargerScreenAreFittedToThisOne) {
+  TempFolder folder;
+  const wxString kept = toWxPath(folder.path() / "kept.conf");
+  const wxRect screen = wxDisplay(frame).GetClientArea();
+  ui::RememberedState state;
+  state.frame = wxRect(screen.GetRight() - 100, screen.y + 10, screen.width * 2, screen.height * 2);
+  ASSERT_TRUE(ui::writeRememberedState(kept, state));
+  frame->rememberIn(kept);
+  EXPECT_TRUE(screen.Contains(frame->GetScreenRect())) << frame->GetScreenRect().x << "," << frame->GetScreenRect().y;
 }
 
 // Run on a 1366 x 768 screen at 150 % text size and at twice the pixels
