@@ -1,5 +1,6 @@
 #include "ui/accessible_name.h"
 
+#include <wx/slider.h>
 #include <wx/window.h>
 
 #ifdef __WXGTK__
@@ -24,13 +25,15 @@ Function toolkitFunction(const char* symbol) {
 }
 
 // Gives the toolkit's accessible objects of `window` the text through
-// `set`: that of its outer widget and, for a window drawn by wxWidgets in a
-// scrolled area (the rich text control), that of the inner widget, which is
-// the one that takes the focus.
+// `set`: that of its outer widget and that of the widget inside it which
+// takes the focus: the drawing area of a window drawn by wxWidgets in a
+// scrolled area (the rich text control), the scale of a slider with labels.
 void setAtkText(wxWindow* window, SetAtkText set, const wxString& text) {
   static const auto accessibleOf = toolkitFunction<AccessibleOf>("gtk_widget_get_accessible");
   if (accessibleOf == nullptr || set == nullptr || window->GetHandle() == nullptr) return;
-  for (void* widget : {static_cast<void*>(window->GetHandle()), static_cast<void*>(window->GetConnectWidget())})
+  auto* slider = dynamic_cast<wxSlider*>(window);
+  for (void* widget : {static_cast<void*>(window->GetHandle()), static_cast<void*>(window->GetConnectWidget()),
+                       static_cast<void*>(slider != nullptr ? slider->m_scale : nullptr)})
     if (void* accessible = widget != nullptr ? accessibleOf(widget) : nullptr) set(accessible, text.utf8_str());
 }
 
