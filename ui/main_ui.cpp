@@ -461,7 +461,12 @@ void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
 }
 
 void frameMain::setBusy(bool busy) {
-  for (size_t menu = 0; menu < menuBar->GetMenuCount(); ++menu) menuBar->EnableTop(menu, !busy);
+  // The items too: their shortcuts work while their menu is off.
+  for (size_t menu = 0; menu < menuBar->GetMenuCount(); ++menu) {
+    menuBar->EnableTop(menu, !busy);
+    for (wxMenuItem* item : menuBar->GetMenu(menu)->GetMenuItems())
+      if (!item->IsSeparator()) item->Enable(!busy);
+  }
   btnGenerate->Enable(!busy);
   btnExport->Enable(!busy);
   btnClearText->SetLabel(busy ? "Stop Training" : "Clear Text");

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/statbmp.h>
+#include <wx/uiaction.h>
 
 #include "engine/tokenizer.h"
 #include "persistence/corpus_reader.h"
@@ -168,6 +169,25 @@ TEST_F(TrainingTaskTest, DroppedFilesAreRefusedDuringARun) {
   EXPECT_EQ(memory.corpus.size(), corpusSize);
   expectBusy();
 
+  click(frame->btnClearText);
+  waitForRunEnd();
+}
+
+TEST_F(TrainingTaskTest, TheMenusShortcutsAreOffDuringARun) {
+  loadSample();
+  trainUntilPausedAfterFirstBatch();
+  frame->Raise();
+  settle();
+  wxUIActionSimulator keyboard;
+  const std::pair<int, int> shortcuts[] = {
+      {'S', wxMOD_CONTROL}, {'O', wxMOD_CONTROL}, {'O', wxMOD_CONTROL | wxMOD_SHIFT}, {'T', wxMOD_CONTROL}};
+  for (const auto& [key, modifiers] : shortcuts) {
+    keyboard.Char(key, modifiers);
+    settle();
+  }
+  EXPECT_TRUE(prompts.pathRequests.empty()) << "no file chooser opened during the run";
+  EXPECT_TRUE(prompts.told.empty());
+  expectBusy();
   click(frame->btnClearText);
   waitForRunEnd();
 }
