@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include <wx/accel.h>
 #include <wx/button.h>
@@ -76,9 +78,9 @@ const MenuEntry kMenuEntries[] = {
     {3, "&About", &frameMain::OnAbout}};
 
 // The widest texts the values of the info panel show: nine digits (a
-// billion neurons take 40 GB) or a size in megabytes, and the status words. The
-// value column keeps room for them, so that a value never grows past the
-// panel.
+// billion neurons take 40 GB) or a size in megabytes, and the status words.
+// The value column keeps room for them, so that a value never grows past
+// the panel.
 const std::vector<const char*> kWidestFigures = {"000000000", "000000 MB"};
 const std::vector<const char*> kStatusWords = {"finalizing...", "generating..."};
 
@@ -204,7 +206,7 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   bindHandlers();
   bindKeys();
   // Tab visits the controls; the chart and the side panel take no input.
-  for (wxWindow* passive : {static_cast<wxWindow*>(chartGrowth), static_cast<wxWindow*>(panelSide), static_cast<wxWindow*>(panelInfo)})
+  for (wxWindow* passive : std::initializer_list<wxWindow*>{chartGrowth, panelSide, panelInfo})
     passive->SetCanFocus(false);
   exposeOutputText();
   acceptDroppedFiles();
@@ -435,8 +437,9 @@ void frameMain::exposeOutputText() {
     corvane::ui::setAccessibleDescription(richOutput, richOutput->GetValue());
     event.Skip();
   };
-  for (const auto& type : {wxEVT_RICHTEXT_CONTENT_INSERTED, wxEVT_RICHTEXT_CONTENT_DELETED, wxEVT_RICHTEXT_BUFFER_RESET})
-    richOutput->Bind(type, describe);
+  for (const auto& change :
+       {wxEVT_RICHTEXT_CONTENT_INSERTED, wxEVT_RICHTEXT_CONTENT_DELETED, wxEVT_RICHTEXT_BUFFER_RESET})
+    richOutput->Bind(change, describe);
 }
 
 void frameMain::chartFollowsOutputStyle() {

@@ -107,7 +107,8 @@ frameMain::UnsavedChoice frameMain::askAboutChanges(const wxString& before) {
   using namespace corvane;
   // An empty memory has nothing to lose, and could not be saved either.
   if (!memoryChanged_ || memory.neurons.size() < 2) return UnsavedChoice::Discard;
-  const wxString memoryName = memory.name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(memory.name) + "\"";
+  const wxString memoryName =
+      memory.name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(memory.name) + "\"";
   const wxString text = " " + memoryName + " has changed since it was last saved.\n\n Save it before " + before + "?";
   switch (ui::prompts().ask(this, text, "Unsaved Memory", {"Save", "Discard", "Cancel"})) {
     case 0: return UnsavedChoice::Save;

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kMaxNameLength = 20;
+// Narrow gaps keep the dialog within a small screen at a large text size.
+constexpr int kGap = 3;
 constexpr long kSliderStyle = wxSL_HORIZONTAL | wxSL_LABELS | wxSL_SELRANGE | wxSL_BOTTOM;
 
 wxStaticText* label(wxWindow* parent, const wxString& text, const wxString& tip = {}) {
@@ -48,14 +50,14 @@ class SettingsGrid {
     wxString name = caption->GetLabel();
     name.EndsWith(":", &name);
     corvane::ui::setAccessibleName(control, name);
-    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, 5);
+    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+    grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
   }
   void heading(const wxString& text) { whole(label(parent_, text), 0); }
   void centred(wxWindow* item) { whole(item, wxALIGN_CENTER); }
   void pair(wxWindow* left, wxWindow* right) {
-    grid_->Add(left, {row_, 0}, {1, 1}, wxALL, 5);
-    grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, 5);
+    grid_->Add(left, {row_, 0}, {1, 1}, wxALL, kGap);
+    grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, kGap);
   }
   void separator() {
     whole(new wxStaticLine(parent_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), wxEXPAND);
@@ -66,7 +68,7 @@ class SettingsGrid {
   }
 
  private:
-  void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, 5); }
+  void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, kGap); }
 
   wxWindow* parent_;
   wxGridBagSizer* grid_;
@@ -115,14 +117,14 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(grid.finish(), 0, wxEXPAND);
-  column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, 5);
+  column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, kGap);
   auto* closing = new wxBoxSizer(wxHORIZONTAL);
-  closing->Add(btnOk, 1, wxEXPAND | wxALL, 5);
-  closing->Add(btnCancel, 1, wxEXPAND | wxALL, 5);
+  closing->Add(btnOk, 1, wxEXPAND | wxALL, kGap);
+  closing->Add(btnCancel, 1, wxEXPAND | wxALL, kGap);
   column->Add(closing, 0, wxEXPAND);
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->SetMinSize(wxSize(400, -1));
-  outer->Add(column, 1, wxEXPAND | wxALL, 20);
+  outer->Add(column, 1, wxEXPAND | wxALL, 4 * kGap);
 
   SetSizer(outer);
   Layout();

@@ -199,7 +199,10 @@ def choose_file(app, path):
     click(field)
     field.queryEditableText().setTextContents(path[:-1])
     press("End", path[-1])
-    wait_for(lambda: text_of(field) == path, "the path to be put in")
+    try:
+        wait_for(lambda: text_of(field) == path, "the path to be put in", 10)
+    except AssertionError:
+        raise AssertionError("the chooser's field holds %r, not %r" % (text_of(field), path))
     # The chooser may still be reading the folder named and let the first
     # press pass; it is pressed again until the chooser has closed.
     accept = find(chooser, "push button", "Open") or find(chooser, "push button", "Save")
@@ -353,7 +356,8 @@ def output_and_keyboard(app):
             if node.getRoleName() == "scroll bar" and pyatspi.STATE_VERTICAL in states(node)]
     value = bars[0].queryValue() if bars else None
     check(value is not None and 0 < value.currentValue and value.currentValue >= 0.95 * value.maximumValue,
-          "the newest text is in view (scrolled to %r of %r)" % (value and value.currentValue, value and value.maximumValue))
+          "the newest text is in view (scrolled to %r of %r)"
+          % (value and value.currentValue, value and value.maximumValue))
 
     # Tab from the topic field visits every control and comes round again.
     click(find(app, "text", "Topic Word"))
@@ -400,7 +404,8 @@ def unsaved_memory(app, folder):
     neurons = info_value(app, "Neurons:")
     choose(app, "Memory", "Clear Model")
     answer_question(app, "Cancel")
-    check(neurons != "0" and info_value(app, "Neurons:") == neurons, "Cancel keeps the trained memory (%r neurons)" % neurons)
+    check(neurons != "0" and info_value(app, "Neurons:") == neurons,
+          "Cancel keeps the trained memory (%r neurons)" % neurons)
     press("ctrl+q")
     answer_question(app, "Cancel")
     check(find(app, "frame", "Corvane-nlp") is not None and info_value(app, "Neurons:") == neurons,
@@ -417,7 +422,8 @@ def unsaved_memory(app, folder):
     check(info_value(app, "Model:") == "Genesis", "the model is named Genesis")
     saved = os.path.join(folder, "genesis")
     save_as(app, saved)
-    check(os.path.exists(saved + ".mem") and not os.path.exists(saved), "a name typed without .mem is saved as genesis.mem")
+    check(os.path.exists(saved + ".mem") and not os.path.exists(saved),
+          "a name typed without .mem is saved as genesis.mem")
     choose(app, "Memory", "Clear Model")
     answer_message(app, " Memory is now empty!", "Memory is cleared")
     load_model(app, saved + ".mem")

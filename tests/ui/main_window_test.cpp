@@ -49,19 +49,6 @@ TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
   for (size_t menu = 0; menu < frame->menuBar->GetMenuCount(); ++menu) EXPECT_TRUE(frame->menuBar->IsEnabledTop(menu));
 }
 
-// Every shown window inside `parent` lies within it: nothing is cut off.
-void expectNothingClipped(wxWindow* parent) {
-  const wxRect inside(wxPoint(0, 0), parent->GetClientSize());
-  for (wxWindow* child : parent->GetChildren()) {
-    if (!child->IsShown() || child->IsTopLevel()) continue;
-    EXPECT_TRUE(inside.Contains(child->GetRect()))
-        << child->GetClassInfo()->GetClassName() << " \"" << child->GetLabel() << "\" at " << child->GetRect().x << ","
-        << child->GetRect().y << " " << child->GetSize().x << "x" << child->GetSize().y << " in " << inside.width << "x"
-        << inside.height;
-    expectNothingClipped(child);
-  }
-}
-
 TEST_F(MainWindowTest, OpensCentredOnTheScreenAndFitsIt) {
   EXPECT_EQ(frame->GetTitle(), "Corvane-nlp");
   const wxRect screen = wxDisplay(frame).GetClientArea();

@@ -1,5 +1,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -45,6 +46,16 @@ TEST_F(SettingsDialogTest, ShowsTheDefaultsAfterStartUp) {
     EXPECT_EQ(dialog.txtModelName->GetValue(), "unnamed");
     EXPECT_EQ(dialog.sldLength->GetValue(), 200);
     EXPECT_FALSE(dialog.chkLowerCase->GetValue());
+  });
+}
+
+// Run on small screens at a large text size too (tests/ui/CMakeLists.txt).
+TEST_F(SettingsDialogTest, FitsTheScreenWithNothingCutOff) {
+  const wxRect screen = wxDisplay(frame).GetClientArea();
+  withSettingsDialog([&](dlgGenerate& dialog) {
+    EXPECT_TRUE(screen.Contains(dialog.GetScreenRect()))
+        << dialog.GetScreenRect().y << " " << dialog.GetSize().y << " on " << screen.height;
+    expectNothingClipped(&dialog);
   });
 }
 

@@ -91,7 +91,8 @@ TEST_F(UnsavedMemoryTest, EachCommandThatWouldLoseATrainedMemoryAsksFirst) {
       const std::size_t trained = memory.neurons.size();
       std::filesystem::remove(savedFile);
       prompts.answers.push_back(answer.button);
-      if (answer.saveChosen) prompts.paths.push_back(*answer.saveChosen ? std::optional(toWxPath(savedFile)) : std::nullopt);
+      if (answer.saveChosen)
+        prompts.paths.push_back(*answer.saveChosen ? std::optional(toWxPath(savedFile)) : std::nullopt);
 
       EXPECT_EQ(command.run(*frame, prompts, otherFile), answer.goesOn);
 

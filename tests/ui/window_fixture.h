@@ -172,6 +172,19 @@ inline bool isPlain(const wxImage& image) {
   return true;
 }
 
+// Every shown window inside `parent` lies within it: nothing is cut off.
+inline void expectNothingClipped(wxWindow* parent) {
+  const wxRect inside(wxPoint(0, 0), parent->GetClientSize());
+  for (wxWindow* child : parent->GetChildren()) {
+    if (!child->IsShown() || child->IsTopLevel()) continue;
+    EXPECT_TRUE(inside.Contains(child->GetRect()))
+        << child->GetClassInfo()->GetClassName() << " \"" << child->GetLabel() << "\" at " << child->GetRect().x << ","
+        << child->GetRect().y << " " << child->GetSize().x << "x" << child->GetSize().y << " in " << inside.width << "x"
+        << inside.height;
+    expectNothingClipped(child);
+  }
+}
+
 inline std::string samplePath() { return CORVANE_SAMPLES_DIR "/genesis.txt"; }
 
 class WindowTest : public EngineTest {
