@@ -106,7 +106,9 @@ bool frameMain::saveModel() {
 frameMain::UnsavedChoice frameMain::askAboutChanges(const wxString& before) {
   using namespace corvane;
   // An empty memory has nothing to lose, and could not be saved either.
-  if (!memoryChanged_ || memory.neurons.size() < 2) return UnsavedChoice::Discard;
+  // During a run the memory is the worker's, and changing: it is not read.
+  const bool empty = workerJoined_ && memory.neurons.size() < 2;
+  if (!memoryChanged_ || empty) return UnsavedChoice::Discard;
   const wxString memoryName =
       memory.name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(memory.name) + "\"";
   const wxString text = " " + memoryName + " has changed since it was last saved.\n\n Save it before " + before + "?";
