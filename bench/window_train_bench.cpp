@@ -43,6 +43,9 @@ class NotingPrompts : public ui::Prompts {
   void tell(const wxString& text, const wxString&) override {
     if (text.StartsWith("Training") && waiting != nullptr) waiting->Exit();
   }
+  std::size_t ask(wxWindow*, const wxString&, const wxString&, const std::vector<wxString>& answers) override {
+    return answers.size() - 1;  // the answer that changes nothing
+  }
   std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest&) override { return std::nullopt; }
   std::optional<wxColour> chooseColour(wxWindow*, const wxColourData&) override { return std::nullopt; }
   bool openDocument(const wxString&) override { return false; }

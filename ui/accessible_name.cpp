@@ -1,5 +1,6 @@
 #include "ui/accessible_name.h"
 
+#include <wx/slider.h>
 #include <wx/window.h>
 
 #ifdef __WXGTK__
@@ -11,16 +12,29 @@ namespace corvane::ui {
 #ifdef __WXGTK__
 namespace {
 
-// The two toolkit calls are looked up in the loaded GTK and ATK libraries
+// The toolkit calls are looked up in the loaded GTK and ATK libraries
 // rather than compiled against their headers, which the wxWidgets
 // development package does not bring along. Without them (no accessibility
 // support in the toolkit) only the window name is set.
 using AccessibleOf = void* (*)(void* widget);
-using SetAtkName = void (*)(void* accessible, const char* name);
+using SetAtkText = void (*)(void* accessible, const char* text);
 
 template <typename Function>
 Function toolkitFunction(const char* symbol) {
   return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, symbol));
+}
+
+// Gives the toolkit's accessible objects of `window` the text through
+// `set`: that of its outer widget and that of the widget inside it which
+// takes the focus: the drawing area of a window drawn by wxWidgets in a
+// scrolled area (the rich text control), the scale of a slider with labels.
+void setAtkText(wxWindow* window, SetAtkText set, const wxString& text) {
+  static const auto accessibleOf = toolkitFunction<AccessibleOf>("gtk_widget_get_accessible");
+  if (accessibleOf == nullptr || set == nullptr || window->GetHandle() == nullptr) return;
+  auto* slider = dynamic_cast<wxSlider*>(window);
+  for (void* widget : {static_cast<void*>(window->GetHandle()), static_cast<void*>(window->GetConnectWidget()),
+                       static_cast<void*>(slider != nullptr ? slider->m_scale : nullptr)})
+    if (void* accessible = widget != nullptr ? accessibleOf(widget) : nullptr) set(accessible, text.utf8_str());
 }
 
 }  // namespace
@@ -29,10 +43,15 @@ Function toolkitFunction(const char* symbol) {
 void setAccessibleName(wxWindow* window, const wxString& name) {
   window->SetName(name);
 #ifdef __WXGTK__
-  static const auto accessibleOf = toolkitFunction<AccessibleOf>("gtk_widget_get_accessible");
-  static const auto setAtkName = toolkitFunction<SetAtkName>("atk_object_set_name");
-  if (accessibleOf == nullptr || setAtkName == nullptr || window->GetHandle() == nullptr) return;
-  if (void* accessible = accessibleOf(window->GetHandle())) setAtkName(accessible, name.utf8_str());
+  static const auto setName = toolkitFunction<SetAtkText>("atk_object_set_name");
+  setAtkText(window, setName, name);
+#endif
+}
+
+void setAccessibleDescription([[maybe_unused]] wxWindow* window, [[maybe_unused]] const wxString& description) {
+#ifdef __WXGTK__
+  static const auto setDescription = toolkitFunction<SetAtkText>("atk_object_set_description");
+  setAtkText(window, setDescription, description);
 #endif
 }
 

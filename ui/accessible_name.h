@@ -11,5 +11,8 @@ class wxWindow;
 namespace corvane::ui {
 
 void setAccessibleName(wxWindow* window, const wxString& name);
+// The description a screen reader reads after the name; for a control the
+// toolkit does not expose the text of, that text.
+void setAccessibleDescription(wxWindow* window, const wxString& description);
 
 }  // namespace corvane::ui

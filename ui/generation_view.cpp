@@ -81,6 +81,8 @@ void frameMain::writeParagraph(const wxString& text) {
   richOutput->WriteText(text);
   richOutput->Newline();
   richOutput->EndLeftIndent();
+  // The new paragraph may lie below the visible part: bring it into view.
+  richOutput->ShowPosition(richOutput->GetInsertionPoint());
 }
 
 void frameMain::OnAnimationTimer(wxTimerEvent&) {

@@ -2,10 +2,15 @@
 // command uses to show status and progress.
 #include "ui/main_ui.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
+#include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/iconbndl.h>
@@ -53,22 +58,31 @@ struct MenuEntry {
   void (frameMain::*handler)(wxCommandEvent&);
 };
 
-const char* const kMenuTitles[] = {"Data", "Memory", "Style", "Help"};
+// Titles and labels with their mnemonics (&) and accelerators (after the
+// tab); the toolkit strips both wherever a label is compared.
+const char* const kMenuTitles[] = {"&Data", "&Memory", "&Style", "&Help"};
 
 const MenuEntry kMenuEntries[] = {
-    {0, "Load Data...", &frameMain::OnLoadData},
-    {0, "Clear Data", &frameMain::OnClearData},
-    {1, "Train Model", &frameMain::OnTrainModel},
-    {1, "Load Model...", &frameMain::OnLoadModel},
-    {1, "Save Model...", &frameMain::OnSaveModel},
-    {1, "Clear Model", &frameMain::OnClearModel},
-    {1, "Prune Model", &frameMain::OnPruneModel},
-    {1, "Settings...", &frameMain::OnGenerateSettings},
-    {1, "Memory Make-up...", &frameMain::OnMemoryMakeup},
-    {2, "Text Color...", &frameMain::OnTextColor},
-    {2, "Background Color...", &frameMain::OnBackgroundColor},
-    {3, "Help", &frameMain::OnHelp},
-    {3, "About", &frameMain::OnAbout}};
+    {0, "&Load Data...\tCtrl+O", &frameMain::OnLoadData},
+    {0, "&Clear Data", &frameMain::OnClearData},
+    {1, "&Train Model\tCtrl+T", &frameMain::OnTrainModel},
+    {1, "&Load Model...\tCtrl+Shift+O", &frameMain::OnLoadModel},
+    {1, "&Save Model...\tCtrl+S", &frameMain::OnSaveModel},
+    {1, "&Clear Model", &frameMain::OnClearModel},
+    {1, "&Prune Model", &frameMain::OnPruneModel},
+    {1, "S&ettings...", &frameMain::OnGenerateSettings},
+    {1, "&Memory Make-up...", &frameMain::OnMemoryMakeup},
+    {2, "&Text Color...", &frameMain::OnTextColor},
+    {2, "&Background Color...", &frameMain::OnBackgroundColor},
+    {3, "&Help\tF1", &frameMain::OnHelp},
+    {3, "&About", &frameMain::OnAbout}};
+
+// The widest texts the values of the info panel show: nine digits (a
+// billion neurons take 40 GB) or a size in megabytes, and the status words.
+// The value column keeps room for them, so that a value never grows past
+// the panel.
+const std::vector<const char*> kWidestFigures = {"000000000", "000000 MB"};
+const std::vector<const char*> kStatusWords = {"finalizing...", "generating..."};
 
 wxString infoEntry(const corvane::MemoryInfoMap& info, const char16_t* key) {
   auto found = info.find(key);
@@ -112,6 +126,47 @@ wxStaticText* infoLabel(wxWindow* parent, const wxString& text, wxSystemColour r
   return label;
 }
 
+// A value label of the info panel, as wide as the widest of `widest`.
+wxStaticText* valueOfInfoPanel(wxWindow* parent, const std::vector<const char*>& widest) {
+  wxStaticText* label = infoLabel(parent, wxEmptyString, wxSYS_COLOUR_MENU);
+  int width = 0;
+  for (const char* text : widest) width = std::max(width, label->GetTextExtent(text).x);
+  label->SetMinSize(wxSize(width, -1));
+  return label;
+}
+
+// The smallest size at which every item of `sizer` gets its own minimum.
+// A box sizer's own minimum keeps its items' proportions as well, which
+// would make the window far larger than its parts need: a row of buttons
+// with proportion 1 beside an output area with 10 asks for 11 rows' height.
+wxSize tightMinimum(wxSizer* sizer) {
+  auto* box = dynamic_cast<wxBoxSizer*>(sizer);
+  if (box == nullptr) return sizer->GetMinSize();
+  const bool vertical = box->GetOrientation() == wxVERTICAL;
+  wxSize total;
+  for (const wxSizerItem* item : sizer->GetChildren()) {
+    if (!item->IsShown() && !(item->GetFlag() & wxRESERVE_SPACE_EVEN_IF_HIDDEN)) continue;
+    wxSize size;
+    if (wxSizer* inner = item->GetSizer())
+      size = tightMinimum(inner);
+    else if (wxWindow* window = item->GetWindow(); window != nullptr && window->GetSizer() != nullptr)
+      size = tightMinimum(window->GetSizer());
+    else if (window != nullptr)
+      size = window->GetEffectiveMinSize();
+    else
+      size = item->GetMinSize();
+    const int border = item->GetBorder();
+    const int flags = item->GetFlag();
+    size.IncBy((flags & wxLEFT ? border : 0) + (flags & wxRIGHT ? border : 0),
+               (flags & wxTOP ? border : 0) + (flags & wxBOTTOM ? border : 0));
+    if (vertical)
+      total = wxSize(std::max(total.x, size.x), total.y + size.y);
+    else
+      total = wxSize(total.x + size.x, std::max(total.y, size.y));
+  }
+  return total;
+}
+
 void finishPanel(wxPanel* panel, wxSizer* sizer) {
   panel->SetSizer(sizer);
   panel->Layout();
@@ -128,7 +183,6 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
                      const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, "frame"), wxThreadHelper(wxTHREAD_JOINABLE) {
   timerAnimation.SetOwner(this);
-  SetSizeHints(wxSize(1280, 742), wxDefaultSize);
   SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
   SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   registerImageHandlers();
@@ -147,9 +201,30 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   Layout();
 
   buildMenuBar();
+  fitOnScreen();
   Centre(wxBOTH);
   bindHandlers();
+  bindKeys();
+  // Tab visits the controls; the chart and the side panel take no input.
+  for (wxWindow* passive : std::initializer_list<wxWindow*>{chartGrowth, panelSide, panelInfo})
+    passive->SetCanFocus(false);
+  exposeOutputText();
   acceptDroppedFiles();
+  // The topic word is what a user types first; the output area would take
+  // typing and Tab.
+  txtTopic->SetFocus();
+}
+
+void frameMain::fitOnScreen() {
+  SetMinClientSize(tightMinimum(GetSizer()));
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  wxSize size = GetSize();
+  size.DecTo(screen.GetSize());
+  size.IncTo(GetMinSize());
+  const wxPoint place(std::clamp(GetPosition().x, screen.x, std::max(screen.x, screen.GetRight() + 1 - size.x)),
+                      std::clamp(GetPosition().y, screen.y, std::max(screen.y, screen.GetBottom() + 1 - size.y)));
+  SetSize(wxRect(place, size));
 }
 
 frameMain::~frameMain() {
@@ -194,26 +269,28 @@ void frameMain::buildControlsPanel() {
   panelControls->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   auto wordField = [this] {
-    auto* field = new wxTextCtrl(panelControls, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1), 0);
+    auto* field =
+        new wxTextCtrl(panelControls, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1), wxTE_PROCESS_ENTER);
     field->SetMaxLength(kMaxWordLength);
     return field;
   };
 
   btnGenerate = new wxButton(panelControls, wxID_ANY, "Generate");
-  sizer->Add(btnGenerate, 0, wxALIGN_CENTER | wxALL, 10);
-  sizer->Add(caption(panelControls, "Topic Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 15);
+  // Narrow gaps keep the row within a small screen at a large text size.
+  sizer->Add(btnGenerate, 0, wxALIGN_CENTER | wxALL, 5);
+  sizer->Add(caption(panelControls, "Topic Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
   txtTopic = wordField();
   corvane::ui::setAccessibleName(txtTopic, "Topic Word");
   sizer->Add(txtTopic, 0, wxALIGN_CENTER | wxALL, 5);
-  sizer->Add(caption(panelControls, "Target Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 15);
+  sizer->Add(caption(panelControls, "Target Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
   txtTarget = wordField();
   corvane::ui::setAccessibleName(txtTarget, "Target Word");
   sizer->Add(txtTarget, 0, wxALIGN_CENTER | wxALL, 5);
   btnClearText = new wxButton(panelControls, wxID_ANY, "Clear Text");
   restingButtonColour_ = btnClearText->GetForegroundColour();
-  sizer->Add(btnClearText, 0, wxALIGN_CENTER | wxLEFT, 15);
+  sizer->Add(btnClearText, 0, wxALIGN_CENTER | wxLEFT, 10);
   btnExport = new wxButton(panelControls, wxID_ANY, "Export...");
-  sizer->Add(btnExport, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 15);
+  sizer->Add(btnExport, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 10);
   finishPanel(panelControls, sizer);
 }
 
@@ -260,22 +337,28 @@ void frameMain::buildInfoPanel() {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
   auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
-  statusRow->Add(infoLabel(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 1, wxTOP | wxRIGHT, 5);
-  lblStatus = infoLabel(panelInfo, wxString::FromUTF8(corvane::statusText()), wxSYS_COLOUR_MENU);
-  statusRow->Add(lblStatus, 1, wxALIGN_CENTER | wxALL, 5);
+  statusRow->Add(infoLabel(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 5);
+  lblStatus = valueOfInfoPanel(panelInfo, kStatusWords);
+  lblStatus->SetLabel(wxString::FromUTF8(corvane::statusText()));
+  statusRow->Add(lblStatus, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   sizer->Add(statusRow, 0, wxEXPAND, 5);
 
   auto* rows = new wxBoxSizer(wxVERTICAL);
+  // The values start in one column, after the widest caption.
+  std::vector<wxStaticText*> captions;
   auto heading = [&](const wxString& text) {
     rows->Add(infoLabel(panelInfo, text, wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 15);
   };
-  // Values are filled in by RefreshInfo() once the panel stands.
+  // Values are filled in by RefreshInfo() once the panel stands. The rows
+  // are close together, so that the panel fits a small screen at a large
+  // text size; a taller window spreads them out.
   auto row = [&](const wxString& text, int proportion) {
     auto* line = new wxBoxSizer(wxHORIZONTAL);
-    line->Add(infoLabel(panelInfo, text, wxSYS_COLOUR_MENU), 1, wxALIGN_CENTER | wxALL, 5);
-    wxStaticText* valueLabel = infoLabel(panelInfo, wxEmptyString, wxSYS_COLOUR_MENU);
-    line->Add(valueLabel, 1, wxALIGN_CENTER | wxALL, 5);
-    rows->Add(line, proportion, wxEXPAND, 5);
+    captions.push_back(infoLabel(panelInfo, text, wxSYS_COLOUR_MENU));
+    line->Add(captions.back(), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+    wxStaticText* valueLabel = valueOfInfoPanel(panelInfo, kWidestFigures);
+    line->Add(valueLabel, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+    rows->Add(line, proportion, wxEXPAND | wxTOP | wxBOTTOM, 2);
     return valueLabel;
   };
   heading("Data Load:");
@@ -289,6 +372,9 @@ void frameMain::buildInfoPanel() {
   lblAvgOrder = row("Avg. Order:", 1);
   lblMaxOrder = row("Max. Order:", 1);
   lblSizeOnRam = row("Size on RAM:", 1);
+  int captionWidth = 0;
+  for (wxStaticText* caption : captions) captionWidth = std::max(captionWidth, caption->GetBestSize().x);
+  for (wxStaticText* caption : captions) caption->SetMinSize(wxSize(captionWidth, -1));
   RefreshInfo();
   sizer->Add(rows, 1, wxEXPAND, 5);
   finishPanel(panelInfo, sizer);
@@ -323,6 +409,39 @@ void frameMain::bindHandlers() {
   Bind(wxEVT_MENU, &frameMain::OnRecentMemory, this, kRecentMemoriesId, kRecentMemoriesId + last);
 }
 
+void frameMain::bindKeys() {
+  // The output area would keep every Tab as a tab character, and keyboard
+  // users could not leave it.
+  richOutput->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_TAB || event.ControlDown() || event.AltDown()) {
+      event.Skip();
+      return;
+    }
+    richOutput->Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+  });
+  // Enter in a word field generates, while Generate can be pressed.
+  for (wxTextCtrl* field : {txtTopic, txtTarget})
+    field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) {
+      if (btnGenerate->IsEnabled()) OnGenerate(event);
+    });
+  // Ctrl+Q closes the window as its close button does, asking about an
+  // unsaved memory; unlike the menus it works during a run.
+  wxAcceleratorEntry quit(wxACCEL_CTRL, 'Q', wxID_EXIT);
+  SetAcceleratorTable(wxAcceleratorTable(1, &quit));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+}
+
+void frameMain::exposeOutputText() {
+  corvane::ui::setAccessibleName(richOutput, "Generated text");
+  auto describe = [this](wxRichTextEvent& event) {
+    corvane::ui::setAccessibleDescription(richOutput, richOutput->GetValue());
+    event.Skip();
+  };
+  for (const auto& change :
+       {wxEVT_RICHTEXT_CONTENT_INSERTED, wxEVT_RICHTEXT_CONTENT_DELETED, wxEVT_RICHTEXT_BUFFER_RESET})
+    richOutput->Bind(change, describe);
+}
+
 void frameMain::chartFollowsOutputStyle() {
   chartGrowth->setColours(outputTextColour(), richOutput->GetBackgroundColour());
 }
@@ -341,7 +460,12 @@ void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
 }
 
 void frameMain::setBusy(bool busy) {
-  for (size_t menu = 0; menu < menuBar->GetMenuCount(); ++menu) menuBar->EnableTop(menu, !busy);
+  // The items too: their shortcuts work while their menu is off.
+  for (size_t menu = 0; menu < menuBar->GetMenuCount(); ++menu) {
+    menuBar->EnableTop(menu, !busy);
+    for (wxMenuItem* item : menuBar->GetMenu(menu)->GetMenuItems())
+      if (!item->IsSeparator()) item->Enable(!busy);
+  }
   btnGenerate->Enable(!busy);
   btnExport->Enable(!busy);
   btnClearText->SetLabel(busy ? "Stop Training" : "Clear Text");

@@ -98,6 +98,10 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // file. Returns whether a file was taken.
   bool dropFiles(const wxArrayString& files);
 
+  // Whether the memory was trained or renamed since it was last saved,
+  // loaded or cleared: closing, clearing or loading over it asks first.
+  bool memoryChanged() const { return memoryChanged_; }
+
   // Takes the settings and the window's place and size kept in `path`
   // (remembered_state.h) and keeps them there again when they change and
   // when the window closes. Without it the window keeps nothing.
@@ -182,6 +186,15 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxString forgetRecent(wxFileHistory& list, const wxString& path);
 
   void loadWindowIcon();
+  // The window's smallest size is what its parts need; a window larger
+  // than the screen it is on is shrunk to fit, down to that size, and moved
+  // onto it.
+  void fitOnScreen();
+  // Tab and Shift+Tab leave the output area for the other controls, and
+  // Enter in a word field generates.
+  void bindKeys();
+  // Screen readers read the output area's text as its description.
+  void exposeOutputText();
 
   // Copies `info` into the value labels of the info panel.
   void showInfo(const corvane::MemoryInfoMap& info);
@@ -204,6 +217,16 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // Waits for the worker thread, if any, and asks a running one to stop
   // after its current batch.
   void stopAndJoinWorker();
+
+  // What to do with a changed memory before `before` ("closing", ...)
+  // would lose it; Discard when nothing would be lost.
+  enum class UnsavedChoice { Save, Discard, Cancel };
+  UnsavedChoice askAboutChanges(const wxString& before);
+  // Asks as above and saves when the user wants that; whether the memory
+  // may go now.
+  bool mayReplaceMemory(const wxString& before);
+  // Save Model...: the chooser, then the save; whether the memory was saved.
+  bool saveModel();
   // Gives the growth chart the output area's text and background colours.
   void chartFollowsOutputStyle();
   // Writes `text` into the output area as one indented paragraph.
@@ -231,6 +254,12 @@ class frameMain : public wxFrame, public wxThreadHelper {
   std::int64_t tokensBeforeRun_ = 0;
   // False from a successful start of the worker until it has been joined.
   bool workerJoined_ = true;
+  bool memoryChanged_ = false;
+  // A run that ends while the window closes, or while the user is asked
+  // whether it may close, ends without its closing message: the box would
+  // outlive the window.
+  bool runEndsQuietly_ = false;
+  bool askingToClose_ = false;
   wxString rememberedStatePath_;
   std::map<std::string, wxString> lastFolders_;  // by FileRequest::name
   corvane::ui::OutputColours outputColours_;

@@ -2,6 +2,8 @@
 // Load Model..., Save Model..., Clear Model, Prune Model.
 #include <exception>
 
+#include <wx/filename.h>
+
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "persistence/memory_file.h"
@@ -16,6 +18,24 @@ namespace {
 // stays as it was.
 wxString failureText(const wxString& action, const std::exception& error) {
   return " " + action + "\n\n " + corvane::ui::errorReason(error);
+}
+
+// The chosen name with ".mem" added when it has none and names no file yet,
+// so that Load Model...'s chooser, which shows *.mem files only, lists it.
+// The chooser asked before replacing the name as typed; a file the
+// extension makes the target is asked about here. Nothing when the user
+// keeps that file.
+std::optional<wxString> memoryFileName(wxWindow* parent, const wxString& chosen) {
+  wxFileName name(chosen);
+  if (name.HasExt() || name.Exists()) return chosen;
+  name.SetExt("mem");
+  if (name.Exists() &&
+      corvane::ui::prompts().ask(parent,
+                                 " A file named \"" + name.GetFullName() + "\" already exists in \"" + name.GetPath() +
+                                     "\".\n\n Replace it?",
+                                 "Replace File", {"Replace", "Cancel"}) != 0)
+    return std::nullopt;
+  return name.GetFullPath();
 }
 
 }  // namespace
@@ -35,9 +55,14 @@ void frameMain::OnLoadModel(wxCommandEvent&) {
 
 void frameMain::loadModelFrom(const wxString& path) {
   using namespace corvane;
+  if (!mayReplaceMemory("loading another")) {
+    showStatus("idle");
+    return;
+  }
   showStatus("loading...");
   try {
     loadMemory(ui::nativePath(path));
+    memoryChanged_ = false;
     refreshStatistics();
     RefreshInfo();
     chartGrowth->startFrom(ui::growthPointOf(memory, 0));
@@ -51,16 +76,23 @@ void frameMain::loadModelFrom(const wxString& path) {
   showStatus("idle");
 }
 
-void frameMain::OnSaveModel(wxCommandEvent&) {
+void frameMain::OnSaveModel(wxCommandEvent&) { saveModel(); }
+
+bool frameMain::saveModel() {
   using namespace corvane;
   if (memory.neurons.size() < 2) {
     ui::prompts().tell("Model is Empty! Nothing to Save", "Message");
-    return;
+    return false;
   }
-  if (const std::optional<wxString> path = chooseFile(ui::kSaveMemoryFile)) {
+  std::optional<wxString> path = chooseFile(ui::kSaveMemoryFile);
+  if (path) path = memoryFileName(this, *path);
+  bool saved = false;
+  if (path) {
     showStatus("saving...");
     try {
       saveMemory(ui::nativePath(*path));
+      saved = true;
+      memoryChanged_ = false;
       rememberRecent(recentMemories, *path);
       ui::prompts().tell(" Memory Saving is Successful", "Memory is Saved to Disc!");
     } catch (const std::exception& error) {
@@ -68,10 +100,38 @@ void frameMain::OnSaveModel(wxCommandEvent&) {
     }
   }
   showStatus("idle");
+  return saved;
+}
+
+frameMain::UnsavedChoice frameMain::askAboutChanges(const wxString& before) {
+  using namespace corvane;
+  // An empty memory has nothing to lose, and could not be saved either.
+  // During a run the memory is the worker's, and changing: it is not read.
+  const bool empty = workerJoined_ && memory.neurons.size() < 2;
+  if (!memoryChanged_ || empty) return UnsavedChoice::Discard;
+  const wxString memoryName =
+      memory.name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(memory.name) + "\"";
+  const wxString text = " " + memoryName + " has changed since it was last saved.\n\n Save it before " + before + "?";
+  switch (ui::prompts().ask(this, text, "Unsaved Memory", {"Save", "Discard", "Cancel"})) {
+    case 0: return UnsavedChoice::Save;
+    case 1: return UnsavedChoice::Discard;
+    default: return UnsavedChoice::Cancel;
+  }
+}
+
+bool frameMain::mayReplaceMemory(const wxString& before) {
+  switch (askAboutChanges(before)) {
+    case UnsavedChoice::Save: return saveModel();
+    case UnsavedChoice::Discard: return true;
+    case UnsavedChoice::Cancel: break;
+  }
+  return false;
 }
 
 void frameMain::OnClearModel(wxCommandEvent&) {
+  if (!mayReplaceMemory("clearing it")) return;
   corvane::clearMemory();
+  memoryChanged_ = false;
   RefreshInfo();
   chartGrowth->restart();
   corvane::ui::prompts().tell(" Memory is now empty!", "Memory is cleared");

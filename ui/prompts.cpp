@@ -29,6 +29,25 @@ void DialogPrompts::tell(const wxString& text, const wxString& caption) {
   *shown = nullptr;
 }
 
+std::size_t DialogPrompts::ask(wxWindow* parent, const wxString& text, const wxString& caption,
+                               const std::vector<wxString>& answers) {
+  const bool three = answers.size() == 3;
+  const long buttons = three ? wxYES_NO | wxCANCEL : wxOK | wxCANCEL;
+  wxMessageDialog dialog(parent, text, caption, buttons | wxCANCEL_DEFAULT | wxCENTRE | wxICON_QUESTION);
+  // Each button gets its first letter as its mnemonic.
+  auto button = [&](std::size_t k) { return wxMessageDialog::ButtonLabel("&" + answers[k]); };
+  if (three)
+    dialog.SetYesNoCancelLabels(button(0), button(1), button(2));
+  else
+    dialog.SetOKCancelLabels(button(0), button(1));
+  switch (dialog.ShowModal()) {
+    case wxID_YES:
+    case wxID_OK: return 0;
+    case wxID_NO: return 1;
+    default: return answers.size() - 1;
+  }
+}
+
 std::optional<wxString> DialogPrompts::choosePath(wxWindow* parent, const FileRequest& request) {
   wxFileDialog dialog(parent, request.message, request.folder, wxEmptyString, request.wildcard, request.style,
                       wxDefaultPosition, wxDefaultSize, "filedlg");

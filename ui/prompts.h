@@ -5,8 +5,10 @@
 // answer without any dialog appearing.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <wx/colour.h>
 #include <wx/colourdata.h>
@@ -41,6 +43,11 @@ class Prompts {
   // A message box with an OK button and an information icon, centred, with
   // no parent window.
   virtual void tell(const wxString& text, const wxString& caption) = 0;
+  // A question to the user with a button for each of `answers`; returns the
+  // index of the answer chosen. The last answer must be the one that changes
+  // nothing: it is the default, and Escape or closing the box choose it.
+  virtual std::size_t ask(wxWindow* parent, const wxString& text, const wxString& caption,
+                          const std::vector<wxString>& answers) = 0;
   // The chosen path, or nothing when the user cancelled.
   virtual std::optional<wxString> choosePath(wxWindow* parent, const FileRequest& request) = 0;
   // The chosen colour, or nothing when the user cancelled.
@@ -54,6 +61,9 @@ class Prompts {
 class DialogPrompts : public Prompts {
  public:
   void tell(const wxString& text, const wxString& caption) override;
+  // Two or three answers.
+  std::size_t ask(wxWindow* parent, const wxString& text, const wxString& caption,
+                  const std::vector<wxString>& answers) override;
   std::optional<wxString> choosePath(wxWindow* parent, const FileRequest& request) override;
   std::optional<wxColour> chooseColour(wxWindow* parent, const wxColourData& data) override;
   bool openDocument(const wxString& path) override;

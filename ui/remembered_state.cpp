@@ -138,6 +138,7 @@ void frameMain::rememberIn(const wxString& path) {
   corvane::settings.modelName = modelName;
   // A place on a screen that is no longer attached is not taken.
   if (state.frame && wxDisplay::GetFromPoint(state.frame->GetTopLeft()) != wxNOT_FOUND) SetSize(*state.frame);
+  fitOnScreen();  // kept on a larger screen, or at a smaller text size
   showRecentFiles(recentCorpora, state.recentCorpora);
   showRecentFiles(recentMemories, state.recentMemories);
   lastFolders_ = state.folders;

@@ -10,12 +10,15 @@
 #include <wx/textctrl.h>
 
 #include "engine/statistics.h"
+#include "ui/accessible_name.h"
 #include "ui/main_ui.h"
 #include "ui/wx_text.h"
 
 namespace {
 
 constexpr int kMaxNameLength = 20;
+// Narrow gaps keep the dialog within a small screen at a large text size.
+constexpr int kGap = 3;
 constexpr long kSliderStyle = wxSL_HORIZONTAL | wxSL_LABELS | wxSL_SELRANGE | wxSL_BOTTOM;
 
 wxStaticText* label(wxWindow* parent, const wxString& text, const wxString& tip = {}) {
@@ -42,15 +45,19 @@ class SettingsGrid {
  public:
   explicit SettingsGrid(wxWindow* parent) : parent_(parent), grid_(new wxGridBagSizer(0, 0)) {}
 
+  // The caption also names the control for screen readers.
   void row(wxStaticText* caption, wxWindow* control) {
-    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, 5);
+    wxString name = caption->GetLabel();
+    name.EndsWith(":", &name);
+    corvane::ui::setAccessibleName(control, name);
+    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+    grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
   }
   void heading(const wxString& text) { whole(label(parent_, text), 0); }
   void centred(wxWindow* item) { whole(item, wxALIGN_CENTER); }
   void pair(wxWindow* left, wxWindow* right) {
-    grid_->Add(left, {row_, 0}, {1, 1}, wxALL, 5);
-    grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, 5);
+    grid_->Add(left, {row_, 0}, {1, 1}, wxALL, kGap);
+    grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, kGap);
   }
   void separator() {
     whole(new wxStaticLine(parent_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), wxEXPAND);
@@ -61,7 +68,7 @@ class SettingsGrid {
   }
 
  private:
-  void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, 5); }
+  void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, kGap); }
 
   wxWindow* parent_;
   wxGridBagSizer* grid_;
@@ -89,6 +96,8 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
   btnOk = new wxButton(this, wxID_ANY, "OK");
   // Enter applies the settings, as it does in most settings dialogs.
   btnOk->SetDefault();
+  // The dialog's own Cancel: Escape presses it too.
+  btnCancel = new wxButton(this, wxID_CANCEL, "Cancel");
 
   SettingsGrid grid(this);
   grid.heading("Training Parameters:");
@@ -108,11 +117,14 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(grid.finish(), 0, wxEXPAND);
-  column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, 5);
-  column->Add(btnOk, 0, wxEXPAND | wxALL, 5);
+  column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, kGap);
+  auto* closing = new wxBoxSizer(wxHORIZONTAL);
+  closing->Add(btnOk, 1, wxEXPAND | wxALL, kGap);
+  closing->Add(btnCancel, 1, wxEXPAND | wxALL, kGap);
+  column->Add(closing, 0, wxEXPAND);
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->SetMinSize(wxSize(400, -1));
-  outer->Add(column, 1, wxEXPAND | wxALL, 20);
+  outer->Add(column, 1, wxEXPAND | wxALL, 4 * kGap);
 
   SetSizer(outer);
   Layout();
@@ -131,7 +143,6 @@ void dlgGenerate::putIntoControls(const corvane::Settings& values) {
   sldThreshold->SetValue(values.threshold);
   chkLimitLayers->SetValue(values.limitLayers);
   chkLowerCase->SetValue(values.lowerCase);
-  txtModelName->ChangeValue(corvane::ui::toWx(values.modelName));
 }
 
 corvane::Settings dlgGenerate::fromControls() const {
@@ -145,7 +156,6 @@ corvane::Settings dlgGenerate::fromControls() const {
   values.threshold = sldThreshold->GetValue();
   values.limitLayers = chkLimitLayers->GetValue();
   values.lowerCase = chkLowerCase->GetValue();
-  values.modelName = corvane::ui::toU16(txtModelName->GetValue());
   return values;
 }
 
@@ -153,7 +163,7 @@ void dlgGenerate::OnDefaultParameters(wxCommandEvent&) { putIntoControls(corvane
 
 void dlgGenerate::OnOk(wxCommandEvent&) {
   corvane::settings = fromControls();
-  corvane::memory.name = corvane::settings.modelName;
+  corvane::memory.name = corvane::ui::toU16(txtModelName->GetValue());
   EndModal(-1);
 }
 
@@ -164,7 +174,9 @@ void frameMain::OnGenerateSettings(wxCommandEvent&) {
   // Centred again now that fitting has given the dialog its final height.
   dialog.Centre(wxBOTH);
   dialog.putIntoControls(corvane::settings);
+  const std::u16string name = corvane::memory.name;
   if (dialog.ShowModal() == -1) saveRememberedState();  // OK
+  if (corvane::memory.name != name) memoryChanged_ = true;
   // The "Model:" row shows a new name right away rather than at the next
   // refresh from some other command.
   corvane::refreshStatistics();

@@ -1,6 +1,8 @@
 // The settings dialog: the one place where the user changes the Settings.
 // It edits copies in its controls; only "OK" writes them back into the
-// current Settings and the model's name.
+// current Settings and the memory's name. The name field shows and sets
+// the memory's own name: the Settings do not carry it, and Default
+// Parameters leaves it alone.
 #pragma once
 
 #include <wx/dialog.h>
@@ -29,9 +31,9 @@ class dlgGenerate : public wxDialog {
   virtual void OnDefaultParameters(wxCommandEvent& event);
   virtual void OnOk(wxCommandEvent& event);
 
-  // Shows `values` in the controls.
+  // Shows `values` in the controls, all but the name.
   void putIntoControls(const corvane::Settings& values);
-  // The values the controls hold.
+  // The values the controls hold, all but the name.
   corvane::Settings fromControls() const;
 
   // Public so that the dialog's tests can work the controls.
@@ -47,4 +49,5 @@ class dlgGenerate : public wxDialog {
   wxSlider* sldMaxSearch = nullptr;
   wxButton* btnDefaultParameters = nullptr;
   wxButton* btnOk = nullptr;
+  wxButton* btnCancel = nullptr;
 };

@@ -54,6 +54,7 @@ void frameMain::OnTrainModel(wxCommandEvent&) {
   // command and no report of the worker is handled before this returns.
   DoStartALongTask();
   if (workerJoined_) return;  // it could not start, and the window says so
+  memoryChanged_ = true;
   stackRobotFrames();
   setGaugeHeight(10);
   gaugeProgress->SetValue(0);
@@ -155,6 +156,7 @@ void frameMain::finishRun(const TrainingReport& report) {
   // and marks the run as over for everything that asks (dropped files).
   stopAndJoinWorker();
   leaveTrainingMode();
+  if (std::exchange(runEndsQuietly_, false) || askingToClose_) return;
   wxString message = report.completed ? "Training Complete!" : "Training Stopped!";
   if (!report.failure.empty())
     message += "\n\n Training failed: " + wxString::FromUTF8(report.failure) +
@@ -180,11 +182,26 @@ void frameMain::stopAndJoinWorker() {
   workerJoined_ = true;
 }
 
-void frameMain::OnClose(wxCloseEvent&) {
+void frameMain::OnClose(wxCloseEvent& event) {
+  // A run goes on while the user is asked, so that Cancel changes nothing.
+  askingToClose_ = true;
+  const UnsavedChoice choice = event.CanVeto() ? askAboutChanges("closing") : UnsavedChoice::Discard;
+  askingToClose_ = false;
+  if (choice == UnsavedChoice::Cancel) {
+    event.Veto();
+    return;
+  }
   // A run stops after its current batch: the memory keeps every batch
   // trained so far and the window does not sit through the rest.
-  if (wxThread* worker = GetThread(); worker != nullptr && worker->IsRunning()) corvane::taskRunning = false;
+  if (!workerJoined_) {
+    corvane::taskRunning = false;
+    runEndsQuietly_ = true;
+  }
   stopAndJoinWorker();
+  if (choice == UnsavedChoice::Save && !saveModel()) {
+    event.Veto();
+    return;
+  }
   saveRememberedState();
   Destroy();
 }

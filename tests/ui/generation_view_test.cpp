@@ -107,6 +107,18 @@ TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
 }
 
+TEST_F(GenerationViewTest, TheNewestTextIsInViewAfterEveryGenerate) {
+  trainSample();
+  settings.length = 200;
+  // Past 20,000 characters the control lays its text out later.
+  while (frame->richOutput->GetLastPosition() < 25000) {
+    generate("God");
+    const long newest = frame->richOutput->GetLastPosition();
+    ASSERT_TRUE(frame->richOutput->IsPositionVisible(newest)) << "at " << newest;
+  }
+  EXPECT_GT(frame->richOutput->GetScrollPos(wxVERTICAL), 0) << "the output has scrolled";
+}
+
 TEST_F(GenerationViewTest, AnUnknownWordIsToldWithTheClosestKnownWords) {
   trainSample();
   struct Case {

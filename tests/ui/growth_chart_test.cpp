@@ -124,6 +124,7 @@ TEST_F(GrowthChartTest, ClearingRestartsTheSeriesAndALoadedMemoryStartsItFromIts
   memory.corpus = corpus;
   train();
   ASSERT_FALSE(chartPoints().empty());
+  prompts.answers.push_back("Discard");
   choose("Memory", "Clear Model");
   EXPECT_TRUE(chartPoints().empty());
 

@@ -131,6 +131,27 @@ class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessage
   wxString text_, caption_;
 };
 
+// A question box with the answers as button labels; presses `button`.
+class ExpectQuestion : public wxExpectModalBase<wxMessageDialog, ExpectQuestion> {
+ public:
+  ExpectQuestion(const std::vector<wxString>& labels, int button) : labels_(labels), button_(button) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    const std::vector<wxString> shown =
+        labels_.size() == 3 ? std::vector<wxString>{dialog->GetYesLabel(), dialog->GetNoLabel(),
+                                                    dialog->GetCancelLabel()}
+                            : std::vector<wxString>{dialog->GetOKLabel(), dialog->GetCancelLabel()};
+    EXPECT_EQ(shown, labels_);
+    EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxCANCEL_DEFAULT) << "Enter changes nothing";
+    return button_;
+  }
+
+ private:
+  std::vector<wxString> labels_;
+  int button_;
+};
+
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
  public:
   ExpectFileDialog(const ui::FileRequest& request, int answer) : request_(request), answer_(answer) {}
@@ -171,6 +192,23 @@ TEST(DialogPromptsTest, ShowsTheToolkitDialogsAsRequested) {
     std::optional<wxString> chosen = wxString("not asked");
     wxTEST_DIALOG(chosen = real.choosePath(&parent, *request), ExpectFileDialog(*request, wxID_CANCEL));
     EXPECT_FALSE(chosen.has_value());
+  }
+
+  const std::vector<wxString> unsaved = {"Save", "Discard", "Cancel"}, replace = {"Replace", "Cancel"};
+  const struct {
+    const std::vector<wxString>& answers;
+    int button;
+    std::size_t chosen;
+  } questions[] = {{unsaved, wxID_YES, 0}, {unsaved, wxID_NO, 1}, {unsaved, wxID_CANCEL, 2},
+                   {replace, wxID_OK, 0},  {replace, wxID_CANCEL, 1}};
+  for (const auto& question : questions) {
+    std::vector<wxString> labels;
+    // Each with its mnemonic, as GTK marks it.
+    for (const wxString& answer : question.answers) labels.push_back("_" + answer);
+    std::size_t chosen = 99;
+    wxTEST_DIALOG(chosen = real.ask(&parent, "A question", "Caption", question.answers),
+                  ExpectQuestion(labels, question.button));
+    EXPECT_EQ(chosen, question.chosen) << question.answers[question.chosen];
   }
 
   wxColourData data;

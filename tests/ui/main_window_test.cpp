@@ -1,3 +1,5 @@
+#include <set>
+
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/filefn.h>
@@ -6,7 +8,11 @@
 #include <wx/richtext/richtextctrl.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
+#include "ui/remembered_state.h"
+#include "ui/settings_dialog.h"
 #include "ui/wx_text.h"
 #include "window_fixture.h"
 
@@ -43,18 +49,46 @@ TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
   for (size_t menu = 0; menu < frame->menuBar->GetMenuCount(); ++menu) EXPECT_TRUE(frame->menuBar->IsEnabledTop(menu));
 }
 
-TEST_F(MainWindowTest, OpensCentredAndCannotShrinkBelowItsMinimumSize) {
+TEST_F(MainWindowTest, OpensCentredOnTheScreenAndFitsIt) {
   EXPECT_EQ(frame->GetTitle(), "Corvane-nlp");
-  EXPECT_EQ(frame->GetSize(), wxSize(1280, 900));
-  EXPECT_EQ(frame->GetMinSize(), wxSize(1280, 742));
   const wxRect screen = wxDisplay(frame).GetClientArea();
-  ASSERT_GE(screen.width, 1280) << "run the tests on a screen larger than the window";
-  EXPECT_NEAR(frame->GetPosition().x, screen.x + (screen.width - 1280) / 2, 1);
-  EXPECT_NEAR(frame->GetPosition().y, screen.y + (screen.height - 900) / 2, 1);
+  // 1280 x 900 where the screen has room.
+  wxSize expected(1280, 900);
+  expected.DecTo(screen.GetSize());
+  expected.IncTo(frame->GetMinSize());
+  EXPECT_EQ(frame->GetSize(), expected);
+  EXPECT_NEAR(frame->GetPosition().x, screen.x + (screen.width - expected.x) / 2, 1);
+  EXPECT_NEAR(frame->GetPosition().y, screen.y + (screen.height - expected.y) / 2, 1);
+  EXPECT_TRUE(screen.Contains(frame->GetScreenRect())) << "the menu bar and every side are on the screen";
+}
 
-  frame->SetSize(800, 500);
-  EXPECT_GE(frame->GetSize().x, 1280);
-  EXPECT_GE(frame->GetSize().y, 742);
+TEST_F(MainWindowTest, APlaceAndSizeKeptOnALargerScreenAreFittedToThisOne) {
+  TempFolder folder;
+  const wxString kept = toWxPath(folder.path() / "kept.conf");
+  const wxRect screen = wxDisplay(frame).GetClientArea();
+  ui::RememberedState state;
+  state.frame = wxRect(screen.GetRight() - 100, screen.y + 10, screen.width * 2, screen.height * 2);
+  ASSERT_TRUE(ui::writeRememberedState(kept, state));
+  frame->rememberIn(kept);
+  EXPECT_TRUE(screen.Contains(frame->GetScreenRect())) << frame->GetScreenRect().x << "," << frame->GetScreenRect().y;
+}
+
+// Run on a 1366 x 768 screen at 150 % text size and at twice the pixels
+// too (tests/ui/CMakeLists.txt): the smallest window fits such a screen.
+TEST_F(MainWindowTest, ShrinksToWhatItsPartsNeedWithNothingCutOff) {
+  const wxRect screen = wxDisplay(frame).GetClientArea();
+  frame->SetSize(100, 100);
+  frame->Layout();
+  EXPECT_EQ(frame->GetSize(), frame->GetMinSize());
+  EXPECT_LE(frame->GetMinSize().x, screen.width);
+  EXPECT_LE(frame->GetMinSize().y, screen.height);
+  // The widest figures of the info panel, as a large memory shows them.
+  for (wxStaticText* value : {frame->lblWords, frame->lblNeurons, frame->lblConnections, frame->lblAvgConnection,
+                              frame->lblAvgActivation, frame->lblAvgOrder, frame->lblMaxOrder})
+    value->SetLabel("143223456");
+  frame->lblSizeOnRam->SetLabel("123456 MB");
+  frame->lblStatus->SetLabel("finalizing...");
+  expectNothingClipped(frame);
 }
 
 TEST_F(MainWindowTest, ExtraRoomGoesFourFifthsLeftAndTenEleventhsToTheOutput) {
@@ -92,26 +126,57 @@ TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
   EXPECT_EQ(frame->lblModel->GetToolTipText(), "Twenty Character Nam");
 }
 
-TEST_F(MainWindowTest, TabMovesThroughTheControlsInVisualOrder) {
-  // The output area above keeps Tab for itself as a text editor does.
-  const std::vector<wxWindow*> expected = {frame->btnGenerate, frame->txtTopic, frame->txtTarget, frame->btnClearText,
-                                           frame->btnExport};
-  for (std::size_t k = 1; k < expected.size(); ++k)
-    EXPECT_LT(expected[k - 1]->GetScreenPosition().x, expected[k]->GetScreenPosition().x) << "one row, left to right";
-  frame->Raise();
-  expected.front()->SetFocus();
+// Presses `key` as the keyboard does: through the X server to the focus.
+void press(int key, int modifiers = wxMOD_NONE) {
+  wxUIActionSimulator keyboard;
+  keyboard.Char(key, modifiers);
   settle();
-  // GTK may take a step to settle the first focus, so the windows Tab
-  // visits are collected without repeats and must hold the row in order.
+}
+
+TEST_F(MainWindowTest, TheTopicFieldHasTheFocusAndTabVisitsEveryControlInVisualOrder) {
+  const std::vector<wxWindow*> row = {frame->btnGenerate, frame->txtTopic, frame->txtTarget, frame->btnClearText,
+                                      frame->btnExport};
+  for (std::size_t k = 1; k < row.size(); ++k)
+    EXPECT_LT(row[k - 1]->GetScreenPosition().x, row[k]->GetScreenPosition().x) << "one row, left to right";
+  frame->Raise();
+  settle();
+  ASSERT_EQ(wxWindow::FindFocus(), frame->txtTopic);
+  // From the topic field along the row, up to the output area above it and
+  // round again; Shift+Tab goes back.
+  const std::vector<wxWindow*> expected = {frame->txtTarget, frame->btnClearText, frame->btnExport,
+                                           frame->richOutput, frame->btnGenerate, frame->txtTopic};
   std::vector<wxWindow*> visited;
-  for (std::size_t step = 0; step < expected.size() + 2; ++step) {
-    if (wxWindow* focus = wxWindow::FindFocus(); focus != nullptr && (visited.empty() || visited.back() != focus))
-      visited.push_back(focus);
-    if (wxWindow* focus = wxWindow::FindFocus()) focus->Navigate(wxNavigationKeyEvent::IsForward);
-    settle();
+  for (std::size_t step = 0; step < expected.size(); ++step) {
+    press(WXK_TAB);
+    visited.push_back(wxWindow::FindFocus());
   }
-  ASSERT_GE(visited.size(), expected.size());
-  EXPECT_EQ(std::vector<wxWindow*>(visited.begin(), visited.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(visited, expected);
+  press(WXK_TAB, wxMOD_SHIFT);
+  press(WXK_TAB, wxMOD_SHIFT);
+  EXPECT_EQ(wxWindow::FindFocus(), frame->richOutput);
+  press(WXK_TAB, wxMOD_SHIFT);
+  EXPECT_EQ(wxWindow::FindFocus(), frame->btnExport);
+  EXPECT_TRUE(frame->richOutput->IsEmpty()) << "Tab wrote no tab character";
+}
+
+TEST_F(MainWindowTest, EnterInAWordFieldGeneratesWhileGenerateCanBePressed) {
+  trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
+  frame->Raise();
+  settle();
+  for (wxTextCtrl* field : {frame->txtTopic, frame->txtTarget}) {
+    SCOPED_TRACE(field->GetName().utf8_string());
+    frame->richOutput->Clear();
+    frame->txtTopic->ChangeValue("a");
+    field->SetFocus();
+    settle();
+    press(WXK_RETURN);
+    EXPECT_FALSE(frame->richOutput->IsEmpty());
+  }
+  frame->richOutput->Clear();
+  frame->btnGenerate->Disable();  // as during a training run
+  press(WXK_RETURN);
+  EXPECT_TRUE(frame->richOutput->IsEmpty());
+  EXPECT_TRUE(prompts.told.empty());
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
@@ -131,6 +196,58 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
   const std::pair<wxMenu*, size_t> members[] = {
       {frame->menuData, 0}, {frame->menuMemory, 1}, {frame->menuStyle, 2}, {frame->menuHelp, 3}};
   for (const auto& [menu, position] : members) EXPECT_EQ(menu, frame->menuBar->GetMenu(position));
+}
+
+TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheCommonCommandsAccelerators) {
+  for (size_t position = 0; position < frame->menuBar->GetMenuCount(); ++position) {
+    EXPECT_TRUE(frame->menuBar->GetMenuLabel(position).Contains("&")) << frame->menuBar->GetMenuLabel(position);
+    std::set<wxUniChar> mnemonics;
+    for (const wxMenuItem* item : frame->menuBar->GetMenu(position)->GetMenuItems()) {
+      if (item->IsSeparator() || item->GetId() >= frame->kRecentCorporaId) continue;
+      const wxString label = item->GetItemLabel();
+      ASSERT_TRUE(label.Contains("&")) << label;
+      EXPECT_TRUE(mnemonics.insert(wxToupper(label.AfterFirst('&')[0])).second) << "a mnemonic used twice: " << label;
+    }
+  }
+  const struct {
+    const char* menu;
+    const char* item;
+    const char* keys;
+  } accelerators[] = {{"Data", "Load Data...", "Ctrl+O"},   {"Memory", "Load Model...", "Ctrl+Shift+O"},
+                      {"Memory", "Save Model...", "Ctrl+S"}, {"Memory", "Train Model", "Ctrl+T"},
+                      {"Help", "Help", "F1"}};
+  for (const auto& [menu, item, keys] : accelerators) {
+    const wxMenuItem* found = frame->menuBar->FindItem(frame->menuBar->FindMenuItem(menu, item));
+    ASSERT_NE(found, nullptr) << item;
+    EXPECT_EQ(found->GetItemLabel().AfterFirst('\t'), keys) << item;
+  }
+}
+
+TEST_F(MainWindowTest, CtrlQClosesTheWindowThroughTheQuestionAboutAnUnsavedMemory) {
+  trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
+  // Renamed in the settings: a change the window asks about.
+  wxTheApp->CallAfter([] {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<dlgGenerate*>(window); dialog != nullptr && dialog->IsModal()) {
+        dialog->txtModelName->ChangeValue("letters");
+        click(dialog->btnOk);
+      }
+  });
+  choose("Memory", "Settings...");
+  ASSERT_TRUE(frame->memoryChanged());
+  frame->Raise();
+  settle();
+  prompts.answers = {"Cancel", "Discard"};
+  const wxWeakRef<wxWindow> window(frame);
+  press('Q', wxMOD_CONTROL);
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_NE(prompts.asked[0].text.Find("\"letters\" has changed"), wxNOT_FOUND) << prompts.asked[0].text;
+  ASSERT_TRUE(window && !wxPendingDelete.Member(frame)) << "Cancel keeps the window";
+  press('Q', wxMOD_CONTROL);
+  EXPECT_EQ(prompts.asked.size(), 2u);
+  EXPECT_TRUE(!window || wxPendingDelete.Member(frame)) << "Discard closes it";
+  wxGetApp().deleteDestroyedWindows();
+  frame = nullptr;
 }
 
 // The window built in a working directory that holds the given pictures.

@@ -16,6 +16,10 @@ class MemoryCommandsTest : public WindowTest {
     memory.name = u"letters";
     refreshStatistics();
     frame->RefreshInfo();
+    const std::filesystem::path sized = folder.path() / "sized.mem";
+    ASSERT_EQ(saveMemory(sized.string()), 1);
+    saveSize = fileBytes(sized).size();
+    std::filesystem::remove(sized);
   }
   void saveAs(const std::optional<std::filesystem::path>& path) {
     prompts.paths.push_back(path ? std::optional(toWxPath(*path)) : std::nullopt);
@@ -32,6 +36,7 @@ class MemoryCommandsTest : public WindowTest {
   }
 
   TempFolder folder;
+  std::size_t saveSize = 0;  // of the small model's file
 };
 
 TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
@@ -66,6 +71,49 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
   const std::filesystem::path second = folder.path() / "second.mem";
   saveAs(second);
   EXPECT_EQ(fileBytes(second), fileBytes(first));
+}
+
+TEST_F(MemoryCommandsTest, ANameWithoutExtensionIsSavedAsAMemFile) {
+  trainSmallModel();
+  std::ofstream(folder.path() / "taken.mem") << "previous";
+  std::ofstream(folder.path() / "plain") << "previous";
+  const struct {
+    const char* typed;
+    const char* answer;  // to the question about replacing a file, if one is asked
+    const char* written;
+    const char* keptAsItWas;
+  } cases[] = {
+      {"m1", nullptr, "m1.mem", nullptr},
+      {"m2.bin", nullptr, "m2.bin", nullptr},
+      {"taken", "Cancel", nullptr, "taken.mem"},
+      {"taken", "Replace", "taken.mem", nullptr},
+      // The chooser asked before replacing a file chosen as it is named.
+      {"plain", nullptr, "plain", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + (c.answer ? c.answer : ""));
+    prompts.told.clear();
+    prompts.asked.clear();
+    if (c.answer) prompts.answers.push_back(c.answer);
+    saveAs(folder.path() / c.typed);
+    EXPECT_EQ(prompts.asked.size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_EQ(prompts.asked[0].caption, "Replace File");
+      EXPECT_EQ(prompts.asked[0].answers, (std::vector<wxString>{"Replace", "Cancel"}));
+      EXPECT_TRUE(prompts.asked[0].text.Contains("\"taken.mem\" already exists")) << prompts.asked[0].text;
+    }
+    if (c.written) {
+      EXPECT_EQ(fileBytes(folder.path() / c.written).size(), saveSize);
+      expectOnlyMessage("Memory is Saved to Disc!", " Memory Saving is Successful");
+      EXPECT_EQ(frame->recentMemories.GetHistoryFile(0), toWxPath(folder.path() / c.written));
+    }
+    if (c.keptAsItWas) {
+      EXPECT_EQ(fileBytes(folder.path() / c.keptAsItWas), "previous");
+      EXPECT_TRUE(prompts.told.empty());
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "m1"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "taken"));
 }
 
 TEST_F(MemoryCommandsTest, EmptyModelIsNotSavedAndNoDialogOpens) {

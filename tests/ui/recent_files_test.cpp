@@ -153,7 +153,7 @@ TEST_F(RecentFilesTest, EachChooserOpensInTheFolderItWasLastUsedIn) {
     for (std::size_t k = 0; k < std::size(cases); ++k) {
       SCOPED_TRACE(cases[k].name);
       prompts.pathRequests.clear();
-      prompts.paths.push_back(toWxPath(folders[k] / "file"));
+      prompts.paths.push_back(toWxPath(folders[k] / "file.mem"));
       cases[k].open();
       ASSERT_EQ(prompts.pathRequests.size(), 1u);
       EXPECT_STREQ(prompts.pathRequests[0].name, cases[k].name);

@@ -1,9 +1,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "persistence/memory_file.h"
 #include "ui/settings_dialog.h"
 #include "settings_values.h"
 #include "window_fixture.h"
@@ -44,6 +46,16 @@ TEST_F(SettingsDialogTest, ShowsTheDefaultsAfterStartUp) {
     EXPECT_EQ(dialog.txtModelName->GetValue(), "unnamed");
     EXPECT_EQ(dialog.sldLength->GetValue(), 200);
     EXPECT_FALSE(dialog.chkLowerCase->GetValue());
+  });
+}
+
+// Run on small screens at a large text size too (tests/ui/CMakeLists.txt).
+TEST_F(SettingsDialogTest, FitsTheScreenWithNothingCutOff) {
+  const wxRect screen = wxDisplay(frame).GetClientArea();
+  withSettingsDialog([&](dlgGenerate& dialog) {
+    EXPECT_TRUE(screen.Contains(dialog.GetScreenRect()))
+        << dialog.GetScreenRect().y << " " << dialog.GetSize().y << " on " << screen.height;
+    expectNothingClipped(&dialog);
   });
 }
 
@@ -96,32 +108,71 @@ TEST_F(SettingsDialogTest, CaptionsFormOneColumnAndEveryTrackStartsInTheNext) {
 TEST_F(SettingsDialogTest, OkAppliesEveryControlAndRenamesTheMemory) {
   withSettingsDialog([](dlgGenerate& dialog) {
     dialog.putIntoControls(changedSettings());
+    dialog.txtModelName->ChangeValue("abc");
     click(dialog.btnOk);
     EXPECT_FALSE(dialog.IsModal());
   });
-  expectSameSettings(settings, changedSettings());
+  expectSameSettings(settings, changedSettings(), false);
   EXPECT_EQ(memory.name, u"abc");
   EXPECT_EQ(frame->lblModel->GetLabel(), "abc");
+  EXPECT_TRUE(frame->memoryChanged()) << "a renamed memory asks before it is lost";
 
-  withSettingsDialog([](dlgGenerate& dialog) { expectSameSettings(shown(dialog), changedSettings()); });
+  withSettingsDialog([](dlgGenerate& dialog) {
+    expectSameSettings(shown(dialog), changedSettings(), false);
+    EXPECT_EQ(dialog.txtModelName->GetValue(), "abc");
+  });
 }
 
-TEST_F(SettingsDialogTest, DefaultParametersThenOkRestoresTheDefaults) {
+TEST_F(SettingsDialogTest, DefaultParametersThenOkRestoresTheDefaultsAndKeepsTheName) {
   settings = changedSettings();
-  memory.name = u"abc";
+  memory.name = u"Genesis";
   withSettingsDialog([](dlgGenerate& dialog) {
     click(dialog.btnDefaultParameters);
     expectSameSettings(settings, changedSettings());  // nothing applied before OK
+    EXPECT_EQ(dialog.txtModelName->GetValue(), "Genesis");
     click(dialog.btnOk);
   });
-  expectSameSettings(settings, defaultSettings);
-  EXPECT_EQ(memory.name, u"unnamed");
+  expectSameSettings(settings, defaultSettings, false);
+  EXPECT_EQ(memory.name, u"Genesis");
+  EXPECT_FALSE(frame->memoryChanged());
 }
 
-TEST_F(SettingsDialogTest, ClosingWithoutOkAppliesNothing) {
-  withSettingsDialog([](dlgGenerate& dialog) { dialog.putIntoControls(changedSettings()); });
+TEST_F(SettingsDialogTest, ALoadedMemoryKeepsItsNameThroughOkAndASave) {
+  TempFolder folder;
+  const std::string loaded = (folder.path() / "genesis.mem").string();
+  trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
+  memory.name = u"Genesis";
+  ASSERT_EQ(saveMemory(loaded), 1);
+  resetEngine();
+  frame->loadModelFrom(wxString::FromUTF8(loaded));
+  ASSERT_EQ(memory.name, u"Genesis");
+
+  withSettingsDialog([](dlgGenerate& dialog) {
+    EXPECT_EQ(dialog.txtModelName->GetValue(), "Genesis");
+    click(dialog.btnOk);
+  });
+  EXPECT_EQ(memory.name, u"Genesis");
+  EXPECT_EQ(frame->lblModel->GetLabel(), "Genesis");
+
+  const std::filesystem::path saved = folder.path() / "saved.mem";
+  prompts.paths.push_back(toWxPath(saved));
+  choose("Memory", "Save Model...");
+  resetEngine();
+  ASSERT_EQ(loadMemory(saved.string()), 1);
+  EXPECT_EQ(memory.name, u"Genesis");
+}
+
+TEST_F(SettingsDialogTest, CancelAppliesNothing) {
+  memory.name = u"Genesis";
+  withSettingsDialog([](dlgGenerate& dialog) {
+    dialog.putIntoControls(changedSettings());
+    dialog.txtModelName->ChangeValue("abc");
+    click(dialog.btnCancel);
+    EXPECT_FALSE(dialog.IsModal());
+  });
   expectSameSettings(settings, defaultSettings);
-  EXPECT_EQ(memory.name, u"unnamed");
+  EXPECT_EQ(memory.name, u"Genesis");
+  EXPECT_FALSE(frame->memoryChanged());
 }
 
 TEST_F(SettingsDialogTest, NameTakesAtMostTwentyCharactersAndMayBeEmpty) {
@@ -137,7 +188,6 @@ TEST_F(SettingsDialogTest, NameTakesAtMostTwentyCharactersAndMayBeEmpty) {
       for (wxUniChar typed : c.typed) dialog.txtModelName->WriteText(wxString(typed));
       click(dialog.btnOk);
     });
-    EXPECT_EQ(settings.modelName, c.stored);
     EXPECT_EQ(memory.name, c.stored);
   }
 }

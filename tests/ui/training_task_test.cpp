@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/statbmp.h>
+#include <wx/uiaction.h>
 
 #include "engine/tokenizer.h"
 #include "persistence/corpus_reader.h"
@@ -172,6 +173,25 @@ TEST_F(TrainingTaskTest, DroppedFilesAreRefusedDuringARun) {
   waitForRunEnd();
 }
 
+TEST_F(TrainingTaskTest, TheMenusShortcutsAreOffDuringARun) {
+  loadSample();
+  trainUntilPausedAfterFirstBatch();
+  frame->Raise();
+  settle();
+  wxUIActionSimulator keyboard;
+  const std::pair<int, int> shortcuts[] = {
+      {'S', wxMOD_CONTROL}, {'O', wxMOD_CONTROL}, {'O', wxMOD_CONTROL | wxMOD_SHIFT}, {'T', wxMOD_CONTROL}};
+  for (const auto& [key, modifiers] : shortcuts) {
+    keyboard.Char(key, modifiers);
+    settle();
+  }
+  EXPECT_TRUE(prompts.pathRequests.empty()) << "no file chooser opened during the run";
+  EXPECT_TRUE(prompts.told.empty());
+  expectBusy();
+  click(frame->btnClearText);
+  waitForRunEnd();
+}
+
 TEST_F(TrainingTaskTest, GaugeIsDrawnDuringARunAndGoneAfterIt) {
   loadSample();
   ASSERT_GT(gaugeStrip().height, 0);
@@ -209,18 +229,32 @@ TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
   EXPECT_EQ(countTotals(memory).orderSum, memory.totals().orderSum);
 }
 
-TEST_F(TrainingTaskTest, ClosingDuringARunStopsAfterTheCurrentBatch) {
+TEST_F(TrainingTaskTest, ClosingDuringARunAsksThenStopsAfterTheCurrentBatchWithoutAWord) {
   const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
   trainUntilPausedAfterFirstBatch();
-  frame->Close(true);
+  prompts.answers.push_back("Discard");
+  EXPECT_TRUE(frame->Close());
+  EXPECT_FALSE(trainingActive.load());
+  EXPECT_EQ(memory.neurons.size(), afterOneBatch);
+  // The run's finish event is still queued, as in the program's own loop.
+  settle();
+  EXPECT_TRUE(prompts.told.empty()) << "the closed window shows no closing message: " << prompts.told[0].text;
   wxGetApp().deleteDestroyedWindows();
   frame = nullptr;
   prompts.window = nullptr;
+}
 
-  EXPECT_FALSE(trainingActive.load());
-  EXPECT_EQ(memory.neurons.size(), afterOneBatch);
-  settle();
-  EXPECT_TRUE(prompts.told.empty()) << "the closed window shows no closing message";
+TEST_F(TrainingTaskTest, CancellingTheCloseLetsTheRunGoOn) {
+  const std::size_t allBatches = loadSampleAndCountNeuronsAfter(1000);
+  trainUntilPausedAfterFirstBatch();
+  prompts.answers.push_back("Cancel");
+  EXPECT_FALSE(frame->Close());
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  expectBusy();
+  released = true;
+  waitForRunEnd();
+  expectOneClosingMessage("Training Complete!");
+  EXPECT_EQ(memory.neurons.size(), allBatches);
 }
 
 TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -41,6 +42,13 @@ struct Told {
   int gaugeHeight = -1;
 };
 
+// A question the window asked, with the answers it offered.
+struct Asked {
+  wxString text;
+  wxString caption;
+  std::vector<wxString> answers;
+};
+
 class ScriptedPrompts : public ui::Prompts {
  public:
   // Answers to file choosers, in order; nothing means "cancelled".
@@ -48,11 +56,14 @@ class ScriptedPrompts : public ui::Prompts {
   std::optional<wxColour> colour;
   // Whether the desktop's viewer starts for a document.
   bool viewerStarts = false;
+  // Answers to questions, in order, by their button's label.
+  std::deque<wxString> answers;
 
   std::vector<ui::FileRequest> pathRequests;
   std::vector<wxColourData> colourRequests;
   std::vector<wxString> openedDocuments;
   std::vector<Told> told;
+  std::vector<Asked> asked;
   frameMain* window = nullptr;
 
   void tell(const wxString& text, const wxString& caption) override {
@@ -62,6 +73,19 @@ class ScriptedPrompts : public ui::Prompts {
       entry.gaugeHeight = window->gaugeProgress->GetSize().y;
     }
     told.push_back(entry);
+  }
+  std::size_t ask(wxWindow*, const wxString& text, const wxString& caption,
+                  const std::vector<wxString>& offered) override {
+    asked.push_back({text, caption, offered});
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text.utf8_string();
+      return offered.size() - 1;
+    }
+    const wxString answer = answers.front();
+    answers.pop_front();
+    const auto chosen = std::find(offered.begin(), offered.end(), answer);
+    EXPECT_NE(chosen, offered.end()) << answer.utf8_string() << " is not offered";
+    return chosen == offered.end() ? offered.size() - 1 : static_cast<std::size_t>(chosen - offered.begin());
   }
   std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest& request) override {
     pathRequests.push_back(request);
@@ -161,6 +185,19 @@ inline bool isPlain(const wxImage& image) {
 // one passes (or pumpUntil gives up).
 inline bool screenShows(const wxRect& rect, const std::function<bool(const wxImage&)>& check) {
   return pumpUntil([&] { return check(screenPixels(rect)); });
+}
+
+// Every shown window inside `parent` lies within it: nothing is cut off.
+inline void expectNothingClipped(wxWindow* parent) {
+  const wxRect inside(wxPoint(0, 0), parent->GetClientSize());
+  for (wxWindow* child : parent->GetChildren()) {
+    if (!child->IsShown() || child->IsTopLevel()) continue;
+    EXPECT_TRUE(inside.Contains(child->GetRect()))
+        << child->GetClassInfo()->GetClassName() << " \"" << child->GetLabel() << "\" at " << child->GetRect().x << ","
+        << child->GetRect().y << " " << child->GetSize().x << "x" << child->GetSize().y << " in " << inside.width << "x"
+        << inside.height;
+    expectNothingClipped(child);
+  }
 }
 
 inline std::string samplePath() { return CORVANE_SAMPLES_DIR "/genesis.txt"; }
