@@ -52,14 +52,14 @@ void saving(Step&& step) {
 
 }  // namespace
 
-void saveModelOrFail(const std::string& path) {
+void saveModelOrFail(const std::string& path, const std::vector<std::string>& inputs) {
   saving([&] {
-    if (saveMemory(path) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
+    if (saveMemory(path, inputs) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
   });
 }
 
-void checkSaveTargetOrFail(const std::string& path) {
-  saving([&] { checkSaveTarget(path, {}); });
+void checkSaveTargetOrFail(const std::string& path, const std::vector<std::string>& inputs) {
+  saving([&] { checkSaveTarget(path, inputs); });
 }
 
 }  // namespace corvane::cli

@@ -16,9 +16,10 @@ std::string closeName(const std::string& given, const std::vector<std::string>& 
 // "a, b and c".
 std::string joinedNames(const std::vector<std::string>& names);
 
-// saveMemory(path) and checkSaveTarget(path, {}); a refusal or failure
-// throws CommandFailure "cannot save model: ...".
-void saveModelOrFail(const std::string& path);
-void checkSaveTargetOrFail(const std::string& path);
+// saveMemory(path, inputs) and checkSaveTarget(path, inputs), where `inputs`
+// are the files the model was made from; a refusal or failure throws
+// CommandFailure "cannot save model: ...".
+void saveModelOrFail(const std::string& path, const std::vector<std::string>& inputs = {});
+void checkSaveTargetOrFail(const std::string& path, const std::vector<std::string>& inputs = {});
 
 }  // namespace corvane::cli

@@ -99,24 +99,8 @@ std::size_t trainOnCorpus(const std::string& path, bool lowerCase) {
   return tokens;
 }
 
-// Runs a step of saving; a MemoryFileError becomes the command's failure.
-template <typename Step>
-void savingStep(Step&& step) {
-  try {
-    step();
-  } catch (const MemoryFileError& e) {
-    throw CommandFailure(std::string("cannot save model: ") + e.what());
-  }
-}
-
-void saveOrFail(const std::string& path, const std::vector<std::string>& corpora) {
-  savingStep([&] {
-    if (saveMemory(path, corpora) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
-  });
-}
-
 void runTrain(const TrainOptions& options) {
-  savingStep([&] { checkSaveTarget(options.out, options.corpora); });  // before, not after, the training
+  checkSaveTargetOrFail(options.out, options.corpora);  // before, not after, the training
   settings.threshold = options.threshold;
   settings.limitLayers = options.limitLayers;
   settings.lowerCase = options.lowerCase;
@@ -129,7 +113,7 @@ void runTrain(const TrainOptions& options) {
 
   std::size_t tokens = 0;
   for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options.lowerCase);
-  saveOrFail(options.out, options.corpora);
+  saveModelOrFail(options.out, options.corpora);
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "
             << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.statistics().linkCount
             << " links, max order " << memory.statistics().maxOrder << "; saved " << options.out << '\n';
