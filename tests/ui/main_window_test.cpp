@@ -8,7 +8,6 @@
 #include <wx/richtext/richtextctrl.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include "ui/remembered_state.h"
@@ -126,55 +125,48 @@ TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
   EXPECT_EQ(frame->lblModel->GetToolTipText(), "Twenty Character Nam");
 }
 
-// Presses `key` as the keyboard does: through the X server to the focus.
-void press(int key, int modifiers = wxMOD_NONE) {
-  wxUIActionSimulator keyboard;
-  keyboard.Char(key, modifiers);
-  settle();
-}
-
 TEST_F(MainWindowTest, TheTopicFieldHasTheFocusAndTabVisitsEveryControlInVisualOrder) {
   const std::vector<wxWindow*> row = {frame->btnGenerate, frame->txtTopic, frame->txtTarget, frame->btnClearText,
                                       frame->btnExport};
   for (std::size_t k = 1; k < row.size(); ++k)
     EXPECT_LT(row[k - 1]->GetScreenPosition().x, row[k]->GetScreenPosition().x) << "one row, left to right";
   frame->Raise();
-  settle();
-  ASSERT_EQ(wxWindow::FindFocus(), frame->txtTopic);
+  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == frame->txtTopic; }));
   // From the topic field along the row, up to the output area above it and
   // round again; Shift+Tab goes back.
   const std::vector<wxWindow*> expected = {frame->txtTarget, frame->btnClearText, frame->btnExport,
                                            frame->richOutput, frame->btnGenerate, frame->txtTopic};
   std::vector<wxWindow*> visited;
-  for (std::size_t step = 0; step < expected.size(); ++step) {
-    press(WXK_TAB);
-    visited.push_back(wxWindow::FindFocus());
-  }
+  auto tab = [&](int modifiers) {
+    wxWindow* const from = wxWindow::FindFocus();
+    press(WXK_TAB, modifiers);
+    EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() != from; })) << "Tab moved the focus";
+    return wxWindow::FindFocus();
+  };
+  for (std::size_t step = 0; step < expected.size(); ++step) visited.push_back(tab(wxMOD_NONE));
   EXPECT_EQ(visited, expected);
-  press(WXK_TAB, wxMOD_SHIFT);
-  press(WXK_TAB, wxMOD_SHIFT);
-  EXPECT_EQ(wxWindow::FindFocus(), frame->richOutput);
-  press(WXK_TAB, wxMOD_SHIFT);
-  EXPECT_EQ(wxWindow::FindFocus(), frame->btnExport);
+  EXPECT_EQ(tab(wxMOD_SHIFT), frame->btnGenerate);
+  EXPECT_EQ(tab(wxMOD_SHIFT), frame->richOutput);
+  EXPECT_EQ(tab(wxMOD_SHIFT), frame->btnExport);
   EXPECT_TRUE(frame->richOutput->IsEmpty()) << "Tab wrote no tab character";
 }
 
 TEST_F(MainWindowTest, EnterInAWordFieldGeneratesWhileGenerateCanBePressed) {
   trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
   frame->Raise();
-  settle();
   for (wxTextCtrl* field : {frame->txtTopic, frame->txtTarget}) {
     SCOPED_TRACE(field->GetName().utf8_string());
     frame->richOutput->Clear();
     frame->txtTopic->ChangeValue("a");
     field->SetFocus();
-    settle();
+    ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == field; }));
     press(WXK_RETURN);
-    EXPECT_FALSE(frame->richOutput->IsEmpty());
+    EXPECT_TRUE(pumpUntil([this] { return !frame->richOutput->IsEmpty(); })) << "Enter generated";
   }
   frame->richOutput->Clear();
   frame->btnGenerate->Disable();  // as during a training run
   press(WXK_RETURN);
+  ASSERT_TRUE(keysHandled(frame->txtTarget));
   EXPECT_TRUE(frame->richOutput->IsEmpty());
   EXPECT_TRUE(prompts.told.empty());
 }
@@ -236,15 +228,17 @@ TEST_F(MainWindowTest, CtrlQClosesTheWindowThroughTheQuestionAboutAnUnsavedMemor
   choose("Memory", "Settings...");
   ASSERT_TRUE(frame->memoryChanged());
   frame->Raise();
-  settle();
+  frame->txtTopic->SetFocus();
+  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == frame->txtTopic; }));
   prompts.answers = {"Cancel", "Discard"};
   const wxWeakRef<wxWindow> window(frame);
   press('Q', wxMOD_CONTROL);
-  ASSERT_EQ(prompts.asked.size(), 1u);
+  ASSERT_TRUE(pumpUntil([this] { return prompts.asked.size() == 1; })) << "Ctrl+Q asks";
   EXPECT_NE(prompts.asked[0].text.Find("\"letters\" has changed"), wxNOT_FOUND) << prompts.asked[0].text;
+  ASSERT_TRUE(keysHandled(frame->txtTopic));
   ASSERT_TRUE(window && !wxPendingDelete.Member(frame)) << "Cancel keeps the window";
   press('Q', wxMOD_CONTROL);
-  EXPECT_EQ(prompts.asked.size(), 2u);
+  ASSERT_TRUE(pumpUntil([this] { return prompts.asked.size() == 2; }));
   EXPECT_TRUE(!window || wxPendingDelete.Member(frame)) << "Discard closes it";
   wxGetApp().deleteDestroyedWindows();
   frame = nullptr;

@@ -8,7 +8,6 @@
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/statbmp.h>
-#include <wx/uiaction.h>
 
 #include "engine/tokenizer.h"
 #include "persistence/corpus_reader.h"
@@ -177,14 +176,12 @@ TEST_F(TrainingTaskTest, TheMenusShortcutsAreOffDuringARun) {
   loadSample();
   trainUntilPausedAfterFirstBatch();
   frame->Raise();
-  settle();
-  wxUIActionSimulator keyboard;
+  frame->txtTopic->SetFocus();
+  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == frame->txtTopic; }));
   const std::pair<int, int> shortcuts[] = {
       {'S', wxMOD_CONTROL}, {'O', wxMOD_CONTROL}, {'O', wxMOD_CONTROL | wxMOD_SHIFT}, {'T', wxMOD_CONTROL}};
-  for (const auto& [key, modifiers] : shortcuts) {
-    keyboard.Char(key, modifiers);
-    settle();
-  }
+  for (const auto& [key, modifiers] : shortcuts) press(key, modifiers);
+  ASSERT_TRUE(keysHandled(frame->txtTopic));
   EXPECT_TRUE(prompts.pathRequests.empty()) << "no file chooser opened during the run";
   EXPECT_TRUE(prompts.told.empty());
   expectBusy();

@@ -25,6 +25,8 @@
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "test_support.h"
 #include "ui/app.h"
@@ -138,6 +140,19 @@ inline bool pumpUntil(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// Presses `key` as the keyboard does: through the X server to the window
+// with the focus. Wait for what it does with pumpUntil().
+inline void press(int key, int modifiers = wxMOD_NONE) { wxUIActionSimulator().Char(key, modifiers); }
+
+// Types a mark into `field`, which has the focus, and waits until it has
+// arrived: every key pressed before has then been handled, whether it did
+// something or nothing.
+inline bool keysHandled(wxTextCtrl* field) {
+  const wxString before = field->GetValue();
+  press('z');
+  return pumpUntil([&] { return field->GetValue() == before + "z"; });
 }
 
 // Lets the toolkit draw for a while.
