@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::testing {
@@ -90,7 +92,8 @@ inline void liftAddressSpaceLimit() {
 
 // Starts `arguments[0]` with stdout and stderr going to the given files,
 // stdin from /dev/null, and `environment` ("NAME=value") added to this
-// process's. Descriptors the caller opened with O_CLOEXEC stay behind; open
+// process's, replacing a variable of the same name (the child's getenv
+// would find the first of two). Descriptors the caller opened with O_CLOEXEC stay behind; open
 // any others that way too.
 inline pid_t spawn(const std::vector<std::string>& arguments, const std::string& out, const std::string& err,
                    const std::vector<std::string>& environment = {}) {
@@ -98,7 +101,15 @@ inline pid_t spawn(const std::vector<std::string>& arguments, const std::string&
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+  const auto replaced = [&](std::string_view inherited) {
+    return std::any_of(environment.begin(), environment.end(), [&](const std::string& variable) {
+      const std::size_t nameEnd = variable.find('=');
+      return nameEnd != std::string::npos &&
+             inherited.substr(0, nameEnd + 1) == std::string_view(variable).substr(0, nameEnd + 1);
+    });
+  };
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (!replaced(*variable)) envp.push_back(*variable);
   for (const std::string& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
   envp.push_back(nullptr);
   const pid_t pid = ::fork();
