@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "engine/edit_distance.h"
+#include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
 
 namespace corvane::cli {
@@ -14,6 +15,14 @@ void loadModelOrFail(const std::string& path) {
     loadMemory(path);
   } catch (const MemoryFileError& e) {
     throw CommandFailure("cannot load model '" + path + "': " + e.what());
+  }
+}
+
+void loadCorpusOrFail(const std::string& path, bool lowerCase) {
+  try {
+    loadCorpusFile(path, lowerCase);
+  } catch (const CorpusReadError& e) {
+    throw CommandFailure(e.what());
   }
 }
 

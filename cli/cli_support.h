@@ -9,6 +9,9 @@ namespace corvane::cli {
 // Loads a memory file into the Memory; throws CommandFailure naming the path.
 void loadModelOrFail(const std::string& path);
 
+// Loads a corpus file as the Memory's corpus; throws CommandFailure with the reason.
+void loadCorpusOrFail(const std::string& path, bool lowerCase);
+
 // The name among `names` that `given` most likely misspells (fewest edits,
 // the first of equals), or "" when none is close enough to be meant.
 std::string closeName(const std::string& given, const std::vector<std::string>& names);

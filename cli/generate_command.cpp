@@ -1,7 +1,9 @@
 // corvane-cli generate: what the window's Generate button does, with the
 // settings taken from options instead of the settings dialog. The text goes
-// to stdout exactly as generated, the status line to stderr.
+// to stdout exactly as generated, the status line to stderr; with --json,
+// one JSON object per passage instead.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <iostream>
@@ -10,6 +12,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/corpus_index.h"
 #include "engine/text_encoding.h"
 #include "engine/generation.h"
 #include "engine/memory.h"
@@ -29,6 +32,11 @@ constexpr std::int32_t kMaxLength = 100000;
 constexpr std::int32_t kMaxLinkOrder = 100;
 constexpr std::int32_t kMaxSentenceExtension = 1000;
 constexpr std::int32_t kMaxSearch = 1000000;
+constexpr std::int32_t kMaxCount = 10000;
+constexpr std::int32_t kMaxCopy = 1000000;
+
+// Texts of one run are parted by an empty line.
+constexpr char kTextSeparator[] = "\n\n";
 
 struct GenerateOptions {
   std::string model;
@@ -36,6 +44,10 @@ struct GenerateOptions {
   std::string target;
   Settings settings = defaultSettings;
   std::optional<std::uint32_t> seed;
+  std::vector<std::string> corpora;
+  bool lowerCase = false;
+  bool json = false;
+  std::int32_t count = 1;
 };
 
 void printStatusLine(const std::u16string& status) {
@@ -63,19 +75,95 @@ std::u16string withClosestWords(std::u16string status, const GenerateOptions& op
   return status;
 }
 
-void runGenerate(const GenerateOptions& options) {
-  loadModelOrFail(options.model);
-  settings = options.settings;
-  if (options.seed) seedRandomSources(*options.seed);
+// Read as `train` reads them, then indexed as one corpus.
+CorpusIndex indexCorpora(const GenerateOptions& options) {
+  CorpusIndex index;
+  for (const std::string& path : options.corpora) {
+    loadCorpusOrFail(path, options.lowerCase);
+    index.add(memory.corpus);
+  }
+  clearCorpus();
+  index.build();
+  return index;
+}
 
-  const GeneratedText result =
-      generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), settings.adventurous);
-  printStatusLine(result.unknownWord ? withClosestWords(result.status, options) : result.status);
-  std::cout << utf16ToUtf8(result.text) << std::flush;
-  if (result.unknownWord) setExitCode(1);
+nlohmann::ordered_json copyAsJson(const CopiedRun& run) {
+  nlohmann::ordered_json copy{{"length", run.length}, {"corpus_token", nullptr}, {"line", nullptr}};
+  if (run.length > 0) {
+    copy["corpus_token"] = run.corpusToken;
+    copy["line"] = run.line;
+  }
+  return copy;
+}
+
+// {"text": ..., "tokens": [{"text": ..., "order": ...}, ...], "copy": {...}}
+std::string passageAsJson(const GeneratedPassage& passage) {
+  nlohmann::ordered_json tokens = nlohmann::ordered_json::array();
+  std::u16string text;
+  for (std::size_t k = 0; k < passage.words.size(); ++k) {
+    const std::u16string* token = memory.tokenOf(passage.words[k]);
+    if (!token) continue;  // skipped by the text too
+    text += *token;
+    tokens.push_back({{"text", utf16ToUtf8(*token)}, {"order", passage.orders[k]}});
+  }
+  nlohmann::ordered_json line{{"text", utf16ToUtf8(text)}, {"tokens", std::move(tokens)}};
+  if (passage.copy) line["copy"] = copyAsJson(passage.copy->longest);
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void printText(const GenerateOptions& options, const GeneratedText& result, std::int32_t round) {
+  if (options.json) {
+    for (const GeneratedPassage& passage : result.passages) std::cout << passageAsJson(passage) << '\n';
+  } else {
+    if (round > 0) std::cout << kTextSeparator;
+    std::cout << utf16ToUtf8(result.text);
+  }
+  std::cout << std::flush;
+}
+
+// Why nothing was written: every walk, or every linked passage, copied
+// more than the limit allows.
+std::string copyLimitMessage(const GenerateOptions& options, const GeneratedText& result) {
+  const std::string limit = "--max-copy " + std::to_string(settings.maxCopiedRun);
+  const std::string shortest =
+      " (the shortest longest copied run was " + std::to_string(result.shortestRefusedRun) + " tokens)";
+  if (!options.topic.empty() && !options.target.empty())
+    return "every one of the " + std::to_string(result.drawn) + " linked passages copied a run of more than " + limit +
+           " tokens from the corpus" + shortest;
+  return "none of " + std::to_string(result.drawn) + " walks kept to " + limit + ": each copied a longer run from the corpus" +
+         shortest;
+}
+
+// Returns whether to go on with the next round.
+bool reportOutcome(const GenerateOptions& options, const GeneratedText& result) {
+  if (result.unknownWord) {
+    setExitCode(1);
+    return false;
+  }
   if (foundNoLink(options, result))
     throw CommandFailure("no link from the topic to the target was found within --max-search " +
                          std::to_string(settings.maxSearch));
+  if (result.copyLimitUnmet) throw CommandFailure(copyLimitMessage(options, result));
+  return true;
+}
+
+void runGenerate(const GenerateOptions& options) {
+  loadModelOrFail(options.model);
+  settings = options.settings;
+  const std::optional<CorpusIndex> corpus =
+      options.corpora.empty() ? std::nullopt : std::optional<CorpusIndex>(indexCorpora(options));
+  if (options.seed) seedRandomSources(*options.seed);
+
+  const GenerationOptions generation{.adventurous = settings.adventurous,
+                                     .orders = options.json,
+                                     .corpus = corpus ? &*corpus : nullptr};
+  for (std::int32_t round = 0; round < options.count; ++round) {
+    const GeneratedText result =
+        generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
+    if (round == 0) printStatusLine(result.unknownWord ? withClosestWords(result.status, options) : result.status);
+    printText(options, result, round);
+    if (!reportOutcome(options, result)) return;
+  }
 }
 
 }  // namespace
@@ -100,7 +188,29 @@ void registerGenerateCommand(CLI::App& app) {
   generate->add_option("--max-search", s.maxSearch, "Budget of the link search: it takes at most N - 1 neurons")
       ->check(CLI::Range(1, kMaxSearch))
       ->capture_default_str();
-  generate->add_option("--seed", options->seed, "Seed every random source, for output that repeats run after run");
+  generate->add_flag("--wide-attention", s.wideAttention,
+                     "Weigh continuations whose token was among the last 64 tokens written 4 times as much");
+  generate->add_option("--seed", options->seed,
+                       "Seed every random source, for output that repeats run after run (with --count, the texts are "
+                       "the successive draws after that seed)");
+  generate->add_option("--count", options->count, "Texts to write (rounds of linked passages), parted by an empty line")
+      ->check(CLI::Range(1, kMaxCount))
+      ->capture_default_str();
+  CLI::Option* corpora =
+      generate->add_option("--corpus", options->corpora,
+                           "Corpus files, read as train reads them, to measure each passage's longest run copied "
+                           "from them (shown with --json)");
+  generate->add_flag("--lower-case", options->lowerCase, "Lower-case the --corpus files, as train --lower-case does")
+      ->needs(corpora);
+  generate->add_option("--max-copy", s.maxCopiedRun,
+                       "Longest run of tokens a passage may copy from the --corpus files: a walk over it is drawn "
+                       "again, up to " + std::to_string(kCopyTries) +
+                           " walks; a linked passage over it is left out")
+      ->check(CLI::Range(1, kMaxCopy))
+      ->needs(corpora);
+  generate->add_flag("--json", options->json,
+                     "Write one JSON object per passage and line: text, tokens with the order of the context that "
+                     "chose each, and the longest copied run with --corpus");
   generate->callback([options] { runGenerate(*options); });
 }
 

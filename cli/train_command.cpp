@@ -72,14 +72,6 @@ class ProgressLine {
   Clock::time_point start_;
 };
 
-void loadCorpusOrFail(const std::string& path, bool lowerCase) {
-  try {
-    loadCorpusFile(path, lowerCase);
-  } catch (const CorpusReadError& e) {
-    throw CommandFailure(e.what());
-  }
-}
-
 void refuseIfNotAllowed(const std::string& path) {
   TrainingRefusal refusal = checkTrainingAllowed(memory);
   if (refusal == TrainingRefusal::None) return;

@@ -105,27 +105,123 @@ void discoverCandidates(Memory& memory, SearchFrontier& frontier, NeuronId v, st
 }
 
 // The way from the topic to a match; the walk past it comes later.
-Passage tracedPassage(Memory& memory, NeuronId topic, NeuronId target, NeuronId match) {
+GeneratedPassage tracedPassage(Memory& memory, NeuronId topic, NeuronId target, NeuronId match, bool orders) {
   memory.setSearchParent(target, match);
-  return tracePath(memory, topic, target);
+  GeneratedPassage passage;
+  passage.words = tracePath(memory, topic, target, orders ? &passage.orders : nullptr);
+  return passage;
 }
 
-GeneratedText unknownWords(const char16_t* status) { return {status, {}, true}; }
+template <typename T>
+void append(std::vector<T>& to, const std::vector<T>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
-GeneratedText walkFromRandomWord(const Memory& memory, std::int32_t length, bool adventurous) {
-  GeneratedText result{kNoTopicStatus, {}};
-  if (memory.vocabulary.empty()) return result;
-  const std::u16string& token = memory.vocabulary[uniformIndex(topicEngine, memory.vocabulary.size())];
-  const NeuronId start = memory.findWord(token);
-  if (start != kNoNeuron) result.text = decodeTokens(memory, walkFrom(memory, start, length, adventurous));
+// Walked one by one: each continuation counts its own passage's tokens as
+// the recent ones.
+void continueWithWideAttention(const Memory& memory, std::vector<GeneratedPassage>& passages,
+                               std::span<const NeuronId> matches, const LinkSearch& search) {
+  TokenOrders orders;
+  for (std::size_t k = 0; k < passages.size(); ++k) {
+    GeneratedPassage& passage = passages[k];
+    append(passage.words, walkFrom(memory, matches[k], search.extension,
+                                   WalkOptions{.wideAttention = true, .before = passage.words,
+                                               .orders = search.orders ? &orders : nullptr}));
+    if (search.orders) append(passage.orders, orders);
+  }
+}
+
+// The search draws no random numbers, so the walks past the matches can all
+// run at its end, overlapped, in the order they would have run.
+void continueTogether(const Memory& memory, std::vector<GeneratedPassage>& passages, std::span<const NeuronId> matches,
+                      const LinkSearch& search) {
+  std::vector<TokenOrders> orders;
+  const std::vector<std::vector<NeuronId>> continuations =
+      walkEachFrom(memory, matches, search.extension, search.orders ? &orders : nullptr);
+  for (std::size_t k = 0; k < passages.size(); ++k) {
+    append(passages[k].words, continuations[k]);
+    if (search.orders) append(passages[k].orders, orders[k]);
+  }
+}
+
+GeneratedText withStatus(std::u16string status) {
+  GeneratedText result;
+  result.status = std::move(status);
   return result;
 }
 
-GeneratedText walkFromTopic(const Memory& memory, const std::u16string& topic, std::int32_t length,
-                            bool adventurous) {
+GeneratedText unknownWords(const char16_t* status) {
+  GeneratedText result = withStatus(status);
+  result.unknownWord = true;
+  return result;
+}
+
+bool limitsCopies(const Settings& current, const GenerationOptions& options) {
+  return options.corpus != nullptr && current.maxCopiedRun != kNoCopyLimit;
+}
+
+void measureCopies(const Memory& memory, GeneratedPassage& passage, const GenerationOptions& options) {
+  if (options.corpus == nullptr) return;
+  std::vector<std::u16string_view> tokens;
+  tokens.reserve(passage.words.size());
+  for (NeuronId id : passage.words) {
+    const std::u16string* token = memory.tokenOf(id);
+    tokens.push_back(token ? std::u16string_view(*token) : std::u16string_view());
+  }
+  passage.copy = options.corpus->measure(tokens, kCopiedShareRun);
+}
+
+// Whether `passage` copied a longer run than the limit; if so, counts it
+// as left out.
+bool refusedForCopying(const GeneratedPassage& passage, const Settings& current, const GenerationOptions& options,
+                       GeneratedText& result) {
+  if (!limitsCopies(current, options)) return false;
+  const std::size_t copied = passage.copy->longest.length;
+  if (copied <= static_cast<std::size_t>(current.maxCopiedRun)) return false;
+  if (result.shortestRefusedRun == 0 || copied < result.shortestRefusedRun) result.shortestRefusedRun = copied;
+  return true;
+}
+
+// Walks from the start `drawStart()` gives (kNoNeuron: none) until one
+// keeps to the limit on copied runs, or kCopyTries walks did not.
+template <typename DrawStart>
+GeneratedText walkText(const Memory& memory, std::u16string status, DrawStart&& drawStart, const Settings& current,
+                       const GenerationOptions& options) {
+  GeneratedText result = withStatus(std::move(status));
+  const int tries = limitsCopies(current, options) ? kCopyTries : 1;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    const NeuronId start = drawStart();
+    if (start == kNoNeuron) return result;
+    GeneratedPassage passage;
+    passage.words = walkFrom(memory, start, current.length,
+                             WalkOptions{.adventurous = options.adventurous, .wideAttention = current.wideAttention,
+                                         .orders = options.orders ? &passage.orders : nullptr});
+    measureCopies(memory, passage, options);
+    ++result.drawn;
+    if (refusedForCopying(passage, current, options, result)) continue;
+    result.text = decodeTokens(memory, passage.words);
+    result.passages.push_back(std::move(passage));
+    return result;
+  }
+  result.copyLimitUnmet = true;
+  return result;
+}
+
+GeneratedText walkFromRandomWord(const Memory& memory, const Settings& current, const GenerationOptions& options) {
+  return walkText(
+      memory, kNoTopicStatus,
+      [&] {
+        if (memory.vocabulary.empty()) return kNoNeuron;
+        return memory.findWord(memory.vocabulary[uniformIndex(topicEngine, memory.vocabulary.size())]);
+      },
+      current, options);
+}
+
+GeneratedText walkFromTopic(const Memory& memory, const std::u16string& topic, const Settings& current,
+                            const GenerationOptions& options) {
   const NeuronId start = memory.findWord(topic);
   if (start == kNoNeuron) return unknownWords(kUnknownTopicStatus);
-  return {u"Topic Word: " + topic, decodeTokens(memory, walkFrom(memory, start, length, adventurous))};
+  return walkText(memory, u"Topic Word: " + topic, [start] { return start; }, current, options);
 }
 
 // Fisher-Yates from the front with rand(), so that the order of passages
@@ -140,74 +236,111 @@ std::vector<std::size_t> shuffledOrder(std::size_t count) {
   return order;
 }
 
-std::u16string joinInRandomOrder(const Memory& memory, const std::vector<Passage>& passages) {
-  std::u16string text;
+// Passages left out for copying too much are dropped before the shuffle,
+// so that without a limit the order draws what it always drew.
+void joinInRandomOrder(const Memory& memory, std::vector<GeneratedPassage>& passages, GeneratedText& result) {
   for (std::size_t index : shuffledOrder(passages.size())) {
-    text += kPassageSeparator;
-    text += decodeTokens(memory, passages[index]);
+    result.text += kPassageSeparator;
+    result.text += decodeTokens(memory, passages[index].words);
+    result.passages.push_back(std::move(passages[index]));
   }
-  return text;
 }
 
 GeneratedText linkTopicToTarget(Memory& memory, const std::u16string& topic, const std::u16string& target,
-                                const Settings& current) {
+                                const Settings& current, const GenerationOptions& options) {
   const NeuronId from = memory.findWord(topic);
   const NeuronId to = memory.findWord(target);
   if (from == kNoNeuron && to == kNoNeuron) return unknownWords(kBothUnknownStatus);
   if (from == kNoNeuron) return unknownWords(kUnknownTopicStatus);
   if (to == kNoNeuron) return unknownWords(kUnknownTargetStatus);
 
-  const std::vector<Passage> passages =
-      searchLinks(memory, from, to, current.linkOrder, current.maxSearch, current.sentenceExtension);
-  return {u"Topic Word: " + topic + u" ---> " + u" Target Word: " + target, joinInRandomOrder(memory, passages)};
+  GeneratedText result = withStatus(u"Topic Word: " + topic + u" ---> " + u" Target Word: " + target);
+  std::vector<GeneratedPassage> found =
+      searchLinkedPassages(memory, from, to,
+                           LinkSearch{current.linkOrder, current.maxSearch, current.sentenceExtension,
+                                      current.wideAttention, options.orders});
+  std::vector<GeneratedPassage> kept;
+  for (GeneratedPassage& passage : found) {
+    measureCopies(memory, passage, options);
+    if (!refusedForCopying(passage, current, options, result)) kept.push_back(std::move(passage));
+  }
+  result.drawn = found.size();
+  result.copyLimitUnmet = kept.empty() && !found.empty();
+  joinInRandomOrder(memory, kept, result);
+  return result;
 }
 
 }  // namespace
 
 GeneratedText generateText(Memory& memory, const std::u16string& topic, const std::u16string& target,
-                           bool adventurous) {
+                           const GenerationOptions& options) {
   const Settings current = settings;
-  if (topic.empty()) return walkFromRandomWord(memory, current.length, adventurous);
-  if (target.empty()) return walkFromTopic(memory, topic, current.length, adventurous);
-  return linkTopicToTarget(memory, topic, target, current);
+  if (topic.empty()) return walkFromRandomWord(memory, current, options);
+  if (target.empty()) return walkFromTopic(memory, topic, current, options);
+  return linkTopicToTarget(memory, topic, target, current, options);
+}
+
+std::vector<GeneratedPassage> searchLinkedPassages(Memory& memory, NeuronId topic, NeuronId target,
+                                                   const LinkSearch& search, const SearchVisitor& onTaken) {
+  SearchFrontier& frontier = searchFrontier();
+  frontier.restart(memory, topic);
+  std::vector<GeneratedPassage> passages;
+  std::vector<NeuronId> matches;
+  for (std::int64_t step = 1; step != search.maxSearch; ++step) {
+    const NeuronId v = frontier.take();
+    if (onTaken) onTaken(v);
+    if (memory.at(v).lastWord == target) {
+      passages.push_back(tracedPassage(memory, topic, target, v, search.orders));
+      matches.push_back(v);
+    }
+    discoverCandidates(memory, frontier, v, search.linkOrder);
+    if (frontier.empty()) break;
+  }
+  if (search.wideAttention)
+    continueWithWideAttention(memory, passages, matches, search);
+  else
+    continueTogether(memory, passages, matches, search);
+  return passages;
 }
 
 std::vector<Passage> searchLinks(Memory& memory, NeuronId topic, NeuronId target, std::int32_t linkOrder,
                                  std::int32_t maxSearch, std::int32_t extension, const SearchVisitor& onTaken) {
-  SearchFrontier& frontier = searchFrontier();
-  frontier.restart(memory, topic);
   std::vector<Passage> passages;
-  std::vector<NeuronId> matches;
-  for (std::int64_t step = 1; step != maxSearch; ++step) {
-    const NeuronId v = frontier.take();
-    if (onTaken) onTaken(v);
-    if (memory.at(v).lastWord == target) {
-      passages.push_back(tracedPassage(memory, topic, target, v));
-      matches.push_back(v);
-    }
-    discoverCandidates(memory, frontier, v, linkOrder);
-    if (frontier.empty()) break;
-  }
-  // The search draws no random numbers, so the walks past the matches can
-  // all run at its end, overlapped, in the order they would have run.
-  const std::vector<std::vector<NeuronId>> continuations = walkEachFrom(memory, matches, extension);
-  for (std::size_t k = 0; k < passages.size(); ++k)
-    passages[k].insert(passages[k].end(), continuations[k].begin(), continuations[k].end());
+  for (GeneratedPassage& passage :
+       searchLinkedPassages(memory, topic, target, LinkSearch{linkOrder, maxSearch, extension}, onTaken))
+    passages.push_back(std::move(passage.words));
   return passages;
 }
 
-std::vector<NeuronId> tracePath(const Memory& memory, NeuronId topic, NeuronId target) {
+// Traced backwards, a token's order is known once the step that brought it
+// in is: the last one appended waits while the steps before it only drop
+// leading tokens.
+std::vector<NeuronId> tracePath(const Memory& memory, NeuronId topic, NeuronId target, TokenOrders* orders) {
   std::vector<NeuronId> trail;
+  if (orders) orders->clear();
+  bool orderPending = false;
+  const auto settleOrder = [&](NeuronId broughtBy) {
+    if (orders && orderPending) orders->back() = memory.at(broughtBy).order - 1;
+    orderPending = false;
+  };
   NeuronId current = target;
   for (int step = 0; step < kMaxTraceSteps && current != topic; ++step) {
     const NeuronId parent = memory.at(current).searchParent;
     if (parent == kNoNeuron) break;  // not reached by this search: nothing further back
     // A step that only dropped leading tokens adds no token of its own. The
     // first step leads to the match, which carries the target token.
-    if (step == 0 || memory.at(parent).suffix != current) trail.push_back(parent);
+    const bool droppedLeadingToken = memory.at(parent).suffix == current;
+    if (step > 0 && !droppedLeadingToken) settleOrder(current);
+    if (step == 0 || !droppedLeadingToken) {
+      trail.push_back(parent);
+      if (orders) orders->push_back(0);
+      orderPending = true;
+    }
     current = parent;
   }
+  settleOrder(current);  // the topic's order is 0
   std::reverse(trail.begin(), trail.end());
+  if (orders) std::reverse(orders->begin(), orders->end());
   std::transform(trail.begin(), trail.end(), trail.begin(), [&](NeuronId id) { return tokenOf(memory, id); });
   return trail;
 }

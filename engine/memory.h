@@ -281,6 +281,9 @@ class Memory {
   }
   // Invalidated by the next createNeuron().
   std::span<const NeuronId> linksOf(NeuronId id) const { return linkArena_.view(at(id).links); }
+  // The lastWords of those links, in the same order; not for a list of one
+  // link, whose lastWord is only in the linked record.
+  std::span<const NeuronId> linkLastWordsOf(NeuronId id) const { return linkArena_.lastWords(at(id).links); }
   // The word neuron of `token`, or kNoNeuron. Exact: no case folding or trimming.
   NeuronId findWord(const std::u16string& token) const;
   // The token of word neuron `id`, or nullptr when `id` is none.
@@ -372,6 +375,9 @@ void clearMemory();
 // model stays as it is.
 void clearCorpus();
 
+// Settings::maxCopiedRun when any run may be copied.
+inline constexpr std::int32_t kNoCopyLimit = 0;
+
 struct Settings {
   bool lowerCase = false;
   std::u16string modelName = u"unnamed";
@@ -383,6 +389,9 @@ struct Settings {
   std::int32_t linkOrder = 2;
   std::int32_t sentenceExtension = 20;
   std::int32_t maxSearch = 100000;
+  // The longest run of tokens a generated passage may copy from the corpus
+  // (generation.h); kNoCopyLimit: any.
+  std::int32_t maxCopiedRun = kNoCopyLimit;
 };
 
 inline const Settings defaultSettings{};

@@ -1,7 +1,9 @@
 #include "engine/walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/memory.h"
 
@@ -37,13 +39,73 @@ NeuronId skipSingleContinuations(const Memory& memory, NeuronId id) {
 }
 
 // Room for what a walk of `steps` steps emits, up to a sane bound.
-void reserveForWalk(std::vector<NeuronId>& emitted, std::int32_t steps) {
+template <typename T>
+void reserveForWalk(std::vector<T>& emitted, std::int32_t steps) {
   emitted.reserve(static_cast<std::size_t>(std::clamp(steps, 0, 1024)) + 1);
 }
 
 NeuronId pickContinuation(const Memory& memory, NeuronId context) {
   std::span<const NeuronId> links = memory.linksOf(context);
   return links[uniformIndex(walkEngine, links.size())];
+}
+
+// The order of the context whose link led to `chosen`: links lead to
+// neurons one token longer than their owner.
+std::int32_t orderOfChoice(const Neuron& chosen) { return chosen.order - 1; }
+
+// The last kRecentTokens tokens written.
+class RecentTokens {
+ public:
+  explicit RecentTokens(std::span<const NeuronId> before) {
+    for (NeuronId token : before.last(std::min(before.size(), kRecentTokens))) push(token);
+  }
+  void push(NeuronId token) { ring_[written_++ % kRecentTokens] = token; }
+  bool contains(NeuronId token) const {
+    bool found = false;  // no early exit: the loop vectorises
+    for (std::size_t k = 0; k < held(); ++k) found |= ring_[k] == token;
+    return found;
+  }
+  template <typename Visit>
+  void forEachDistinct(Visit&& visit) const {
+    for (std::size_t k = 0; k < held(); ++k)
+      if (std::find(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(k), ring_[k]) ==
+          ring_.begin() + static_cast<std::ptrdiff_t>(k))
+        visit(ring_[k]);
+  }
+
+ private:
+  std::size_t held() const { return std::min(written_, kRecentTokens); }
+  std::array<NeuronId, kRecentTokens> ring_{};
+  std::size_t written_ = 0;
+};
+
+// The continuations of `context` whose tokens are recent. A short list is
+// read through its lastWords; a long one is asked for each recent token.
+void findRecentContinuations(const Memory& memory, NeuronId context, const RecentTokens& recent,
+                             std::vector<NeuronId>& found) {
+  found.clear();
+  const std::span<const NeuronId> links = memory.linksOf(context);
+  if (links.size() <= kRecentTokens) {
+    const std::span<const NeuronId> lastWords = memory.linkLastWordsOf(context);
+    for (std::size_t k = 0; k < links.size(); ++k)
+      if (recent.contains(lastWords[k])) found.push_back(links[k]);
+  } else {
+    recent.forEachDistinct([&](NeuronId token) {
+      if (const NeuronId child = memory.findContinuation(context, token); child != kNoNeuron) found.push_back(child);
+    });
+  }
+}
+
+// One draw over the links and, kRecentWeight - 1 times more, the recent
+// ones among them.
+NeuronId pickWithWideAttention(const Memory& memory, NeuronId context, const RecentTokens& recent,
+                               std::vector<NeuronId>& recentLinks) {
+  const std::span<const NeuronId> links = memory.linksOf(context);
+  if (links.size() < 2) return pickContinuation(memory, context);
+  findRecentContinuations(memory, context, recent, recentLinks);
+  if (recentLinks.empty() || recentLinks.size() == links.size()) return pickContinuation(memory, context);
+  const std::size_t draw = uniformIndex(walkEngine, links.size() + (kRecentWeight - 1) * recentLinks.size());
+  return draw < links.size() ? links[draw] : recentLinks[(draw - links.size()) / (kRecentWeight - 1)];
 }
 
 // The numbers walkEngine hands out next, kept so that a walk can read them
@@ -87,15 +149,17 @@ class TapeReader {
 class LockstepWalk {
  public:
   LockstepWalk(const Memory& m, NeuronId start, std::int32_t steps, std::size_t tapeStart,
-               std::vector<NeuronId>& emitted)
+               std::vector<NeuronId>& emitted, TokenOrders* orders)
       : memory_(&m),
         emitted_(&emitted),
+        orders_(orders),
         current_(start),
         stepsLeft_(steps),
         tapeStart_(tapeStart),
         tapeEnd_(tapeStart) {
     emitted.clear();
     reserveForWalk(emitted, steps);
+    if (orders) orders->clear();
     __builtin_prefetch(&m.at(start));
   }
 
@@ -117,9 +181,9 @@ class LockstepWalk {
     const Neuron& reached = memory.at(current_);
     if (!started_) {
       started_ = true;
-      if (reached.order == 1) emitted_->push_back(current_);
+      if (reached.order == 1) emit(current_, 0);
     } else {
-      emitted_->push_back(reached.lastWord);
+      emit(reached.lastWord, orderOfChoice(reached));
     }
     const NeuronId context = stepsLeft_ > 0 ? backOff(memory, current_) : kNoNeuron;
     if (context == kNoNeuron || !hasLinks(memory, context)) {
@@ -133,6 +197,11 @@ class LockstepWalk {
     __builtin_prefetch(chosen_);
   }
 
+  void emit(NeuronId token, std::int32_t order) {
+    emitted_->push_back(token);
+    if (orders_) orders_->push_back(order);
+  }
+
   void followChosenLink() {
     current_ = *chosen_;
     chosen_ = nullptr;
@@ -142,6 +211,7 @@ class LockstepWalk {
 
   const Memory* memory_;
   std::vector<NeuronId>* emitted_;
+  TokenOrders* orders_;
   NeuronId current_;
   std::int32_t stepsLeft_;
   std::size_t tapeStart_;
@@ -164,21 +234,36 @@ void runInLockstep(std::span<LockstepWalk> walks, DrawTape& tape) {
 
 }  // namespace
 
-std::vector<NeuronId> walkFrom(const Memory& memory, NeuronId start, std::int32_t steps, bool adventurous) {
+std::vector<NeuronId> walkFrom(const Memory& memory, NeuronId start, std::int32_t steps, const WalkOptions& options) {
   std::vector<NeuronId> emitted;
   reserveForWalk(emitted, steps);
-  if (memory.at(start).order == 1) emitted.push_back(start);
+  TokenOrders* orders = options.orders;
+  if (orders) {
+    orders->clear();
+    reserveForWalk(*orders, steps);
+  }
+  std::optional<RecentTokens> recent;
+  std::vector<NeuronId> recentLinks;
+  if (options.wideAttention) recent.emplace(options.before);
+  if (memory.at(start).order == 1) {
+    emitted.push_back(start);
+    if (orders) orders->push_back(0);
+    if (recent) recent->push(start);
+  }
 
   NeuronId current = start;
   for (std::int32_t step = 0; step < steps; ++step) {
     current = backOff(memory, current);
     if (!hasLinks(memory, current)) break;
-    if (adventurous && adventurousCoin()) {
+    if (options.adventurous && adventurousCoin()) {
       current = skipSingleContinuations(memory, current);
       if (!hasLinks(memory, current)) break;
     }
-    current = pickContinuation(memory, current);
-    emitted.push_back(memory.at(current).lastWord);
+    current = recent ? pickWithWideAttention(memory, current, *recent, recentLinks) : pickContinuation(memory, current);
+    const Neuron& chosen = memory.at(current);
+    emitted.push_back(chosen.lastWord);
+    if (orders) orders->push_back(orderOfChoice(chosen));
+    if (recent) recent->push(chosen.lastWord);
   }
   return emitted;
 }
@@ -190,9 +275,10 @@ std::vector<NeuronId> walkFrom(const Memory& memory, NeuronId start, std::int32_
 // while, so that a model full of dead ends costs little more than walking
 // one by one.
 std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& memory, std::span<const NeuronId> starts,
-                                                std::int32_t steps) {
+                                                std::int32_t steps, std::vector<TokenOrders>* orders) {
   constexpr std::size_t kLargestGroup = 16;
   std::vector<std::vector<NeuronId>> walks(starts.size());
+  if (orders) orders->assign(starts.size(), {});
   std::mt19937& engine = walkEngine.get();
   DrawTape tape(engine);
   const auto drawsExpected = static_cast<std::size_t>(std::max(steps, 0));
@@ -202,7 +288,8 @@ std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& memory, std::span<
     const std::size_t size = std::min(groupSize, starts.size() - settled);
     group.clear();
     for (std::size_t k = 0; k < size; ++k)
-      group.emplace_back(memory, starts[settled + k], steps, tapePosition + k * drawsExpected, walks[settled + k]);
+      group.emplace_back(memory, starts[settled + k], steps, tapePosition + k * drawsExpected, walks[settled + k],
+                         orders ? &(*orders)[settled + k] : nullptr);
     runInLockstep(group, tape);
     std::size_t kept = 0;
     for (; kept < size && group[kept].tapeStart() == tapePosition; ++kept) tapePosition = group[kept].tapeEnd();

@@ -4,6 +4,7 @@
 // They read the Memory and never change it, so they must not run while a
 // training run is active (the window disables Generate meanwhile).
 // walkFrom() draws from `walkEngine` and, when adventurous, from rand().
+// An order, below, is the number of tokens of a context.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +20,43 @@ namespace corvane {
 class Memory;
 extern RandomEngine walkEngine;
 
+// Wide attention: a continuation whose token is among the last
+// kRecentTokens tokens written (spaces and punctuation marks count, as
+// they are tokens) weighs kRecentWeight times as much as any other. Where
+// none or all of a context's continuations are recent the pick stays
+// uniform and draws what a plain walk draws.
+inline constexpr std::size_t kRecentTokens = 64;
+inline constexpr std::size_t kRecentWeight = 4;
+
+using TokenOrders = std::vector<std::int32_t>;
+
+struct WalkOptions {
+  bool adventurous = false;
+  bool wideAttention = false;
+  // What was written before the walk's own tokens, which wide attention
+  // counts among the recent ones.
+  std::span<const NeuronId> before = {};
+  // When set, receives beside each token emitted the order of the context
+  // whose link chose it (the chosen neuron's order less one); 0 for the
+  // start word, which no link chose. Costs nothing when not set.
+  TokenOrders* orders = nullptr;
+};
+
 // Walks up to `steps` continuations from `start` and returns the word
 // neurons of the tokens emitted, at most steps + 1 of them: a walk from a
 // word neuron starts with that word, a walk from a composite neuron emits
 // only what follows it. Ends early when no shorter context continues.
-std::vector<NeuronId> walkFrom(const Memory& m, NeuronId start, std::int32_t steps, bool adventurous);
+std::vector<NeuronId> walkFrom(const Memory& m, NeuronId start, std::int32_t steps, const WalkOptions& options);
+inline std::vector<NeuronId> walkFrom(const Memory& m, NeuronId start, std::int32_t steps, bool adventurous) {
+  return walkFrom(m, start, steps, WalkOptions{.adventurous = adventurous});
+}
 
 // The same walks, numbers drawn and state of walkEngine afterwards as
 // walkFrom(m, start, steps, false) for each start in turn, but with the
-// memory accesses of several walks overlapped.
+// memory accesses of several walks overlapped. `orders`, when set, receives
+// the orders of each walk's tokens (see WalkOptions).
 std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& m, std::span<const NeuronId> starts,
-                                                std::int32_t steps);
+                                                std::int32_t steps, std::vector<TokenOrders>* orders = nullptr);
 
 // The tokens of `ids` joined with nothing between; ids without a token are
 // skipped.
