@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/corpus_index.h"
 #include "engine/generation.h"
 #include "engine/memory.h"
 #include "engine/random.h"
@@ -85,6 +86,50 @@ void benchWalks(bool adventurous) {
               adventurous ? ", adventurous" : "", elapsed * 1000.0 / kWalks, static_cast<double>(tokens) / kWalks);
 }
 
+// 200-token walks from the topic "the" as generateText writes them: plain,
+// with the tokens' orders, and with the orders and the copy figures.
+void benchWalkFigures(const CorpusIndex& index) {
+  constexpr int kTexts = 2000;
+  const struct {
+    const char* name;
+    GenerationOptions options;
+  } variants[] = {{"text only", {}},
+                  {"with orders", {.orders = true}},
+                  {"with orders and copy figures", {.orders = true, .corpus = &index}}};
+  for (const auto& variant : variants) {
+    seedRandomSources(1);
+    const auto start = Clock::now();
+    for (int text = 0; text < kTexts; ++text) generateText(memory, u"the", u"", variant.options);
+    std::printf("generateText, %d-step walk from \"the\", %s: %.1f us per text\n", kWalkSteps, variant.name,
+                millisecondsSince(start) * 1000.0 / kTexts);
+  }
+}
+
+// How often a 200-token walk keeps to a limit on copied runs, and how many
+// walks generateText draws until one does.
+void benchCopyLimits(const CorpusIndex& index) {
+  constexpr int kTexts = 500;
+  for (const std::int32_t limit : {24, 40, 80}) {
+    settings.maxCopiedRun = limit;
+    seedRandomSources(1);
+    int met = 0;
+    std::size_t walks = 0, walksWhenMet = 0;
+    const auto start = Clock::now();
+    for (int text = 0; text < kTexts; ++text) {
+      const GeneratedText result = generateText(memory, u"", u"", {.corpus = &index});
+      walks += result.drawn;
+      if (result.copyLimitUnmet) continue;
+      ++met;
+      walksWhenMet += result.drawn;
+    }
+    std::printf("--max-copy %d: %.1f %% of single walks keep to it; %d of %d texts met it within %d walks, "
+                "%.2f walks each on average; %.2f ms per text\n",
+                limit, 100.0 * met / static_cast<double>(walks), met, kTexts, kCopyTries,
+                met ? static_cast<double>(walksWhenMet) / met : 0.0, millisecondsSince(start) / kTexts);
+  }
+  settings.maxCopiedRun = kNoCopyLimit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,5 +145,11 @@ int main(int argc, char** argv) {
     benchLinkSearch(request);
   benchWalks(false);
   benchWalks(true);
+
+  CorpusIndex index;
+  index.add(memory.corpus);
+  index.build();
+  benchWalkFigures(index);
+  benchCopyLimits(index);
   return 0;
 }

@@ -40,4 +40,24 @@ inline ::testing::AssertionResult neighboursWereTrained(std::span<const NeuronId
   return ::testing::AssertionSuccess();
 }
 
+// A token chosen through a link of order k continues the k tokens before
+// it: those and the token form a neuron of the memory. Only a passage's
+// first token may have order 0 (no link chose it).
+inline ::testing::AssertionResult ordersNameContextsOfTheMemory(std::span<const NeuronId> words,
+                                                                std::span<const std::int32_t> orders) {
+  if (words.size() != orders.size())
+    return ::testing::AssertionFailure() << words.size() << " words, " << orders.size() << " orders";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto order = static_cast<std::size_t>(orders[i]);
+    if (orders[i] < 0 || order > i || (i > 0 && order == 0))
+      return ::testing::AssertionFailure() << "order " << orders[i] << " at " << i;
+    NeuronId context = order == 0 ? kNoNeuron : words[i - order];
+    for (std::size_t j = i - order + 1; order > 0 && j <= i && context != kNoNeuron; ++j)
+      context = memory.findContinuation(context, words[j]);
+    if (order > 0 && context == kNoNeuron)
+      return ::testing::AssertionFailure() << "no neuron of order " << order + 1 << " ends at " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace corvane::testing

@@ -316,5 +316,138 @@ TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {
   }
 }
 
+// The match at abc: a, ab and abc, each brought in by a link, then the
+// walk past it from bc and ca. The match at bc arrives from abc by
+// dropping a leading token: its c came with abc, an order-3 neuron.
+TEST_F(AbcMemory, LinkedPassagesCarryTheOrderOfEachToken) {
+  const std::vector<GeneratedPassage> passages =
+      searchLinkedPassages(memory, a, c, LinkSearch{.linkOrder = 2, .maxSearch = 0, .extension = 2, .orders = true});
+  ASSERT_EQ(passages.size(), 2u);
+  for (const GeneratedPassage& passage : passages) {
+    EXPECT_EQ(passage.words, (Ids{a, b, c, a, b}));
+    EXPECT_EQ(passage.orders, (TokenOrders{0, 1, 2, 2, 2}));
+  }
+  EXPECT_TRUE(searchLinkedPassages(memory, a, c, LinkSearch{.extension = 2})[0].orders.empty());
+}
+
+// Through a suffix that is a word neuron (link order 1), a token's order is
+// that of the link that first brought it, before the search dropped the
+// tokens ahead of it.
+TEST_F(GenesisLinking, EveryOrderOfALinkedPassageNamesAContextOfTheMemory) {
+  for (const bool wideAttention : {false, true}) {
+    const LinkSearch search{.linkOrder = 1, .maxSearch = 100000, .extension = 20, .wideAttention = wideAttention,
+                            .orders = true};
+    const std::vector<GeneratedPassage> passages = searchLinkedPassages(memory, god, light, search);
+    ASSERT_GE(passages.size(), 4u);
+    for (const GeneratedPassage& passage : passages) {
+      EXPECT_TRUE(testing::ordersNameContextsOfTheMemory(passage.words, passage.orders));
+      EXPECT_EQ(passage.words.front(), god);
+    }
+  }
+}
+
+TEST_F(GenesisMemory, ThePassagesAreTheTextInItsOrder) {
+  for (const auto& [topic, target] : {std::pair<std::u16string, std::u16string>{u"God", u""}, {u"God", u"light"}}) {
+    seedRandomSources(3);
+    const GeneratedText result = generateText(memory, topic, target, GenerationOptions{.orders = true});
+    std::u16string joined;
+    for (const GeneratedPassage& passage : result.passages) {
+      joined += (target.empty() ? u"" : u"\n...\n") + decodeTokens(memory, passage.words);
+      EXPECT_EQ(passage.orders.size(), passage.words.size());
+      EXPECT_FALSE(passage.copy);
+    }
+    EXPECT_EQ(joined, result.text);
+    EXPECT_FALSE(result.text.empty());
+  }
+}
+
+// Genesis generating from an index of its own corpus.
+class GenesisCopyLimit : public GenesisMemory {
+ protected:
+  void SetUp() override {
+    GenesisMemory::SetUp();
+    index.add(memory.corpus);
+    index.build();
+  }
+  GeneratedText generate(const std::u16string& topic, const std::u16string& target, std::uint32_t seed,
+                         std::int32_t limit) {
+    settings.maxCopiedRun = limit;
+    seedRandomSources(seed);
+    return generateText(memory, topic, target, GenerationOptions{.corpus = &index});
+  }
+  CorpusIndex index;
+};
+
+// A walk over the limit is drawn again: the text kept is the one the same
+// seed gives on the draw that many walks later without a limit.
+TEST_F(GenesisCopyLimit, AWalkOverTheLimitIsDrawnAgain) {
+  std::size_t redrawn = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    for (const std::u16string topic : {u"God", u""}) {
+      const GeneratedText limited = generate(topic, u"", seed, 12);
+      ASSERT_FALSE(limited.copyLimitUnmet) << seed;
+      ASSERT_EQ(limited.passages.size(), 1u);
+      EXPECT_LE(limited.passages[0].copy->longest.length, 12u);
+      EXPECT_EQ(generate(topic, u"", seed, 12).text, limited.text);  // seeds repeat
+
+      seedRandomSources(seed);
+      settings.maxCopiedRun = kNoCopyLimit;
+      GeneratedText unlimited;
+      for (std::size_t draw = 0; draw < limited.drawn; ++draw) unlimited = generateText(memory, topic, u"", false);
+      EXPECT_EQ(unlimited.text, limited.text) << seed;
+      redrawn += limited.drawn > 1;
+    }
+  }
+  EXPECT_GT(redrawn, 5u);  // the limit mattered
+}
+
+TEST_F(GenesisCopyLimit, NoWalkWithinTheTriesLeavesTheTextEmpty) {
+  const GeneratedText result = generate(u"God", u"", 1, 1);  // every pair of tokens was trained
+  EXPECT_TRUE(result.copyLimitUnmet);
+  EXPECT_EQ(result.text, u"");
+  EXPECT_TRUE(result.passages.empty());
+  EXPECT_EQ(result.drawn, static_cast<std::size_t>(kCopyTries));
+  EXPECT_GE(result.shortestRefusedRun, 2u);
+}
+
+// Linked passages over the limit are left out; the others are the ones the
+// same seed gives without a limit.
+TEST_F(GenesisCopyLimit, LinkedPassagesOverTheLimitAreLeftOut) {
+  settings.linkOrder = 1;
+  settings.maxSearch = 20000;
+  const auto passagesOf = [](const GeneratedText& result) {
+    std::multiset<std::vector<NeuronId>> words;
+    for (const GeneratedPassage& passage : result.passages) words.insert(passage.words);
+    return words;
+  };
+  const GeneratedText all = generate(u"God", u"light", 4, kNoCopyLimit);
+  std::multiset<std::vector<NeuronId>> expected;
+  for (const GeneratedPassage& passage : all.passages)
+    if (passage.copy->longest.length <= 8) expected.insert(passage.words);
+  ASSERT_LT(expected.size(), all.passages.size());
+  ASSERT_GT(expected.size(), 0u);
+
+  const GeneratedText limited = generate(u"God", u"light", 4, 8);
+  EXPECT_FALSE(limited.copyLimitUnmet);
+  EXPECT_EQ(passagesOf(limited), expected);
+  EXPECT_EQ(limited.drawn, all.passages.size());
+  EXPECT_EQ(generate(u"God", u"light", 4, 8).text, limited.text);
+
+  const GeneratedText none = generate(u"God", u"light", 4, 1);
+  EXPECT_TRUE(none.copyLimitUnmet);
+  EXPECT_EQ(none.text, u"");
+}
+
+// Without a corpus there is nothing to measure: the limit is not applied.
+TEST_F(GenesisMemory, ALimitWithoutACorpusChangesNothing) {
+  seedRandomSources(2);
+  const GeneratedText plain = generateText(memory, u"God", u"", false);
+  settings.maxCopiedRun = 1;
+  seedRandomSources(2);
+  const GeneratedText limited = generateText(memory, u"God", u"", false);
+  EXPECT_EQ(limited.text, plain.text);
+  EXPECT_FALSE(limited.copyLimitUnmet);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -76,10 +76,14 @@ TEST_F(EngineTest, WalksRunTogetherAreTheWalksRunInTurn) {
     for (const Ids& someStarts : {starts, Ids{}, Ids{deadEnd, deadEnd, 7}}) {
       walkEngine.seed(11);
       std::vector<Ids> inTurn;
-      for (NeuronId start : someStarts) inTurn.push_back(walkFrom(memory, start, steps, false));
+      std::vector<TokenOrders> ordersInTurn(someStarts.size());
+      for (std::size_t k = 0; k < someStarts.size(); ++k)
+        inTurn.push_back(walkFrom(memory, someStarts[k], steps, WalkOptions{.orders = &ordersInTurn[k]}));
       const auto nextInTurn = walkEngine.get()();
       walkEngine.seed(11);
-      EXPECT_EQ(walkEachFrom(memory, someStarts, steps), inTurn);
+      std::vector<TokenOrders> orders;
+      EXPECT_EQ(walkEachFrom(memory, someStarts, steps, &orders), inTurn);
+      EXPECT_EQ(orders, ordersInTurn);
       EXPECT_EQ(walkEngine.get()(), nextInTurn);
     }
   }
@@ -168,6 +172,98 @@ TEST_F(GenesisMemory, SeedingRepeatsTheWalk) {
   EXPECT_EQ(walkFrom(memory, god, 200, true), first);
   seedRandomSources(8);
   EXPECT_NE(walkFrom(memory, god, 200, true), first);
+}
+
+// From a, the contexts are a, ab, abc, then each time a context of order
+// 2 after backing off: abc to bc, bca to ca, cab to ab.
+TEST_F(AbcMemory, EachTokenCarriesTheOrderOfTheContextThatChoseIt) {
+  const struct {
+    NeuronId start;
+    std::int32_t steps;
+    TokenOrders expected;
+  } cases[] = {{a, 5, {0, 1, 2, 2, 2, 2}}, {c, 3, {0, 1, 2, 2}}, {abc, 2, {2, 2}}, {a, 0, {0}}, {abc, 0, {}}};
+  for (const auto& row : cases) {
+    TokenOrders orders{99};  // replaced, not appended to
+    walkFrom(memory, row.start, row.steps, WalkOptions{.orders = &orders});
+    EXPECT_EQ(orders, row.expected) << row.start << " " << row.steps;
+  }
+}
+
+TEST_F(GenesisMemory, OrdersNameContextsOfTheMemoryAndChangeNoWalk) {
+  const WalkOptions kinds[] = {{}, {.adventurous = true}, {.wideAttention = true}};
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    const NeuronId start = memory.wordNeuronIds[seed * 97 % memory.wordNeuronIds.size()];
+    for (const WalkOptions& kind : kinds) {
+      seedRandomSources(seed);
+      const Ids plain = walkFrom(memory, start, 200, kind);
+      seedRandomSources(seed);
+      TokenOrders orders;
+      WalkOptions withOrders = kind;
+      withOrders.orders = &orders;
+      EXPECT_EQ(walkFrom(memory, start, 200, withOrders), plain);
+      EXPECT_TRUE(testing::ordersNameContextsOfTheMemory(plain, orders)) << seed;
+    }
+  }
+}
+
+// After "a", the corpus "a b a c" went on with b and with c.
+class WideAttentionTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    trainCorpus(lettersCorpus(u"abac"));
+    a = memory.findWord(u"a");
+    b = memory.findWord(u"b");
+    c = memory.findWord(u"c");
+    ASSERT_EQ(memory.linksOf(a).size(), 2u);
+  }
+  // How often, in 1000 seeded steps from a, b follows.
+  int timesBFollows(const WalkOptions& options) {
+    int count = 0;
+    for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+      seedRandomSources(seed);
+      count += walkFrom(memory, a, 1, options).back() == b;
+    }
+    return count;
+  }
+  NeuronId a = kNoNeuron, b = kNoNeuron, c = kNoNeuron;
+};
+
+TEST_F(WideAttentionTest, ARecentTokenWeighsFourTimesAsMuch) {
+  const Ids justB{b}, both{b, c}, longAgo = [&] {
+    Ids before{b};
+    before.insert(before.end(), kRecentTokens, a);  // b has left the last 64 tokens
+    return before;
+  }();
+  EXPECT_NEAR(timesBFollows({.wideAttention = true, .before = justB}), 800, 60);  // 4 shares of 5
+  EXPECT_NEAR(timesBFollows({.wideAttention = false, .before = justB}), 500, 60);
+  // Where no continuation or every continuation is recent, the draws are a plain walk's.
+  const int plain = timesBFollows({});
+  EXPECT_EQ(timesBFollows({.wideAttention = true, .before = both}), plain);
+  EXPECT_EQ(timesBFollows({.wideAttention = true, .before = longAgo}), plain);
+}
+
+// Counted over whole walks: with wide attention, more of the words written
+// are words written among the 64 tokens before.
+TEST_F(GenesisMemory, WideAttentionRepeatsRecentWordsMoreOften) {
+  const NeuronId god = memory.findWord(u"God");
+  const auto repeatedShare = [&](bool wideAttention) {
+    std::size_t words = 0, repeated = 0;
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+      seedRandomSources(seed);
+      const Ids walk = walkFrom(memory, god, 200, WalkOptions{.wideAttention = wideAttention});
+      for (std::size_t i = 1; i < walk.size(); ++i) {
+        if (isDelimiter((*memory.tokenOf(walk[i]))[0])) continue;
+        ++words;
+        const auto recent = walk.begin() + static_cast<std::ptrdiff_t>(i - std::min(i, kRecentTokens));
+        repeated += std::find(recent, walk.begin() + static_cast<std::ptrdiff_t>(i), walk[i]) !=
+                    walk.begin() + static_cast<std::ptrdiff_t>(i);
+      }
+    }
+    return static_cast<double>(repeated) / static_cast<double>(words);
+  };
+  const double off = repeatedShare(false), on = repeatedShare(true);
+  EXPECT_GT(on, off + 0.05) << "off " << off << ", on " << on;
 }
 
 }  // namespace
