@@ -140,10 +140,10 @@ bool reportOutcome(const GenerateOptions& options, const GeneratedText& result) 
     setExitCode(1);
     return false;
   }
+  if (result.copyLimitUnmet) throw CommandFailure(copyLimitMessage(options, result));
   if (foundNoLink(options, result))
     throw CommandFailure("no link from the topic to the target was found within --max-search " +
                          std::to_string(settings.maxSearch));
-  if (result.copyLimitUnmet) throw CommandFailure(copyLimitMessage(options, result));
   return true;
 }
 

@@ -4,9 +4,17 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <sstream>
+
 #include "cli/cli_runner.h"
 #include "engine/generation.h"
 #include "engine/random.h"
+#include "engine/text_encoding.h"
+#include "engine/tokenizer.h"
+#include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
 
 namespace corvane {
@@ -171,6 +179,189 @@ TEST_F(GenerateCliTest, OutputThatCannotBeWrittenFails) {
     EXPECT_NE(result.err.find(std::string("corvane-cli: cannot write 'standard output': ") + row.reason),
               std::string::npos)
         << result.err;
+  }
+}
+
+// What generate wrote before Wide Attention read its setting and before
+// --corpus, --json and --count existed: the same seeds must still write it,
+// byte for byte.
+TEST_F(GenerateCliTest, SeededOutputIsWhatItAlwaysWas) {
+  const struct {
+    const char* golden;
+    std::string options;
+  } cases[] = {
+      {"walk-God-seed7.txt", "--topic God --seed 7"},
+      {"adventurous-God-seed6.txt", "--topic God --length 60 --adventurous --seed 6"},
+      {"random-topic-seed5.txt", "--length 40 --seed 5"},
+      {"link-God-light-seed4.txt", "--topic God --target light --link-order 1 --sentence-extension 5 --max-search 20000 --seed 4"},
+      {"link-God-earth-seed9.txt", "--topic God --target earth --seed 9"},
+  };
+  for (const auto& row : cases) {
+    const std::string golden = testing::fileBytes(std::string(CORVANE_GOLDEN_DIR) + "/" + row.golden);
+    ASSERT_FALSE(golden.empty()) << row.golden;
+    const CliResult result = generate(row.options);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, golden) << row.golden;
+    // --count 1 and a corpus to measure against change nothing either.
+    EXPECT_EQ(generate(row.options + " --count 1 --corpus '" + testing::genesisPath() + "'").out, golden) << row.golden;
+  }
+}
+
+TEST_F(GenerateCliTest, WideAttentionWritesAnotherTextThatRepeatsWithItsSeed) {
+  const std::string golden = testing::fileBytes(std::string(CORVANE_GOLDEN_DIR) + "/walk-God-seed7.txt");
+  const CliResult wide = generate("--topic God --seed 7 --wide-attention");
+  EXPECT_EQ(wide.exitCode, 0) << wide.err;
+  EXPECT_NE(wide.out, golden);
+  EXPECT_EQ(wide.out.rfind("God", 0), 0u);
+  EXPECT_EQ(generate("--topic God --seed 7 --wide-attention").out, wide.out);
+}
+
+// The texts of --count are the successive draws after the seed.
+TEST_F(GenerateCliTest, CountWritesTheSuccessiveTextsOfOneSeed) {
+  for (const std::string topic : {"God", ""}) {
+    const CliResult result = generate("--length 30 --count 3 --seed 5" + (topic.empty() ? "" : " --topic " + topic));
+    loadMemory(model());
+    settings.length = 30;
+    seedRandomSources(5);
+    std::string expected;
+    for (int round = 0; round < 3; ++round)
+      expected += (round ? "\n\n" : "") + ascii(generateText(memory, utf8ToUtf16(topic), u"", false).text);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;  // one status line
+  }
+}
+
+// The corpus's tokens, read as train reads them.
+const std::vector<std::u16string>& genesisTokens() {
+  static const std::vector<std::u16string> tokens = tokenize(readCorpusText(testing::genesisPath()));
+  return tokens;
+}
+
+// The longest run the tool reports occurs where it says, on the line it
+// says, and no longer run of the passage occurs anywhere in the corpus.
+void expectCopyMatchesBruteForce(const nlohmann::json& copy, const std::vector<std::u16string>& passage) {
+  const auto& corpus = genesisTokens();
+  const auto length = copy["length"].get<std::size_t>();
+  const auto at = copy["corpus_token"].get<std::size_t>();
+  ASSERT_GT(length, 0u);
+  ASSERT_LE(at + length, corpus.size());
+  const auto run = corpus.begin() + static_cast<std::ptrdiff_t>(at);
+  EXPECT_NE(std::search(passage.begin(), passage.end(), run, run + static_cast<std::ptrdiff_t>(length)), passage.end());
+  for (std::size_t start = 0; start + length + 1 <= passage.size(); ++start) {
+    const auto window = passage.begin() + static_cast<std::ptrdiff_t>(start);
+    EXPECT_EQ(std::search(corpus.begin(), corpus.end(), window, window + static_cast<std::ptrdiff_t>(length) + 1), corpus.end())
+        << "a run of " << length + 1 << " from " << start;
+  }
+  std::size_t line = 1;
+  for (std::size_t k = 0; k < at; ++k) line += static_cast<std::size_t>(std::count(corpus[k].begin(), corpus[k].end(), u'\n'));
+  const std::size_t leading = corpus[at].find_first_not_of(u'\n');
+  EXPECT_EQ(copy["line"].get<std::size_t>(), line + (leading == std::u16string::npos ? 0 : leading));
+}
+
+struct JsonPassage {
+  std::string text;
+  std::vector<std::u16string> tokens;
+  std::vector<int> orders;
+  nlohmann::json copy;
+};
+
+// Parses JSON Lines, checking the shape of every object on the way.
+std::vector<JsonPassage> parsePassages(const std::string& out, bool withCopy) {
+  std::vector<JsonPassage> passages;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto object = nlohmann::ordered_json::parse(line);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    std::vector<std::string> expectedKeys{"text", "tokens"};
+    if (withCopy) expectedKeys.push_back("copy");
+    EXPECT_EQ(keys, expectedKeys);
+    JsonPassage passage{object["text"].get<std::string>(), {}, {}, withCopy ? nlohmann::json(object["copy"]) : nlohmann::json()};
+    std::string joined;
+    for (const auto& token : object["tokens"]) {
+      EXPECT_EQ(token.size(), 2u);
+      joined += token["text"].get<std::string>();
+      passage.tokens.push_back(utf8ToUtf16(token["text"].get<std::string>()));
+      passage.orders.push_back(token["order"].get<int>());
+    }
+    EXPECT_EQ(joined, passage.text);  // the tokens join with nothing between them
+    EXPECT_EQ(passage.copy.size(), withCopy ? 3u : 0u);
+    passages.push_back(std::move(passage));
+  }
+  return passages;
+}
+
+TEST_F(GenerateCliTest, JsonWritesEachPassageWithItsTokensOrdersAndCopiedRun) {
+  const struct {
+    std::string options;
+    const char* separator;  // before each passage of the plain text
+  } cases[] = {{"--topic God --seed 3", ""},
+               {"--topic God --target light --link-order 1 --max-search 20000 --seed 4", "\n...\n"}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.options);
+    const std::string plain = generate(row.options).out;
+    for (const bool withCopy : {false, true}) {
+      const CliResult result =
+          generate(row.options + " --json" + (withCopy ? " --corpus '" + testing::genesisPath() + "'" : ""));
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      const std::vector<JsonPassage> passages = parsePassages(result.out, withCopy);
+      ASSERT_FALSE(passages.empty());
+      std::string joined;
+      for (const JsonPassage& passage : passages) {
+        joined += row.separator + passage.text;
+        EXPECT_EQ(passage.orders.front(), 0);
+        EXPECT_TRUE(std::all_of(passage.orders.begin() + 1, passage.orders.end(), [](int order) { return order >= 1; }));
+        if (withCopy) expectCopyMatchesBruteForce(passage.copy, passage.tokens);
+      }
+      EXPECT_EQ(joined, plain);  // the same passages as the plain text
+    }
+  }
+}
+
+TEST_F(GenerateCliTest, MaxCopyKeepsToTheLimitOrFailsWritingNothing) {
+  const std::string corpus = " --corpus '" + testing::genesisPath() + "' --json";
+  const CliResult kept = generate("--topic God --seed 3 --max-copy 12" + corpus);
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  for (const JsonPassage& passage : parsePassages(kept.out, true)) EXPECT_LE(passage.copy["length"].get<int>(), 12);
+  EXPECT_EQ(generate("--topic God --seed 3 --max-copy 12" + corpus).out, kept.out);
+
+  const struct {
+    std::string options;
+    std::string reason;
+  } refused[] = {
+      {"--topic God --seed 3 --max-copy 1", "corvane-cli: none of 20 walks kept to --max-copy 1: each copied a longer run"},
+      {"--topic God --target light --link-order 1 --max-search 20000 --seed 4 --max-copy 1",
+       "corvane-cli: every one of the 4 linked passages copied a run of more than --max-copy 1 tokens"},
+      {"--topic God --seed 3 --count 5 --length 100 --max-copy 1", "none of 20 walks"},
+  };
+  for (const auto& row : refused) {
+    const CliResult result = generate(row.options + corpus);
+    EXPECT_EQ(result.exitCode, 1) << row.options;
+    EXPECT_EQ(result.out, "") << row.options;
+    EXPECT_NE(result.err.find(row.reason), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(GenerateCliTest, OriginOptionsRefuseWhatTheyCannotDo) {
+  const std::string corpus = " --corpus '" + testing::genesisPath() + "'";
+  const struct {
+    std::string options;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {"--topic God --max-copy 10", 2, "--max-copy requires --corpus"},
+      {"--topic God --lower-case", 2, "--lower-case requires --corpus"},
+      {"--topic God --max-copy 0" + corpus, 2, "--max-copy: Value 0 not in range 1"},
+      {"--topic God --count 0", 2, "--count: Value 0 not in range 1 to 10000"},
+      {"--topic God --count 10001", 2, "not in range 1 to 10000"},
+      {"--topic God --corpus '" + (dir_ / "absent.txt").string() + "'", 1, "absent.txt"},
+  };
+  for (const auto& row : cases) {
+    const CliResult result = generate(row.options);
+    EXPECT_EQ(result.exitCode, row.exitCode) << row.options;
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << row.options;
   }
 }
 
