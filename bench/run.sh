@@ -4,7 +4,9 @@
 # memory it wrote (`corvane-cli info`) and generating from it end to end
 # (`corvane-cli generate`) with their ratios to that training, saving,
 # loading and pruning in one process against training, the training
-# scaling, training from the window, and the generation benchmarks.
+# scaling, training from the window, the generation benchmarks (with the
+# tokens' orders, the copied runs and --max-copy) and the index of copied
+# runs.
 #
 # Usage: bench/run.sh [CORPUS...]
 # The corpus is the King James Version shipped in bench/corpora/; further
@@ -62,3 +64,6 @@ xvfb-run -a "$build/bench/window_train_bench" "$work/kjv.txt" 9
 
 echo "== generation_bench on kjv.txt"
 "$build/bench/generation_bench" "$work/kjv.txt"
+
+echo "== index of copied runs (generate --corpus) on $names, each file a corpus of its own"
+"$build/bench/corpus_index_bench" "$work/kjv.txt" "$@"
