@@ -134,7 +134,8 @@ std::string copyLimitMessage(const GenerateOptions& options, const GeneratedText
          shortest;
 }
 
-// Returns whether to go on with the next round.
+// Reports a text that failed (an unknown word sets exit code 1; no link,
+// or nothing within the limit, throws) and answers whether to write it.
 bool reportOutcome(const GenerateOptions& options, const GeneratedText& result) {
   if (result.unknownWord) {
     setExitCode(1);
@@ -161,8 +162,8 @@ void runGenerate(const GenerateOptions& options) {
     const GeneratedText result =
         generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
     if (round == 0) printStatusLine(result.unknownWord ? withClosestWords(result.status, options) : result.status);
-    printText(options, result, round);
     if (!reportOutcome(options, result)) return;
+    printText(options, result, round);
   }
 }
 
