@@ -206,41 +206,61 @@ TEST_F(GenesisMemory, OrdersNameContextsOfTheMemoryAndChangeNoWalk) {
   }
 }
 
-// After "a", the corpus "a b a c" went on with b and with c.
+// After "a", the corpus "a c0 a c1 ... a c(n-1)" went on with each of n
+// words: n = 2 reads a short link list through its lastWords, n = 70 asks
+// the continuation index for each recent token.
 class WideAttentionTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    trainCorpus(lettersCorpus(u"abac"));
+  void train(int continuations) {
+    Corpus corpus;
+    for (int k = 0; k < continuations; ++k) {
+      const std::string number = std::to_string(k);
+      corpus.append(u"a");
+      corpus.append(u"c" + std::u16string(number.begin(), number.end()));
+    }
+    trainCorpus(corpus);
     a = memory.findWord(u"a");
-    b = memory.findWord(u"b");
-    c = memory.findWord(u"c");
-    ASSERT_EQ(memory.linksOf(a).size(), 2u);
+    c0 = memory.findWord(u"c0");
+    c1 = memory.findWord(u"c1");
+    ASSERT_EQ(memory.linksOf(a).size(), static_cast<std::size_t>(continuations));
   }
-  // How often, in 1000 seeded steps from a, b follows.
-  int timesBFollows(const WalkOptions& options) {
+  // How often, in `seeds` seeded steps from a, c0 follows.
+  int timesC0Follows(const WalkOptions& options, std::uint32_t seeds) {
     int count = 0;
-    for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
       seedRandomSources(seed);
-      count += walkFrom(memory, a, 1, options).back() == b;
+      count += walkFrom(memory, a, 1, options).back() == c0;
     }
     return count;
   }
-  NeuronId a = kNoNeuron, b = kNoNeuron, c = kNoNeuron;
+  NeuronId a = kNoNeuron, c0 = kNoNeuron, c1 = kNoNeuron;
 };
 
 TEST_F(WideAttentionTest, ARecentTokenWeighsFourTimesAsMuch) {
-  const Ids justB{b}, both{b, c}, longAgo = [&] {
-    Ids before{b};
-    before.insert(before.end(), kRecentTokens, a);  // b has left the last 64 tokens
-    return before;
-  }();
-  EXPECT_NEAR(timesBFollows({.wideAttention = true, .before = justB}), 800, 60);  // 4 shares of 5
-  EXPECT_NEAR(timesBFollows({.wideAttention = false, .before = justB}), 500, 60);
-  // Where no continuation or every continuation is recent, the draws are a plain walk's.
-  const int plain = timesBFollows({});
-  EXPECT_EQ(timesBFollows({.wideAttention = true, .before = both}), plain);
-  EXPECT_EQ(timesBFollows({.wideAttention = true, .before = longAgo}), plain);
+  const struct {
+    int continuations;
+    std::uint32_t seeds;
+    double expected;  // times c0 follows when it is recent
+  } cases[] = {{2, 1000, 1000 * 4.0 / 5}, {70, 4000, 4000 * 4.0 / 73}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.continuations);
+    testing::resetEngine();
+    train(row.continuations);
+    const Ids justC0{c0};
+    EXPECT_NEAR(timesC0Follows({.wideAttention = true, .before = justC0}, row.seeds), row.expected, row.expected / 8);
+    EXPECT_NEAR(timesC0Follows({.before = justC0}, row.seeds), row.seeds / row.continuations,
+                row.seeds / row.continuations / 3.0);
+  }
+}
+
+TEST_F(WideAttentionTest, WhereNoneOrEveryContinuationIsRecentTheDrawsAreAPlainWalks) {
+  train(2);
+  Ids longAgo{c0};
+  longAgo.insert(longAgo.end(), kRecentTokens, a);  // c0 has left the last 64 tokens
+  const Ids both{c0, c1};
+  const int plain = timesC0Follows({}, 1000);
+  EXPECT_EQ(timesC0Follows({.wideAttention = true, .before = both}, 1000), plain);
+  EXPECT_EQ(timesC0Follows({.wideAttention = true, .before = longAgo}, 1000), plain);
 }
 
 // Counted over whole walks: with wide attention, more of the words written
