@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -69,6 +70,19 @@ int run(CLI::App& app, int argc, char** argv) {
   return exitCode();
 }
 
+// The system takes back a loaded model's hundreds of megabytes at once when
+// the process ends; handing them back block by block first (a heap block per
+// token, the maps) takes longer than loading them did. Standard output is
+// flushed by then, and nothing else is left to write. Sanitizer builds end
+// the usual way, so that the leak check still sees every owner let go.
+[[noreturn]] void endProcess(int code) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  std::exit(code);
+#else
+  std::_Exit(code);
+#endif
+}
+
 }  // namespace
 void setExitCode(int code) { pendingExitCode = code; }
 int exitCode() { return pendingExitCode; }
@@ -104,5 +118,5 @@ int main(int argc, char** argv) {
   }
   std::cout.exceptions(std::ios::goodbit);
   std::cout.rdbuf(original);
-  return code;
+  endProcess(code);
 }
