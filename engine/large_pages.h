@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace corvane {
 
@@ -50,6 +51,10 @@ struct LargePageAllocator {
 
   friend bool operator==(const LargePageAllocator&, const LargePageAllocator&) noexcept { return true; }
 };
+
+// The model's big arrays.
+template <typename T>
+using LargeTable = std::vector<T, LargePageAllocator<T>>;
 
 // Commits the pages of a block on another thread, from its end backwards,
 // while the calling thread fills it from the front. Committing a fresh page

@@ -170,13 +170,13 @@ void ContinuationIndex::clear() {
 // ---- Memory: reading -------------------------------------------------------
 
 NeuronId Memory::findWord(const std::u16string& token) const {
-  auto found = wordToId_.find(token);
-  return found == wordToId_.end() ? kNoNeuron : found->second;
+  const std::uint32_t entry = words_.entryOfToken(token, vocabulary.value_);
+  return entry == VocabularyIndex::kNoEntry ? kNoNeuron : wordNeuronIds.value_[entry];
 }
 
 const std::u16string* Memory::tokenOf(NeuronId id) const {
-  auto found = idToWord_.find(id);
-  return found == idToWord_.end() ? nullptr : &found->second;
+  const std::uint32_t entry = words_.entryOfWord(id);
+  return entry == VocabularyIndex::kNoEntry ? nullptr : &vocabulary.value_[entry];
 }
 
 NeuronId Memory::findContinuation(NeuronId context, NeuronId word) const {
@@ -219,27 +219,21 @@ void Memory::indexAllLinks(NeuronId context) {
   continuations_.insertList(context, linkArena_.view(range), linkArena_.lastWords(range));
 }
 
-// Everything that may fail comes before the first change that would need
-// undoing, apart from the one map entry rolled back below.
+// Everything that may fail comes before the first change.
 NeuronId Memory::addWordNeuron(const std::u16string& token) {
   assert(findWord(token) == kNoNeuron);
   const NeuronId id = nextNeuronId();
   makeRoomForOne(neurons.value_);
   makeRoomForOne(vocabulary.value_);
   makeRoomForOne(wordNeuronIds.value_);
+  words_.reserve(1);
   std::u16string vocabularyEntry = token;
-  const auto wordEntry = wordToId_.emplace(token, id).first;
-  try {
-    idToWord_.emplace(id, token);
-  } catch (...) {
-    wordToId_.erase(wordEntry);
-    throw;
-  }
   Neuron neuron;
   neuron.id = id;
   neurons.value_.push_back(neuron);
   vocabulary.value_.push_back(std::move(vocabularyEntry));
   wordNeuronIds.value_.push_back(id);
+  words_.add(static_cast<std::uint32_t>(vocabulary.size() - 1), vocabulary.value_, id);
 
   totals_.orderSum += 1;
   totals_.activationSum += 1;
@@ -319,8 +313,7 @@ void Memory::setExcludedIds(std::vector<std::int32_t> ids) {
 
 void Memory::clear() {
   LargeTable<Neuron>().swap(neurons.value_);
-  wordToId_.clear();
-  idToWord_.clear();
+  words_.clear();
   vocabulary.value_.clear();
   wordNeuronIds.value_.clear();
   linkArena_.clear();

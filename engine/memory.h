@@ -35,18 +35,14 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/corpus.h"
 #include "engine/large_pages.h"
 #include "engine/neuron_id.h"
+#include "engine/vocabulary_index.h"
 
 namespace corvane {
-
-// The model's big arrays, on large pages (large_pages.h).
-template <typename T>
-using LargeTable = std::vector<T, LargePageAllocator<T>>;
 
 // Where a neuron's continuations sit. A list of several links occupies a
 // block of the Memory's link arena; a list of one link, the commonest kind,
@@ -286,7 +282,8 @@ class Memory {
   std::span<const NeuronId> linkLastWordsOf(NeuronId id) const { return linkArena_.lastWords(at(id).links); }
   // The word neuron of `token`, or kNoNeuron. Exact: no case folding or trimming.
   NeuronId findWord(const std::u16string& token) const;
-  // The token of word neuron `id`, or nullptr when `id` is none.
+  // The token of word neuron `id`, or nullptr when `id` is none. Valid
+  // until the next addWordNeuron().
   const std::u16string* tokenOf(NeuronId id) const;
   // The continuation of `context` whose lastWord is `word`, first in list
   // order, or kNoNeuron.
@@ -351,8 +348,7 @@ class Memory {
   LinkArena linkArena_;
   ContinuationIndex continuations_;
   StatisticTotals totals_;
-  std::unordered_map<std::u16string, NeuronId> wordToId_;
-  std::unordered_map<NeuronId, std::u16string> idToWord_;
+  VocabularyIndex words_;  // the two word maps
   std::uint64_t generation_ = 0;
 };
 

@@ -41,11 +41,10 @@ NeuronId* MemoryBuilder::reserveLinks(std::size_t j, std::uint32_t count) {
 std::optional<MemoryBuilder::WordRepeat> MemoryBuilder::fillWordMaps() {
   const std::vector<std::u16string>& vocabulary = m_.vocabulary.value_;
   const std::vector<NeuronId>& ids = m_.wordNeuronIds.value_;
-  m_.wordToId_.reserve(vocabulary.size());
-  m_.idToWord_.reserve(vocabulary.size());
+  m_.words_.reserve(vocabulary.size());
   for (std::size_t k = 0; k < vocabulary.size(); ++k) {
-    if (!m_.wordToId_.emplace(vocabulary[k], ids[k]).second) return WordRepeat{k, true};
-    if (!m_.idToWord_.emplace(ids[k], vocabulary[k]).second) return WordRepeat{k, false};
+    const VocabularyIndex::Repeat repeat = m_.words_.add(static_cast<std::uint32_t>(k), vocabulary, ids[k]);
+    if (repeat != VocabularyIndex::Repeat::None) return WordRepeat{k, repeat == VocabularyIndex::Repeat::Token};
   }
   return std::nullopt;
 }

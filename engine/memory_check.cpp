@@ -8,13 +8,25 @@ namespace {
 
 std::string neuronText(std::size_t j) { return "neuron " + std::to_string(j); }
 
+// Each entry found under its token and its id, and no other entry: the
+// maps' layout may differ from a fresh build's (a trained model's grew).
+std::string wordMapMismatch(const Memory& m, std::size_t mapEntries) {
+  if (mapEntries != m.vocabulary.size())
+    return "the word maps hold " + std::to_string(mapEntries) + " entries for " +
+           std::to_string(m.vocabulary.size()) + " vocabulary tokens";
+  for (std::size_t k = 0; k < m.vocabulary.size(); ++k) {
+    if (m.findWord(m.vocabulary[k]) != m.wordNeuronIds[k]) return "the token-to-id map differs from the vocabulary";
+    if (m.tokenOf(m.wordNeuronIds[k]) != &m.vocabulary[k]) return "the id-to-token map differs from the vocabulary";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string derivedStateMismatch(const Memory& m) {
   const Memory fresh = MemoryBuilder::from(m).build();
   if (!(m.totals_ == fresh.totals_)) return "the running totals differ from a count over the table";
-  if (m.wordToId_ != fresh.wordToId_) return "the token-to-id map differs from the vocabulary";
-  if (m.idToWord_ != fresh.idToWord_) return "the id-to-token map differs from the vocabulary";
+  if (const std::string words = wordMapMismatch(m, m.words_.size()); !words.empty()) return words;
   for (std::size_t j = 0; j < m.neurons.size(); ++j) {
     const Neuron& kept = m.neurons[j];
     if (kept.chainLength != fresh.neurons[j].chainLength)

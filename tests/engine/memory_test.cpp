@@ -28,6 +28,29 @@ TEST_F(MemoryTest, WordNeuronsAreRegisteredInAllFourPlaces) {
   EXPECT_EQ(memory.wordNeuronIds, (std::vector<NeuronId>{0, 1}));
 }
 
+// The word maps grow through several sizes while composite neurons take ids
+// between the words; every word stays findable both ways, and nothing else is.
+TEST_F(MemoryTest, WordMapsFindEveryWordBothWaysAsTheyGrow) {
+  std::vector<std::u16string> tokens;
+  std::vector<NeuronId> ids;
+  for (int i = 0; i < 5000; ++i) {
+    std::u16string token = u"token number " + std::u16string(i % 7, u'x');
+    for (char digit : std::to_string(i)) token += static_cast<char16_t>(digit);
+    tokens.push_back(token);
+    ids.push_back(memory.addWordNeuron(tokens.back()));
+    if (i > 0 && i % 3 == 0) memory.createNeuron(ids[i - 1], ids[i], ids[i]);
+  }
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    ASSERT_EQ(memory.findWord(tokens[k]), ids[k]) << k;
+    ASSERT_EQ(*memory.tokenOf(ids[k]), tokens[k]) << k;
+  }
+  EXPECT_EQ(memory.findWord(u"token number x5000"), kNoNeuron);
+  EXPECT_EQ(memory.findWord(u""), kNoNeuron);
+  EXPECT_EQ(memory.tokenOf(ids[3] + 1), nullptr);  // a composite neuron
+  EXPECT_EQ(memory.tokenOf(static_cast<NeuronId>(memory.neurons.size())), nullptr);
+  EXPECT_EQ(derivedStateMismatch(memory), "");
+}
+
 // A list changes form as it grows: held in place at one link, a block from
 // two, indexed past eight. Every form must keep the order and find every link.
 TEST_F(MemoryTest, CreateNeuronAppendsToThePrefixLinksInOrder) {

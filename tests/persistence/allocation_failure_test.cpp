@@ -106,7 +106,9 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
     ASSERT_NO_THROW(loadMemoryFrom(in, written.size(), "trained")) << "allocation " << n;
     if (!failure.reached) break;
   }
-  EXPECT_GT(n, 30) << "training made fewer allocations than expected: " << n;
+  // The tables training grows (neurons, vocabulary, word maps, links)
+  // reallocate a few times each.
+  EXPECT_GE(n, 5) << "training made fewer allocations than expected: " << n;
 }
 
 TEST_F(AllocationFailureTest, EveryFailedAllocationInLoadingLeavesTheModelUntouched) {
