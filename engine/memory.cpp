@@ -75,10 +75,9 @@ void LinkArena::append(LinkRange& range, NeuronId id, NeuronId lastWord, NeuronI
   setLastWord(range, range.count - 1, lastWord);
 }
 
-void LinkArena::reserve(LinkRange& range, std::uint32_t count) {
+std::uint32_t LinkArena::blockFor(std::uint32_t count) {
   if (count > (1u << 31)) throw std::length_error("a link list holds more than 2^31 links");
-  const std::uint32_t begin = count <= 1 ? 0 : allocate(sizeClassOf(capacityOf(count)));
-  range = {begin, count};
+  return allocate(sizeClassOf(capacityOf(count)));
 }
 
 void LinkArena::requireRoomFor(std::size_t slots) const {

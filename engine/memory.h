@@ -111,7 +111,7 @@ class LinkArena {
   void append(LinkRange& range, NeuronId id, NeuronId lastWord, NeuronId onlyLinkLastWord);
   // Gives `range` room for `count` (at most 2^31) links, to be filled
   // through linksToFill() and setLastWord().
-  void reserve(LinkRange& range, std::uint32_t count);
+  void reserve(LinkRange& range, std::uint32_t count) { range = {count <= 1 ? 0 : blockFor(count), count}; }
   // Makes room at the end for blocks holding `links` links in all, so that
   // blocks taken there (reserve, append) do not move the arena as it fills.
   void reserveBlocks(std::size_t links);
@@ -133,6 +133,7 @@ class LinkArena {
     return slots_.data() + range.begin + capacityOf(range.count);
   }
   std::uint32_t allocate(unsigned sizeClass);
+  std::uint32_t blockFor(std::uint32_t count);
   void requireRoomFor(std::size_t slots) const;
   LargeTable<NeuronId> slots_;
   std::vector<std::vector<std::uint32_t>> freeBlocks_;

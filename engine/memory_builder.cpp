@@ -28,16 +28,6 @@ MemoryBuilder MemoryBuilder::from(const Memory& m) {
   return b;
 }
 
-NeuronId* MemoryBuilder::reserveLinks(std::size_t j, std::uint32_t count) {
-  LinkRange& range = m_.neurons.value_[j].links;
-  m_.linkArena_.reserve(range, count);
-  if (Memory::indexes(count)) {
-    longLists_.push_back({static_cast<NeuronId>(j), range});
-    indexedLinks_ += count;
-  }
-  return m_.linkArena_.linksToFill(range);
-}
-
 std::optional<MemoryBuilder::WordRepeat> MemoryBuilder::fillWordMaps() {
   const std::vector<std::u16string>& vocabulary = m_.vocabulary.value_;
   const std::vector<NeuronId>& ids = m_.wordNeuronIds.value_;

@@ -54,7 +54,15 @@ class MemoryBuilder {
   void reserveLinkSlots(std::size_t links) { m_.linkArena_.reserveBlocks(links); }
   // Gives record j a list of `count` links (at most 2^31) and returns where
   // they go, in list order. Call in record order, once per record.
-  NeuronId* reserveLinks(std::size_t j, std::uint32_t count);
+  NeuronId* reserveLinks(std::size_t j, std::uint32_t count) {
+    LinkRange& range = m_.neurons.value_[j].links;
+    m_.linkArena_.reserve(range, count);
+    if (Memory::indexes(count)) {
+      longLists_.push_back({static_cast<NeuronId>(j), range});
+      indexedLinks_ += count;
+    }
+    return m_.linkArena_.linksToFill(range);
+  }
   std::span<const NeuronId> linksOf(std::size_t j) const { return m_.linkArena_.view(m_.neurons.value_[j].links); }
 
   // ---- Deriving ----

@@ -174,11 +174,14 @@ class Reader {
   }
 
   // The next `bytes` (at most kBufferBytes, and never more than the file
-  // holds) of the file, valid until the next call.
+  // holds) of the file, valid until the next call. The buffer never holds
+  // more than the file has left, so bytes found in it need no other check.
   const char* take(std::size_t bytes) {
-    if (bytes > remaining())
-      fail("needs " + describe(bytes) + " bytes, file has " + describe(remaining()) + " left", offset_);
-    if (static_cast<std::size_t>(end_ - next_) < bytes) refill(bytes);
+    if (static_cast<std::size_t>(end_ - next_) < bytes) [[unlikely]] {
+      if (bytes > remaining())
+        fail("needs " + describe(bytes) + " bytes, file has " + describe(remaining()) + " left", offset_);
+      refill(bytes);
+    }
     const char* taken = next_;
     next_ += bytes;
     offset_ += bytes;
@@ -214,14 +217,20 @@ class Reader {
   // `n`, the count read at offset `at`, once it is checked as count() checks it.
   std::uint64_t checkedCount(std::uint64_t n, std::uint64_t at, const char* what, std::uint64_t bytesEach,
                              Limit limit = kNoLimit) const {
+    if (n > remaining() / bytesEach || n > limit.most) [[unlikely]]
+      refuseCount(n, at, what, bytesEach, limit);
+    return n;
+  }
+
+  // Kept out of the way of the checks above, which run once per link list.
+  [[noreturn, gnu::cold, gnu::noinline]] void refuseCount(std::uint64_t n, std::uint64_t at, const char* what,
+                                                          std::uint64_t bytesEach, Limit limit) const {
     if (n > remaining() / bytesEach)
       fail(std::string(what) + " count " + describe(n) + " needs " +
                (n > std::numeric_limits<std::uint64_t>::max() / bytesEach ? std::string("more") : describe(n * bytesEach)) +
                " bytes, file has " + describe(remaining()) + " left",
            at);
-    if (n > limit.most)
-      fail(std::string(what) + " count " + describe(n) + " is more than " + limit.what + " (" + describe(limit.most) + ")", at);
-    return n;
+    fail(std::string(what) + " count " + describe(n) + " is more than " + limit.what + " (" + describe(limit.most) + ")", at);
   }
 
   // Copies the next `n` plain values to `destination`.
