@@ -295,13 +295,6 @@ void reserveTable(Table& values, std::uint64_t count) {
   values.reserve(static_cast<std::size_t>(count));
 }
 
-// What the checks need of each neuron, packed: a fifth of the table, so that
-// looking up the neurons a record names misses the cache less often.
-struct Shape {
-  std::int32_t order;
-  NeuronId lastToken;  // its own id for a word neuron
-};
-
 // A refusal found while reading but reported only after the checks that
 // come before it, so that each file gets the one message it always got.
 struct Refusal {
@@ -326,8 +319,8 @@ struct Refusal {
 //   --------------------+-----------------------------------+------------------------------------
 //   1 head, vocabulary, | name, excludedIds, vocabulary,    | -
 //     word ids          | wordNeuronIds                     |
-//   2 records           | every record's stored fields,     | word maps (fillWordMaps): the
-//                       | shapes_                           | builder's two maps, nothing else
+//   2 records           | every record's stored fields      | word maps (fillWordMaps): the
+//                       |                                   | builder's two maps, nothing else
 //   3 link lists        | every record's `links`, the       | record checks and chainLength of
 //                       | arena's link slots; then the      | every record (chainLengthFromEarlier
 //                       |                                   | as checked, computeChainLengths);
@@ -336,10 +329,10 @@ struct Refusal {
 //   4 checks, totals    | the totals (countTotals)          | -
 //
 // The steps aside only read what an earlier phase finished: the word maps
-// read phase 1, the record checks the records' stored fields and shapes_
-// (phase 2), the index the link slots and shapes_. A record's `links` and
-// its `chainLength` are separate members of it, so the reading thread and
-// the checks never write the same bytes. The phases meet where load() asks
+// read phase 1, the record checks the records' stored fields (phase 2), the
+// index the link slots and the stored fields. A record's `links` and its
+// `chainLength` are separate members of it, so the reading thread and the
+// checks never write the same bytes. The phases meet where load() asks
 // the futures for their results: the index's at the end of phase 3, the
 // checks' and the word maps' in phase 4, before anything they read is freed
 // and before the builder hands the model over.
@@ -364,7 +357,6 @@ class ModelLoader {
     checkWordNeuronIds();
     recordChecks.get();
     if (linkRefusal_) refuse(linkRefusal_->what, linkRefusal_->at);
-    LargeTable<Shape>().swap(shapes_);
     wordMaps.get();
     if (indexingFailure_) std::rethrow_exception(indexingFailure_);
     b_.countTotals();
@@ -378,7 +370,7 @@ class ModelLoader {
   }
   NeuronId lastWordOf(NeuronId child) const { return inTable(child) ? lastTokenOf(child) : kNoNeuron; }
   void prefetch(NeuronId id) const {
-    if (inTable(id)) __builtin_prefetch(&shapes_[static_cast<std::size_t>(id)]);
+    if (inTable(id)) __builtin_prefetch(&records()[static_cast<std::size_t>(id)]);
   }
 
  private:
@@ -451,9 +443,7 @@ class ModelLoader {
     const std::uint64_t recordCount = in_.count("neuron record", kRecordBytes, kIdLimit);
     auto& neurons = b_.records();
     reserveTable(neurons, recordCount);
-    reserveTable(shapes_, recordCount);
     const BackgroundCommit neuronPages = commitInBackground(neurons);
-    const BackgroundCommit shapePages = commitInBackground(shapes_);
     in_.forEachRun(recordCount, kRecordBytes, [&](const char* bytes, std::uint64_t first, std::size_t n) {
       for (std::size_t k = 0; k < n; ++k) {
         FileRecord r;
@@ -462,7 +452,6 @@ class ModelLoader {
           in_.fail("neuron record " + describe(first + k) + " holds " + describe(r.valueCount) + " values instead of 8",
                    in_.offset() - (n - k) * kRecordBytes);
         neurons.push_back(neuronOf(r));
-        shapes_.push_back({r.order, r.order == 1 ? static_cast<NeuronId>(first + k) : r.lastWord});
       }
     });
   }
@@ -487,8 +476,8 @@ class ModelLoader {
       in_.copyTo(b_.reserveLinks(j, static_cast<std::uint32_t>(count)), count);
       links += count;
     }
-    // The index needs only the links and the shapes of the neurons they
-    // lead to, so it is built beside the placing of the lastWords.
+    // The index needs only the links and the stored fields of the neurons
+    // they lead to, so it is built beside the placing of the lastWords.
     std::future<void> indexing = aside([&] { indexLongLists(); });
     b_.placeLastWords(*this);
     indexing.get();
@@ -507,8 +496,7 @@ class ModelLoader {
   // outside the table or to a neuron of the wrong order.
   NeuronId checkedLink(std::size_t j, std::uint64_t k, std::uint32_t index, NeuronId child, std::int64_t childOrder) {
     const bool inside = inTable(child);
-    if (inside && shapes_[static_cast<std::size_t>(child)].order == childOrder)
-      return shapes_[static_cast<std::size_t>(child)].lastToken;
+    if (inside && orderOf(child) == childOrder) return lastTokenOf(child);
     if (!linkRefusal_) {
       const std::string what = "link " + describe(index) + " of neuron " + describe(j);
       const std::uint64_t at = linksAt_ + 8 + 8 * (j + 1) + 4 * k;
@@ -524,7 +512,7 @@ class ModelLoader {
 
   // ---- checking ----
 
-  std::int64_t tableSize() const { return static_cast<std::int64_t>(shapes_.size()); }
+  std::int64_t tableSize() const { return static_cast<std::int64_t>(records().size()); }
   bool inTable(std::int64_t id) const { return id >= 0 && id < tableSize(); }
   std::string outsideTheTable(std::int64_t id) const {
     return " is " + std::to_string(id) + ", outside the table of " + std::to_string(tableSize()) + " neurons";
@@ -535,14 +523,17 @@ class ModelLoader {
   void requireOptionalId(std::int64_t id, const char* what, std::size_t j, std::uint64_t at) const {
     if (id != kNoNeuron) requireId(id, what, j, at);
   }
-  std::int32_t orderOf(NeuronId id) const { return shapes_[static_cast<std::size_t>(id)].order; }
+  std::int32_t orderOf(NeuronId id) const { return records()[static_cast<std::size_t>(id)].order; }
   // The token a neuron ends with: its own for a word neuron.
-  NeuronId lastTokenOf(NeuronId id) const { return shapes_[static_cast<std::size_t>(id)].lastToken; }
+  NeuronId lastTokenOf(NeuronId id) const {
+    const Neuron& n = records()[static_cast<std::size_t>(id)];
+    return n.order == 1 ? id : n.lastWord;
+  }
 
   // Distinct ids inside the table, so that the statistics' count of the
   // neurons left never goes below zero.
   void checkExcludedIds() {
-    std::vector<bool> seen(shapes_.size());
+    std::vector<bool> seen(records().size());
     const std::vector<std::int32_t>& excluded = b_.excludedIds();
     for (std::size_t k = 0; k < excluded.size(); ++k) {
       const std::int32_t id = excluded[k];
@@ -625,7 +616,6 @@ class ModelLoader {
   Reader& in_;
   MemoryBuilder& b_;
   const bool threaded_;
-  LargeTable<Shape> shapes_;
   std::optional<Refusal> linkRefusal_;
   std::exception_ptr indexingFailure_;
   // Where the id-holding sections start, for messages.
