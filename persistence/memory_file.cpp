@@ -169,7 +169,7 @@ class Reader {
   std::uint64_t offset() const { return offset_; }
   std::uint64_t remaining() const { return fileSize_ - offset_; }
 
-  [[noreturn]] void fail(const std::string& what, std::uint64_t at) const {
+  [[noreturn, gnu::cold]] void fail(const std::string& what, std::uint64_t at) const {
     throw MemoryFileError(what + " at offset " + describe(at));
   }
 
@@ -259,7 +259,7 @@ class Reader {
  private:
   // Moves what is left of the buffer to its start and reads until it holds
   // `wanted` bytes.
-  void refill(std::size_t wanted) {
+  [[gnu::noinline]] void refill(std::size_t wanted) {
     std::size_t kept = static_cast<std::size_t>(end_ - next_);
     std::memmove(buffer_.get(), next_, kept);
     next_ = buffer_.get();
@@ -385,7 +385,7 @@ class ModelLoader {
     return std::async(policy, std::forward<Work>(work));
   }
 
-  [[noreturn]] static void refuse(const std::string& what, std::uint64_t at) {
+  [[noreturn, gnu::cold]] static void refuse(const std::string& what, std::uint64_t at) {
     throw MemoryFileError(what + " at offset " + describe(at));
   }
 
