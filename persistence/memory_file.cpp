@@ -319,8 +319,8 @@ struct Refusal {
 //   --------------------+-----------------------------------+------------------------------------
 //   1 head, vocabulary, | name, excludedIds, vocabulary,    | -
 //     word ids          | wordNeuronIds                     |
-//   2 records           | every record's stored fields      | word maps (fillWordMaps): the
-//                       |                                   | builder's two maps, nothing else
+//   2 records           | every record's stored fields,     | word maps (fillWordMaps): the
+//                       | wordBits_                         | builder's two maps, nothing else
 //   3 link lists        | every record's `links`, the       | record checks and chainLength of
 //                       | arena's link slots; then the      | every record (chainLengthFromEarlier
 //                       |                                   | as checked, computeChainLengths);
@@ -329,13 +329,13 @@ struct Refusal {
 //   4 checks, totals    | the totals (countTotals)          | -
 //
 // The steps aside only read what an earlier phase finished: the word maps
-// read phase 1, the record checks the records' stored fields (phase 2), the
-// index the link slots and the stored fields. A record's `links` and its
-// `chainLength` are separate members of it, so the reading thread and the
-// checks never write the same bytes. The phases meet where load() asks
-// the futures for their results: the index's at the end of phase 3, the
-// checks' and the word maps' in phase 4, before anything they read is freed
-// and before the builder hands the model over.
+// read phase 1, the record checks the records' stored fields and wordBits_
+// (phase 2), the index the link slots and the stored fields. A record's
+// `links` and its `chainLength` are separate members of it, so the reading
+// thread and the checks never write the same bytes. The phases meet where
+// load() asks the futures for their results: the index's at the end of
+// phase 3, the checks' and the word maps' in phase 4, before anything they
+// read is freed and before the builder hands the model over.
 class ModelLoader {
  public:
   ModelLoader(Reader& in, MemoryBuilder& b) : in_(in), b_(b), threaded_(in.remaining() >= kThreadedFileBytes) {}
@@ -443,6 +443,7 @@ class ModelLoader {
     const std::uint64_t recordCount = in_.count("neuron record", kRecordBytes, kIdLimit);
     auto& neurons = b_.records();
     reserveTable(neurons, recordCount);
+    wordBits_.assign(static_cast<std::size_t>((recordCount + 63) / 64), 0);
     const BackgroundCommit neuronPages = commitInBackground(neurons);
     in_.forEachRun(recordCount, kRecordBytes, [&](const char* bytes, std::uint64_t first, std::size_t n) {
       for (std::size_t k = 0; k < n; ++k) {
@@ -452,6 +453,7 @@ class ModelLoader {
           in_.fail("neuron record " + describe(first + k) + " holds " + describe(r.valueCount) + " values instead of 8",
                    in_.offset() - (n - k) * kRecordBytes);
         neurons.push_back(neuronOf(r));
+        if (r.order == 1) wordBits_[(first + k) / 64] |= std::uint64_t{1} << (first + k) % 64;
       }
     });
   }
@@ -523,6 +525,10 @@ class ModelLoader {
   void requireOptionalId(std::int64_t id, const char* what, std::size_t j, std::uint64_t at) const {
     if (id != kNoNeuron) requireId(id, what, j, at);
   }
+  bool isWord(NeuronId id) const {
+    const auto bit = static_cast<std::size_t>(id);
+    return (wordBits_[bit / 64] >> (bit % 64)) & 1;
+  }
   std::int32_t orderOf(NeuronId id) const { return records()[static_cast<std::size_t>(id)].order; }
   // The token a neuron ends with: its own for a word neuron.
   NeuronId lastTokenOf(NeuronId id) const {
@@ -551,7 +557,7 @@ class ModelLoader {
       const std::uint64_t at = wordIdsAt_ + 8 + 4 * k;
       const std::string what = "word neuron id of vocabulary entry ";
       if (!inTable(id)) refuse(what + describe(k) + outsideTheTable(id), at);
-      if (orderOf(id) != 1) refuse(what + describe(k) + " names a neuron of order " + std::to_string(orderOf(id)), at);
+      if (!isWord(id)) refuse(what + describe(k) + " names a neuron of order " + std::to_string(orderOf(id)), at);
     }
   }
 
@@ -564,7 +570,6 @@ class ModelLoader {
         const Neuron& ahead = records()[j + kAhead];
         prefetch(ahead.prefix);
         prefetch(ahead.suffix);
-        prefetch(ahead.lastWord);
         if (ahead.suffix >= 0 && static_cast<std::size_t>(ahead.suffix) < j)
           __builtin_prefetch(&records()[static_cast<std::size_t>(ahead.suffix)]);
       }
@@ -593,7 +598,7 @@ class ModelLoader {
     if (word) return;
     if (orderOf(r.prefix) >= r.order) refuse(where() + ": prefix is not shorter", at);
     if (orderOf(r.suffix) >= r.order) refuse(where() + ": suffix is not shorter", at);
-    if (orderOf(r.lastWord) != 1) refuse(where() + ": lastWord is not a word neuron", at);
+    if (!isWord(r.lastWord)) refuse(where() + ": lastWord is not a word neuron", at);
     // By induction over the falling orders, this makes the whole chain end there.
     if (lastTokenOf(r.suffix) != r.lastWord)
       refuse(where() + ": suffix chain ends at " + std::to_string(lastTokenOf(r.suffix)) + ", not at its last word " +
@@ -616,6 +621,9 @@ class ModelLoader {
   Reader& in_;
   MemoryBuilder& b_;
   const bool threaded_;
+  // Which neurons are words, a bit each: small enough to stay in the cache,
+  // where the check of every last word would look up a record.
+  std::vector<std::uint64_t> wordBits_;
   std::optional<Refusal> linkRefusal_;
   std::exception_ptr indexingFailure_;
   // Where the id-holding sections start, for messages.
