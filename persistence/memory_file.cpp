@@ -158,8 +158,10 @@ using FillFunction = std::function<std::size_t(char* data, std::size_t size)>;
 // file holds, are reserved whole.
 class Reader {
  public:
-  Reader(FillFunction fill, std::uint64_t fileSize)
+  // `afterRefill`, if set, is told how many bytes are read after each read.
+  Reader(FillFunction fill, std::uint64_t fileSize, std::function<void(std::uint64_t)> afterRefill = {})
       : fill_(std::move(fill)),
+        afterRefill_(std::move(afterRefill)),
         capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(fileSize, kRecordBytes, kBufferBytes))),
         buffer_(new char[capacity_]),
         next_(buffer_.get()),
@@ -271,9 +273,11 @@ class Reader {
       end_ += got;
       kept += got;
     }
+    if (afterRefill_) afterRefill_(offset_ + kept);
   }
 
   FillFunction fill_;
+  std::function<void(std::uint64_t)> afterRefill_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   char* next_;
@@ -300,6 +304,29 @@ void reserveTable(Table& values, std::uint64_t count) {
 struct Refusal {
   std::string what;
   std::uint64_t at = 0;
+};
+
+// Tells a load's progress in whole percents, on the thread that reads the
+// file: reading it is the first kReadingShare percent, checking its links
+// and placing their lastWords the rest.
+class ProgressReport {
+ public:
+  explicit ProgressReport(const LoadProgress& tell) : tell_(tell) {}
+  void reading(std::uint64_t bytes, std::uint64_t fileSize) { tell(kReadingShare * bytes / std::max<std::uint64_t>(fileSize, 1)); }
+  void placing(std::uint64_t link, std::uint64_t links) {
+    tell(kReadingShare + (100 - kReadingShare) * link / std::max<std::uint64_t>(links, 1));
+  }
+  void done() { tell(100); }
+
+ private:
+  static constexpr std::uint64_t kReadingShare = 70;
+  void tell(std::uint64_t percent) {
+    if (!tell_ || static_cast<int>(percent) <= told_) return;
+    told_ = static_cast<int>(percent);
+    tell_(told_);
+  }
+  const LoadProgress& tell_;
+  int told_ = -1;
 };
 
 // The file read into a Memory built aside from the current one, and checked
@@ -338,7 +365,8 @@ struct Refusal {
 // read is freed and before the builder hands the model over.
 class ModelLoader {
  public:
-  ModelLoader(Reader& in, MemoryBuilder& b) : in_(in), b_(b), threaded_(in.remaining() >= kThreadedFileBytes) {}
+  ModelLoader(Reader& in, MemoryBuilder& b, ProgressReport& progress)
+      : in_(in), b_(b), threaded_(in.remaining() >= kThreadedFileBytes), progress_(progress) {}
 
   // Refusals are reported in the order a single pass would meet them.
   void load() {
@@ -360,11 +388,13 @@ class ModelLoader {
     wordMaps.get();
     if (indexingFailure_) std::rethrow_exception(indexingFailure_);
     b_.countTotals();
+    progress_.done();
   }
 
   // What the builder asks of its source: the lastWord kept beside a link,
   // checked in list order, or only read for the index.
   NeuronId lastWordOf(std::size_t j, std::uint64_t i, std::uint32_t k, NeuronId child) {
+    if (i % kLinksPerReport == 0) progress_.placing(i, links_);
     // Wide: the records are checked after the links, and an order may be the largest int.
     return checkedLink(j, i, k, child, std::int64_t{records()[j].order} + 1);
   }
@@ -376,6 +406,7 @@ class ModelLoader {
  private:
   // Below this, starting the threads costs more than they save.
   static constexpr std::uint64_t kThreadedFileBytes = std::uint64_t{1} << 20;
+  static constexpr std::uint64_t kLinksPerReport = std::uint64_t{1} << 16;
 
   // On its own thread where that pays and one can be started, else when its
   // result is asked for.
@@ -478,6 +509,7 @@ class ModelLoader {
       in_.copyTo(b_.reserveLinks(j, static_cast<std::uint32_t>(count)), count);
       links += count;
     }
+    links_ = links;
     // The index needs only the links and the stored fields of the neurons
     // they lead to, so it is built beside the placing of the lastWords.
     std::future<void> indexing = aside([&] { indexLongLists(); });
@@ -621,6 +653,8 @@ class ModelLoader {
   Reader& in_;
   MemoryBuilder& b_;
   const bool threaded_;
+  ProgressReport& progress_;
+  std::uint64_t links_ = 0;
   // Which neurons are words, a bit each: small enough to stay in the cache,
   // where the check of every last word would look up a record.
   std::vector<std::uint64_t> wordBits_;
@@ -649,12 +683,13 @@ int reportingFailures(const std::string& path, const char* verb, Operation&& ope
 }
 
 // Reads, checks and builds the model aside, then makes it the current one.
-int loadModel(FillFunction fill, std::uint64_t size, const std::string& name) {
+int loadModel(FillFunction fill, std::uint64_t size, const std::string& name, const LoadProgress& progress) {
   return reportingFailures(name, "load", [&] {
     MemoryBuilder builder;
     try {
-      Reader in(std::move(fill), size);
-      ModelLoader(in, builder).load();
+      ProgressReport report(progress);
+      Reader in(std::move(fill), size, [&](std::uint64_t bytes) { report.reading(bytes, size); });
+      ModelLoader(in, builder, report).load();
     } catch (const NotAMemoryFile& e) {
       throw MemoryFileError("'" + name + "' is not a memory file: " + e.what());
     } catch (const MemoryFileError& e) {
@@ -701,16 +736,16 @@ int loadMemoryFrom(std::istream& stream, std::uint64_t size, const std::string& 
       [&source](char* data, std::size_t bytes) {
         return static_cast<std::size_t>(source.sgetn(data, static_cast<std::streamsize>(bytes)));
       },
-      size, name);
+      size, name, {});
 }
 
-int loadMemory(const std::string& path) {
+int loadMemory(const std::string& path, const LoadProgress& progress) {
   return reportingFailures(path, "load", [&] {
     OpenedInput input = openInput(path, InputKinds::RegularFile);
     const int fd = input.fd.get();
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: a refusal changes nothing
     return loadModel([&](char* data, std::size_t bytes) { return readSome(fd, data, bytes, path); },
-                     static_cast<std::uint64_t>(input.info.st_size), path);
+                     static_cast<std::uint64_t>(input.info.st_size), path, progress);
   });
 }
 

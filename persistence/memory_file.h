@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -45,10 +46,14 @@ int saveMemory(const std::string& path, const std::vector<std::string>& inputs);
 // run rather than after it. Throws MemoryFileError.
 void checkSaveTarget(const std::string& path, const std::vector<std::string>& inputs);
 
+// How far a load has come, in percent (rising, at most 100), told on the
+// thread that called loadMemory as the load moves on.
+using LoadProgress = std::function<void(int percent)>;
+
 // Replaces the model with the file's content after checking all of it.
 // Only regular files are read. Returns 1. The stored statistics are not
 // kept: the model's are computed from what it holds, and written so.
-int loadMemory(const std::string& path);
+int loadMemory(const std::string& path, const LoadProgress& progress = {});
 
 // What loadMemory does with the `size` bytes of `stream`; `name` stands for
 // the source in messages.

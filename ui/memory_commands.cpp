@@ -60,8 +60,10 @@ void frameMain::loadModelFrom(const wxString& path) {
     return;
   }
   showStatus("loading...");
+  setGaugeHeight(10);
   try {
-    loadMemory(ui::nativePath(path));
+    loadMemory(ui::nativePath(path), [this](int percent) { showProgress(percent); });
+    setGaugeHeight(0);
     memoryChanged_ = false;
     refreshStatistics();
     RefreshInfo();
@@ -69,6 +71,7 @@ void frameMain::loadModelFrom(const wxString& path) {
     rememberRecent(recentMemories, path);
     ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
   } catch (const std::exception& error) {
+    setGaugeHeight(0);
     ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error) +
                            forgetRecent(recentMemories, path),
                        "Message");

@@ -1,11 +1,13 @@
 #include "test_support.h"
 #include "sample_corpora.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 #include "engine/tokenizer.h"
 #include "persistence/corpus_reader.h"
@@ -438,6 +440,31 @@ TEST_F(LargeFileTest, LoadsWhole) {
   EXPECT_EQ(imageOfMemory(), image_);
   ASSERT_EQ(saveMemory(path("again.mem").string()), 1);
   EXPECT_EQ(testing::fileBytes(path("again.mem")), good_);
+}
+
+// Told on the thread that loads, rising, and 100 only once the model is
+// whole.
+TEST_F(LargeFileTest, ProgressRisesToAHundredOnTheLoadingThread) {
+  const std::thread::id loading = std::this_thread::get_id();
+  std::vector<int> told;
+  const LoadProgress tell = [&](int percent) {
+    EXPECT_EQ(std::this_thread::get_id(), loading);
+    told.push_back(percent);
+  };
+  clearMemory();
+  ASSERT_EQ(loadMemory(path("good.mem").string(), tell), 1);
+  EXPECT_EQ(imageOfMemory(), image_);
+  ASSERT_GE(told.size(), 3u) << "a file of megabytes is told in steps";
+  EXPECT_EQ(std::adjacent_find(told.begin(), told.end(), std::greater_equal<int>()), told.end()) << "rising";
+  EXPECT_GE(told.front(), 0);
+  EXPECT_EQ(told.back(), 100);
+
+  told.clear();
+  writeBytes(path("cut.mem"), good_.substr(0, good_.size() - 4));
+  EXPECT_THROW(loadMemory(path("cut.mem").string(), tell), MemoryFileError);
+  ASSERT_FALSE(told.empty());
+  EXPECT_LT(told.back(), 100);
+  EXPECT_EQ(imageOfMemory(), image_);
 }
 
 TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {

@@ -73,6 +73,21 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
   EXPECT_EQ(fileBytes(second), fileBytes(first));
 }
 
+// The gauge follows the load to its end and is gone before the message.
+TEST_F(MemoryCommandsTest, LoadingMovesTheGaugeToTheEnd) {
+  trainSmallModel();
+  const std::filesystem::path saved = folder.path() / "m.mem";
+  saveAs(saved);
+  progressPercent = 0;
+  prompts.told.clear();
+  loadFrom(saved);
+  expectOnlyMessage("Memory is loaded!", " You can now Generate text");
+  EXPECT_EQ(prompts.told[0].gaugeHeight, 0);
+  EXPECT_EQ(progressPercent.load(), 100);
+  EXPECT_EQ(frame->gaugeProgress->GetValue(), 100);
+  EXPECT_FALSE(frame->gaugeProgress->IsShown());
+}
+
 TEST_F(MemoryCommandsTest, ANameWithoutExtensionIsSavedAsAMemFile) {
   trainSmallModel();
   std::ofstream(folder.path() / "taken.mem") << "previous";
@@ -156,6 +171,7 @@ TEST_F(MemoryCommandsTest, DamagedOrMissingFileIsToldAndTheModelStays) {
     EXPECT_NE(prompts.told[0].text.Find(wxString::FromUTF8(path.filename().string())), wxNOT_FOUND)
         << "the reason names the file";
     EXPECT_NE(prompts.told[0].text.Find(reason), wxNOT_FOUND) << prompts.told[0].text;
+    EXPECT_EQ(prompts.told[0].gaugeHeight, 0) << "the gauge goes with the load";
     EXPECT_EQ(memory.neurons.size(), neurons);
     EXPECT_EQ(frame->lblModel->GetLabel(), "letters");
     EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
