@@ -80,6 +80,16 @@ std::uint32_t LinkArena::blockFor(std::uint32_t count) {
   return allocate(sizeClassOf(capacityOf(count)));
 }
 
+bool LinkArena::setNextLastWord(const LinkRange& range, NeuronId child, NeuronId lastWord) {
+  if (range.count < 2) return false;
+  NeuronId& counter = slots_[range.begin + range.count - 1];
+  const std::int64_t set = -1 - std::int64_t{counter};  // negative once the list is full
+  if (set < 0 || set >= range.count || linksOf(range)[set] != child) return false;
+  slots_[range.begin + static_cast<std::uint32_t>(set)] = lastWord;
+  if (set + 1 < range.count) counter = static_cast<NeuronId>(-1 - (set + 1));
+  return true;
+}
+
 void LinkArena::requireRoomFor(std::size_t slots) const {
   if (slots_.size() + slots > kMaxSlots)
     throw std::length_error("the link arena is full: links need more than " + std::to_string(kMaxSlots / 2) +

@@ -121,6 +121,18 @@ class LinkArena {
   void setLastWord(const LinkRange& range, std::uint32_t k, NeuronId lastWord) {
     if (range.count != 1) slots_[range.begin + k] = lastWord;
   }
+  // Sets the lastWords of a list of several links in list order, one link
+  // per call, for a builder that meets them in that order but interleaved
+  // with other lists' (see MemoryBuilder). Until the list is full, its last
+  // lastWord slot counts the links set as -1 - n, which starts as the
+  // kNoNeuron that reserve() leaves there. False, changing nothing, when
+  // `child` is not the list's next link.
+  bool setNextLastWord(const LinkRange& range, NeuronId child, NeuronId lastWord);
+  void prefetchNextLastWord(const LinkRange& range) const {
+    if (range.count < 2) return;
+    __builtin_prefetch(&slots_[range.begin + range.count - 1]);
+    __builtin_prefetch(&slots_[range.begin + capacityOf(range.count)]);
+  }
   void clear();
 
   // The block capacity a list of `count` links occupies: 0, 1, 2, 4, 8, ...

@@ -39,6 +39,31 @@ std::optional<MemoryBuilder::WordRepeat> MemoryBuilder::fillWordMaps() {
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> MemoryBuilder::placeLastWordsAlongPrefixes(std::size_t first, std::size_t last) {
+  const LargeTable<Neuron>& records = m_.neurons.value_;
+  const auto size = static_cast<std::int64_t>(records.size());
+  const auto inside = [size](NeuronId id) { return id >= 0 && id < size; };
+  std::uint64_t placed = 0;
+  for (std::size_t c = first; c < last; ++c) {
+    // Two steps ahead: first the prefix's record, then its list.
+    if (c + 2 * kAhead < last && inside(records[c + 2 * kAhead].prefix))
+      __builtin_prefetch(&records[static_cast<std::size_t>(records[c + 2 * kAhead].prefix)]);
+    if (c + kAhead < last && inside(records[c + kAhead].prefix))
+      m_.linkArena_.prefetchNextLastWord(records[static_cast<std::size_t>(records[c + kAhead].prefix)].links);
+    const Neuron& n = records[c];
+    if (n.prefix == kNoNeuron) continue;
+    if (!inside(n.prefix)) return std::nullopt;
+    const Neuron& prefix = records[static_cast<std::size_t>(n.prefix)];
+    if (std::int64_t{n.order} != std::int64_t{prefix.order} + 1) return std::nullopt;
+    const LinkRange& links = prefix.links;
+    const bool linked = links.count == 1 ? LinkArena::onlyLink(links) == static_cast<NeuronId>(c)
+                                         : m_.linkArena_.setNextLastWord(links, static_cast<NeuronId>(c), n.lastWord);
+    if (!linked) return std::nullopt;
+    ++placed;
+  }
+  return placed;
+}
+
 // Trained models list every suffix before its neuron, which one pass in
 // table order serves; a chain met before its suffix is walked down to a
 // known length and filled in on the way back.

@@ -13,6 +13,8 @@
 // The steps' inputs and outputs, for running some beside others:
 // - fillWordMaps: reads vocabulary and word neuron ids; writes the word maps.
 // - placeLastWords: reads the links; writes the lastWord slots of the arena.
+//   placeLastWordsAlongPrefixes: the same, reading the records' stored
+//   fields and `links` as well.
 // - indexLongLists: reads the links; writes the continuation index.
 // - computeChainLengths: reads each record's suffix; writes its chainLength.
 // - countTotals: reads each record's order, activation and link count.
@@ -78,6 +80,16 @@ class MemoryBuilder {
   // model). `source.prefetch(child)` starts loading what that reads.
   template <typename Source>
   void placeLastWords(Source&& source);
+  // Places the lastWords of records [first, last) where the links are as
+  // training leaves them: each composite neuron linked from its prefix, one
+  // token shorter, in the order the neurons stand. Going through the
+  // records in their order, it looks up prefixes, few and often the same,
+  // where placeLastWords() looks up every linked neuron once, all over the
+  // table. Call for consecutive ranges from the first record on; answers
+  // how many links it placed, or nothing (having placed some) where the
+  // links are any other way: placeLastWords() then places them all. Needs
+  // the lastWord slots as reserveLinks() left them.
+  std::optional<std::uint64_t> placeLastWordsAlongPrefixes(std::size_t first, std::size_t last);
   // Fills the continuation index from the lists Memory::indexes(); reads
   // lastWords as `source.lastWordOf(child)`.
   template <typename Source>

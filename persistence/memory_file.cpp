@@ -350,8 +350,8 @@ class ProgressReport {
 //                       | wordBits_                         | builder's two maps, nothing else
 //   3 link lists        | every record's `links`, the       | record checks and chainLength of
 //                       | arena's link slots; then the      | every record (chainLengthFromEarlier
-//                       |                                   | as checked, computeChainLengths);
-//                       | lastWord slots (placeLastWords),  | the index (indexLongLists): the
+//                       | lastWord slots (along prefixes,   | as checked, computeChainLengths);
+//                       | else placeLastWords),             | the index (indexLongLists): the
 //                       | linkRefusal_                      | index, indexingFailure_
 //   4 checks, totals    | the totals (countTotals)          | -
 //
@@ -407,6 +407,7 @@ class ModelLoader {
   // Below this, starting the threads costs more than they save.
   static constexpr std::uint64_t kThreadedFileBytes = std::uint64_t{1} << 20;
   static constexpr std::uint64_t kLinksPerReport = std::uint64_t{1} << 16;
+  static constexpr std::size_t kRecordsPerReport = std::size_t{1} << 16;
 
   // On its own thread where that pays and one can be started, else when its
   // result is asked for.
@@ -513,8 +514,23 @@ class ModelLoader {
     // The index needs only the links and the stored fields of the neurons
     // they lead to, so it is built beside the placing of the lastWords.
     std::future<void> indexing = aside([&] { indexLongLists(); });
-    b_.placeLastWords(*this);
+    if (!placeLastWordsAlongPrefixes()) b_.placeLastWords(*this);
     indexing.get();
+  }
+
+  // Links as training leaves them pass every check of checkedLink(): they
+  // need no other.
+  bool placeLastWordsAlongPrefixes() {
+    const std::size_t neurons = records().size();
+    std::uint64_t placed = 0;
+    for (std::size_t first = 0; first < neurons; first += kRecordsPerReport) {
+      const std::size_t last = std::min(neurons, first + kRecordsPerReport);
+      const std::optional<std::uint64_t> run = b_.placeLastWordsAlongPrefixes(first, last);
+      if (!run) return false;
+      placed += *run;
+      progress_.placing(last, neurons);
+    }
+    return placed == links_;
   }
 
   // A failure waits in indexingFailure_, to be reported after every refusal.

@@ -442,6 +442,41 @@ TEST_F(LargeFileTest, LoadsWhole) {
   EXPECT_EQ(testing::fileBytes(path("again.mem")), good_);
 }
 
+// Links the checks accept that training would not leave: a list out of the
+// order its neurons were made in, a neuron linked from another neuron than
+// its prefix. Loaded as they stand, with whole lastWords and index.
+TEST_F(LargeFileTest, LinksUnlikeTrainingsLoadAsTheyStand) {
+  std::size_t longest = 0;
+  for (std::size_t j = 0; j < image_.links.size(); ++j)
+    if (image_.links[j].size() > image_.links[longest].size()) longest = j;
+  ASSERT_GT(image_.links[longest].size(), ContinuationIndex::kIndexedAfter) << "the index is built from it";
+  const auto order = [&](std::size_t j) { return image_.neurons[j][1]; };
+  std::size_t other = 0;
+  while (other == longest || order(other) != order(longest)) ++other;
+  const struct {
+    const char* what;
+    std::function<void(ModelImage&)> damage;
+  } cases[] = {
+      {"list reversed", [&](ModelImage& m) { std::reverse(m.links[longest].begin(), m.links[longest].end()); }},
+      {"link moved to another list",
+       [&](ModelImage& m) {
+         m.links[other].push_back(m.links[longest].back());
+         m.links[longest].pop_back();
+         m.neurons[other][8] = static_cast<std::int64_t>(m.links[other].size());
+         m.neurons[longest][8] = static_cast<std::int64_t>(m.links[longest].size());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelImage expected = image_;
+    c.damage(expected);
+    writeBytes(path("unlike.mem"), fileOf(expected));
+    clearMemory();
+    ASSERT_EQ(loadMemory(path("unlike.mem").string()), 1);
+    EXPECT_EQ(imageOfMemory(), expected);
+  }
+}
+
 // Told on the thread that loads, rising, and 100 only once the model is
 // whole.
 TEST_F(LargeFileTest, ProgressRisesToAHundredOnTheLoadingThread) {
