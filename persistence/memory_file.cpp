@@ -376,14 +376,14 @@ class ModelLoader {
     std::future<void> wordMaps = aside([this] { fillWordMaps(); });
     readNeuronRecords();
     std::future<void> recordChecks = aside([this] {
-      if (!checkRecords()) b_.computeChainLengths();  // the checks made every chain end
+      if (!checkRecords(PrefixOrders::LeftToLinks)) b_.computeChainLengths();  // the checks made every chain end
     });
     readLinkLists();
     if (in_.remaining() != 0)
       in_.fail(describe(in_.remaining()) + " unexpected bytes after the last link list", in_.offset());
     checkExcludedIds();
     checkWordNeuronIds();
-    recordChecks.get();
+    awaitRecordChecks(recordChecks);
     if (linkRefusal_) refuse(linkRefusal_->what, linkRefusal_->at);
     wordMaps.get();
     if (indexingFailure_) std::rethrow_exception(indexingFailure_);
@@ -514,7 +514,8 @@ class ModelLoader {
     // The index needs only the links and the stored fields of the neurons
     // they lead to, so it is built beside the placing of the lastWords.
     std::future<void> indexing = aside([&] { indexLongLists(); });
-    if (!placeLastWordsAlongPrefixes()) b_.placeLastWords(*this);
+    alongPrefixes_ = placeLastWordsAlongPrefixes();
+    if (!alongPrefixes_) b_.placeLastWords(*this);
     indexing.get();
   }
 
@@ -609,26 +610,40 @@ class ModelLoader {
     }
   }
 
-  // Answers whether every chain length is known.
-  bool checkRecords() {
+  // Links placed along prefixes prove that every prefix is one token
+  // shorter than its neuron. The checks aside leave that comparison to
+  // them, and look up one neuron less per record; where the links are any
+  // other way, the records are checked again in full for the first fault.
+  enum class PrefixOrders { Checked, LeftToLinks };
+  void awaitRecordChecks(std::future<void>& checks) {
+    if (alongPrefixes_) return checks.get();
+    try {
+      checks.get();
+    } catch (const MemoryFileError&) {
+      checkRecords(PrefixOrders::Checked, false);
+      throw;
+    }
+    checkRecords(PrefixOrders::Checked, false);
+  }
+
+  // Answers whether every chain length is known, when asked to find them.
+  bool checkRecords(PrefixOrders prefixOrders, bool chainLengths = true) {
     bool chainsKnown = true;
     const std::size_t n = records().size();
     for (std::size_t j = 0; j < n; ++j) {
       if (j + kAhead < n) {
         const Neuron& ahead = records()[j + kAhead];
-        prefetch(ahead.prefix);
+        if (prefixOrders == PrefixOrders::Checked) prefetch(ahead.prefix);
         prefetch(ahead.suffix);
-        if (ahead.suffix >= 0 && static_cast<std::size_t>(ahead.suffix) < j)
-          __builtin_prefetch(&records()[static_cast<std::size_t>(ahead.suffix)]);
       }
-      checkRecord(j);
-      chainsKnown &= b_.chainLengthFromEarlier(j);  // a suffix checked before it ends its chain
+      checkRecord(j, prefixOrders);
+      if (chainLengths) chainsKnown &= b_.chainLengthFromEarlier(j);  // a suffix checked before it ends its chain
     }
     return chainsKnown;
   }
   static constexpr std::size_t kAhead = 16;
 
-  void checkRecord(std::size_t j) const {
+  void checkRecord(std::size_t j, PrefixOrders prefixOrders) const {
     const Neuron& r = records()[j];
     const std::uint64_t at = recordsAt_ + 8 + j * kRecordBytes;
     const auto where = [j] { return "neuron " + describe(j); };
@@ -644,7 +659,8 @@ class ModelLoader {
     if (!word && parts != 3)
       refuse(where() + " of order " + std::to_string(r.order) + " lacks a prefix, suffix or last word", at);
     if (word) return;
-    if (orderOf(r.prefix) >= r.order) refuse(where() + ": prefix is not shorter", at);
+    if (prefixOrders == PrefixOrders::Checked && orderOf(r.prefix) >= r.order)
+      refuse(where() + ": prefix is not shorter", at);
     if (orderOf(r.suffix) >= r.order) refuse(where() + ": suffix is not shorter", at);
     if (!isWord(r.lastWord)) refuse(where() + ": lastWord is not a word neuron", at);
     // By induction over the falling orders, this makes the whole chain end there.
@@ -671,6 +687,7 @@ class ModelLoader {
   const bool threaded_;
   ProgressReport& progress_;
   std::uint64_t links_ = 0;
+  bool alongPrefixes_ = false;
   // Which neurons are words, a bit each: small enough to stay in the cache,
   // where the check of every last word would look up a record.
   std::vector<std::uint64_t> wordBits_;

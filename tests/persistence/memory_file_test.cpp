@@ -506,6 +506,9 @@ TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
   const auto records = static_cast<std::int32_t>(image_.neurons.size());
   const std::size_t composite = firstComposite();
   const auto prefixOutside = [&](ModelImage& m) { m.neurons[composite][2] = records; };
+  // Its own prefix: in the table, but not shorter.
+  const auto prefixNotShorter = [&](ModelImage& m) { m.neurons[composite][2] = static_cast<std::int64_t>(composite); };
+  const auto laterSuffixOutside = [&](ModelImage& m) { m.neurons.back()[3] = records; };
   const auto wordIdRepeated = [](ModelImage& m) { m.wordNeuronIds[1] = m.wordNeuronIds[0]; };
   const auto excludedRepeated = [](ModelImage& m) { m.excludedIds = {1, 1}; };
   const std::int32_t wordNeuron = 1;
@@ -522,6 +525,10 @@ TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
       {"record before link", {prefixOutside}, true, "prefix is"},
       {"link before word map", {wordIdRepeated}, true, "leads to neuron 1 of order 1"},
       {"excluded id before record", {excludedRepeated, prefixOutside}, false, "excluded id 1 repeats 1"},
+      {"prefix not shorter", {prefixNotShorter}, false, "prefix is not shorter"},
+      {"prefix not shorter before a later record", {laterSuffixOutside, prefixNotShorter}, false,
+       "prefix is not shorter"},
+      {"later record alone", {laterSuffixOutside}, false, "suffix is"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
