@@ -569,7 +569,11 @@ class ModelLoader {
     return " is " + std::to_string(id) + ", outside the table of " + std::to_string(tableSize()) + " neurons";
   }
   void requireId(std::int64_t id, const char* what, std::size_t j, std::uint64_t at) const {
-    if (!inTable(id)) refuse("neuron " + describe(j) + ": " + what + outsideTheTable(id), at);
+    if (!inTable(id)) refuseOutside(id, what, j, at);
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void refuseOutside(std::int64_t id, const char* what, std::size_t j,
+                                                            std::uint64_t at) const {
+    refuse("neuron " + describe(j) + ": " + what + outsideTheTable(id), at);
   }
   void requireOptionalId(std::int64_t id, const char* what, std::size_t j, std::uint64_t at) const {
     if (id != kNoNeuron) requireId(id, what, j, at);
