@@ -55,9 +55,11 @@ class MemoryBuilder {
   // does not move while the lists are reserved and filled.
   void reserveLinkSlots(std::size_t links) { m_.linkArena_.reserveBlocks(links); }
   // Gives record j a list of `count` links (at most 2^31) and returns where
-  // they go, in list order. Call in record order, once per record.
+  // they go, in list order. Call in record order, once per record, once
+  // record j is in the table; the source may meanwhile append later records
+  // on another thread, into room reserved ahead (the table must not move).
   NeuronId* reserveLinks(std::size_t j, std::uint32_t count) {
-    LinkRange& range = m_.neurons.value_[j].links;
+    LinkRange& range = m_.neurons.value_.data()[j].links;  // data(): the size may be changing
     m_.linkArena_.reserve(range, count);
     if (Memory::indexes(count)) {
       longLists_.push_back({static_cast<NeuronId>(j), range});

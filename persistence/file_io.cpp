@@ -66,12 +66,26 @@ OpenedInput openInput(const std::string& path, InputKinds kinds) {
   return input;
 }
 
-std::size_t readSome(int fd, char* data, std::size_t size, const std::string& path) {
+namespace {
+
+// Retries a read the system interrupted; throws FileError naming `path`.
+template <typename Read>
+std::size_t retried(Read&& read, const std::string& path) {
   for (;;) {
-    const ssize_t got = ::read(fd, data, size);
+    const ssize_t got = read();
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw FileError(systemMessage("cannot read", path));
   }
+}
+
+}  // namespace
+
+std::size_t readSome(int fd, char* data, std::size_t size, const std::string& path) {
+  return retried([&] { return ::read(fd, data, size); }, path);
+}
+
+std::size_t readSomeAt(int fd, char* data, std::size_t size, std::uint64_t offset, const std::string& path) {
+  return retried([&] { return ::pread(fd, data, size, static_cast<off_t>(offset)); }, path);
 }
 
 DescriptorWriteBuffer::DescriptorWriteBuffer(int fd, std::string path) : fd_(fd), path_(std::move(path)) {

@@ -69,6 +69,10 @@ OpenedInput openInput(const std::string& path, InputKinds kinds);
 // Throws FileError naming `path`.
 std::size_t readSome(int fd, char* data, std::size_t size, const std::string& path);
 
+// The same from `offset` on, leaving the descriptor's position alone, so
+// that several threads may read one file at once.
+std::size_t readSomeAt(int fd, char* data, std::size_t size, std::uint64_t offset, const std::string& path);
+
 // Buffered writing for std::ostream. Call finish() at the end: the stream's
 // own flush() would swallow a failure. Into a regular file, the disk starts
 // writing each few megabytes as they are handed over, so that a closing

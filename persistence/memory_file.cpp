@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <istream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -146,8 +148,9 @@ struct Limit {
 constexpr Limit kNoLimit{std::numeric_limits<std::uint64_t>::max(), ""};
 constexpr Limit kIdLimit{kMaxNeurons, "32-bit ids can number"};
 
-// Reads up to `size` bytes into `data`; 0 at the end of the input.
-using FillFunction = std::function<std::size_t(char* data, std::size_t size)>;
+// Reads up to `size` bytes of the input, from `offset` on, into `data`; 0 at
+// its end. Two threads may call it at once.
+using ReadAt = std::function<std::size_t(char* data, std::size_t size, std::uint64_t offset)>;
 
 // Hands out the file's bytes in place from one buffer that is refilled as
 // parsing moves on, and keeps the offset, so that every count can be checked
@@ -158,18 +161,22 @@ using FillFunction = std::function<std::size_t(char* data, std::size_t size)>;
 // file holds, are reserved whole.
 class Reader {
  public:
-  // `afterRefill`, if set, is told how many bytes are read after each read.
-  Reader(FillFunction fill, std::uint64_t fileSize, std::function<void(std::uint64_t)> afterRefill = {})
-      : fill_(std::move(fill)),
+  // The input's bytes from `begin` to `end`; offsets count from the start
+  // of the input. `afterRefill`, if set, is told the offset read up to after
+  // each read.
+  Reader(const ReadAt& readAt, std::uint64_t begin, std::uint64_t end,
+         std::function<void(std::uint64_t)> afterRefill = {})
+      : readAt_(readAt),
         afterRefill_(std::move(afterRefill)),
-        capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(fileSize, kRecordBytes, kBufferBytes))),
+        capacity_(static_cast<std::size_t>(std::clamp<std::uint64_t>(end - begin, kRecordBytes, kBufferBytes))),
         buffer_(new char[capacity_]),
         next_(buffer_.get()),
         end_(next_),
-        fileSize_(fileSize) {}
+        inputEnd_(end),
+        offset_(begin) {}
 
   std::uint64_t offset() const { return offset_; }
-  std::uint64_t remaining() const { return fileSize_ - offset_; }
+  std::uint64_t remaining() const { return inputEnd_ - offset_; }
 
   [[noreturn, gnu::cold]] void fail(const std::string& what, std::uint64_t at) const {
     throw MemoryFileError(what + " at offset " + describe(at));
@@ -268,7 +275,8 @@ class Reader {
     end_ = next_ + kept;
     while (kept < wanted) {
       const std::uint64_t unread = remaining() - kept;
-      const std::size_t got = fill_(end_, static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, unread)));
+      const std::size_t got =
+          readAt_(end_, static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, unread)), offset_ + kept);
       if (got == 0) fail("the input ends " + describe(unread) + " bytes before the size it was given", offset_ + kept);
       end_ += got;
       kept += got;
@@ -276,14 +284,14 @@ class Reader {
     if (afterRefill_) afterRefill_(offset_ + kept);
   }
 
-  FillFunction fill_;
+  const ReadAt& readAt_;
   std::function<void(std::uint64_t)> afterRefill_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   char* next_;
   char* end_;
-  std::uint64_t fileSize_;
-  std::uint64_t offset_ = 0;
+  std::uint64_t inputEnd_;
+  std::uint64_t offset_;
 };
 
 // A file that is no memory file at all, rather than a damaged one.
@@ -305,6 +313,32 @@ struct Refusal {
   std::string what;
   std::uint64_t at = 0;
 };
+
+// How many neuron records the reading thread has placed, for the link lists
+// read beside them: a list goes into its record only once the record is
+// there. A reading that fails lets the lists go.
+class RecordGate {
+ public:
+  void placed(std::uint64_t records) {
+    placed_.store(records, std::memory_order_release);
+    placed_.notify_all();
+  }
+  void abandon() { placed(kAbandoned); }
+  // Waits until record `j` is placed and answers how many are; 0 when the
+  // reading failed.
+  std::uint64_t waitFor(std::uint64_t j) const {
+    std::uint64_t placed;
+    while ((placed = placed_.load(std::memory_order_acquire)) <= j) placed_.wait(placed, std::memory_order_acquire);
+    return placed == kAbandoned ? 0 : placed;
+  }
+
+ private:
+  static constexpr std::uint64_t kAbandoned = std::numeric_limits<std::uint64_t>::max();
+  std::atomic<std::uint64_t> placed_{0};
+};
+
+// Ends the reading of the link lists when the records failed.
+struct RecordsAbandoned {};
 
 // Tells a load's progress in whole percents, on the thread that reads the
 // file: reading it is the first kReadingShare percent, checking its links
@@ -338,35 +372,48 @@ class ProgressReport {
 // the offending entry. Messages are only put together for a refusal. The
 // loader parses and checks; the MemoryBuilder derives the rest.
 //
-// Threads. In a file of kThreadedFileBytes or more, two steps run beside the
-// reading, each on a thread of its own; in a smaller one each runs where
-// its future is asked for. What each writes, phase by phase:
+// Threads. In a file of kThreadedFileBytes or more, the steps below marked
+// aside run on a thread each, beside the reading thread; in a smaller one
+// each runs where its future is asked for. What each writes, phase by phase:
 //
 //   phase               | reading thread (load())           | aside
 //   --------------------+-----------------------------------+------------------------------------
 //   1 head, vocabulary, | name, excludedIds, vocabulary,    | -
 //     word ids          | wordNeuronIds                     |
-//   2 records           | every record's stored fields,     | word maps (fillWordMaps): the
-//                       | wordBits_                         | builder's two maps, nothing else
-//   3 link lists        | every record's `links`, the       | record checks and chainLength of
-//                       | arena's link slots; then the      | every record (chainLengthFromEarlier
-//                       | lastWord slots (along prefixes,   | as checked, computeChainLengths);
-//                       | else placeLastWords),             | the index (indexLongLists): the
-//                       | linkRefusal_                      | index, indexingFailure_
+//   2 records, link     | every record's stored fields,     | word maps (fillWordMaps): the
+//     lists             | wordBits_, recordGate_            | builder's two maps, nothing else;
+//                       |                                   | link lists (readLinkLists), read
+//                       |                                   | from the file beside the records:
+//                       |                                   | each record's `links`, the arena's
+//                       |                                   | link slots, links_
+//   3 lastWords         | the lastWord slots (along         | record checks and chainLength of
+//                       | prefixes, else placeLastWords),   | every record (chainLengthFromEarlier
+//                       | linkRefusal_, alongPrefixes_      | as checked, computeChainLengths),
+//                       |                                   | from the end of the records on;
+//                       |                                   | the index (indexLongLists): the
+//                       |                                   | index, indexingFailure_
 //   4 checks, totals    | the totals (countTotals)          | -
 //
-// The steps aside only read what an earlier phase finished: the word maps
-// read phase 1, the record checks the records' stored fields and wordBits_
-// (phase 2), the index the link slots and the stored fields. A record's
-// `links` and its `chainLength` are separate members of it, so the reading
-// thread and the checks never write the same bytes. The phases meet where
-// load() asks the futures for their results: the index's at the end of
-// phase 3, the checks' and the word maps' in phase 4, before anything they
-// read is freed and before the builder hands the model over.
+// The link lists go into record j only once the reading thread has placed
+// it (recordGate_): the record is then whole, and the reading thread does
+// not touch it again. Every other step aside only reads what an earlier
+// phase finished: the word maps read phase 1, the record checks the
+// records' stored fields and wordBits_, the index the link slots and the
+// stored fields. A record's `links` and its `chainLength` are separate
+// members of it, so the link lists and the checks never write the same
+// bytes. The phases meet where load() asks the futures for their results:
+// the link lists' at the end of phase 2, the index's at the end of phase 3,
+// the checks' and the word maps' in phase 4, before anything they read is
+// freed and before the builder hands the model over.
 class ModelLoader {
  public:
-  ModelLoader(Reader& in, MemoryBuilder& b, ProgressReport& progress)
-      : in_(in), b_(b), threaded_(in.remaining() >= kThreadedFileBytes), progress_(progress) {}
+  ModelLoader(const ReadAt& readAt, std::uint64_t fileSize, MemoryBuilder& b, ProgressReport& progress)
+      : readAt_(readAt),
+        fileSize_(fileSize),
+        in_(readAt, 0, fileSize, [this](std::uint64_t offset) { progress_.reading(offset, linksAt_ ? linksAt_ : fileSize_); }),
+        b_(b),
+        threaded_(fileSize >= kThreadedFileBytes),
+        progress_(progress) {}
 
   // Refusals are reported in the order a single pass would meet them.
   void load() {
@@ -374,13 +421,15 @@ class ModelLoader {
     readVocabulary();
     readWordNeuronIds();
     std::future<void> wordMaps = aside([this] { fillWordMaps(); });
-    readNeuronRecords();
+    const std::uint64_t records = readRecordCount();
+    linksAt_ = in_.offset() + records * kRecordBytes;
+    std::future<void> linkLists = aside([this, records] { readLinkLists(records); });
+    readNeuronRecords(records);
     std::future<void> recordChecks = aside([this] {
       if (!checkRecords(PrefixOrders::LeftToLinks)) b_.computeChainLengths();  // the checks made every chain end
     });
-    readLinkLists();
-    if (in_.remaining() != 0)
-      in_.fail(describe(in_.remaining()) + " unexpected bytes after the last link list", in_.offset());
+    linkLists.get();
+    placeLastWords();
     checkExcludedIds();
     checkWordNeuronIds();
     awaitRecordChecks(recordChecks);
@@ -470,49 +519,67 @@ class ModelLoader {
     in_.append(b_.wordNeuronIds(), count);
   }
 
-  void readNeuronRecords() {
+  // Reserves the table whole before the link lists start filling it.
+  std::uint64_t readRecordCount() {
     recordsAt_ = in_.offset();
     const std::uint64_t recordCount = in_.count("neuron record", kRecordBytes, kIdLimit);
-    auto& neurons = b_.records();
-    reserveTable(neurons, recordCount);
+    reserveTable(b_.records(), recordCount);
     wordBits_.assign(static_cast<std::size_t>((recordCount + 63) / 64), 0);
-    const BackgroundCommit neuronPages = commitInBackground(neurons);
-    in_.forEachRun(recordCount, kRecordBytes, [&](const char* bytes, std::uint64_t first, std::size_t n) {
-      for (std::size_t k = 0; k < n; ++k) {
-        FileRecord r;
-        std::memcpy(&r, bytes + k * kRecordBytes, kRecordBytes);
-        if (r.valueCount != kRecordValues)
-          in_.fail("neuron record " + describe(first + k) + " holds " + describe(r.valueCount) + " values instead of 8",
-                   in_.offset() - (n - k) * kRecordBytes);
-        neurons.push_back(neuronOf(r));
-        if (r.order == 1) wordBits_[(first + k) / 64] |= std::uint64_t{1} << (first + k) % 64;
-      }
-    });
+    return recordCount;
+  }
+
+  void readNeuronRecords(std::uint64_t recordCount) {
+    auto& neurons = b_.records();
+    try {
+      const BackgroundCommit neuronPages = commitInBackground(neurons);
+      in_.forEachRun(recordCount, kRecordBytes, [&](const char* bytes, std::uint64_t first, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+          FileRecord r;
+          std::memcpy(&r, bytes + k * kRecordBytes, kRecordBytes);
+          if (r.valueCount != kRecordValues)
+            in_.fail("neuron record " + describe(first + k) + " holds " + describe(r.valueCount) + " values instead of 8",
+                     in_.offset() - (n - k) * kRecordBytes);
+          neurons.push_back(neuronOf(r));
+          if (r.order == 1) wordBits_[(first + k) / 64] |= std::uint64_t{1} << (first + k) % 64;
+        }
+        recordGate_.placed(first + n);
+      });
+    } catch (...) {
+      recordGate_.abandon();
+      throw;
+    }
   }
 
   // Every composite neuron is linked once, from its prefix, so no model has
   // more links than neurons. The bound also keeps every list, and the arena
   // that holds them all, within 32-bit offsets. Links are read straight
   // into their place; their lastWords follow once every link is known.
-  void readLinkLists() {
-    const std::uint64_t at = linksAt_ = in_.offset();
-    const std::uint64_t neurons = records().size();
-    const std::uint64_t listCount = in_.count("link list", sizeof(std::uint64_t));
+  // The section after the records, with a reader of its own, beside them.
+  void readLinkLists(std::uint64_t neurons) {
+    Reader in(readAt_, linksAt_, fileSize_);
+    const std::uint64_t listCount = in.count("link list", sizeof(std::uint64_t));
     if (listCount != neurons)
-      in_.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", at);
+      in.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", linksAt_);
     // A block holds less than twice its links: reserved ahead, the arena
     // never moves while it fills. Only the blocks taken are committed.
     b_.reserveLinkSlots(static_cast<std::size_t>(std::min<std::uint64_t>(2 * neurons, LinkArena::kMaxSlots / 2)));
     std::uint64_t links = 0;
+    std::uint64_t placed = 0;
     for (std::size_t j = 0; j < neurons; ++j) {
       const Limit linksLeft{neurons - links, "the links left for the neurons"};
-      const std::uint64_t count = in_.count("link", sizeof(NeuronId), linksLeft);
-      in_.copyTo(b_.reserveLinks(j, static_cast<std::uint32_t>(count)), count);
+      const std::uint64_t count = in.count("link", sizeof(NeuronId), linksLeft);
+      if (j >= placed && (placed = recordGate_.waitFor(j)) == 0) throw RecordsAbandoned{};
+      in.copyTo(b_.reserveLinks(j, static_cast<std::uint32_t>(count)), count);
       links += count;
     }
+    if (in.remaining() != 0)
+      in.fail(describe(in.remaining()) + " unexpected bytes after the last link list", in.offset());
     links_ = links;
-    // The index needs only the links and the stored fields of the neurons
-    // they lead to, so it is built beside the placing of the lastWords.
+  }
+
+  // The index needs only the links and the stored fields of the neurons
+  // they lead to, so it is built beside the placing of the lastWords.
+  void placeLastWords() {
     std::future<void> indexing = aside([&] { indexLongLists(); });
     alongPrefixes_ = placeLastWordsAlongPrefixes();
     if (!alongPrefixes_) b_.placeLastWords(*this);
@@ -686,9 +753,12 @@ class ModelLoader {
            at);
   }
 
-  Reader& in_;
+  const ReadAt& readAt_;
+  const std::uint64_t fileSize_;
+  Reader in_;
   MemoryBuilder& b_;
   const bool threaded_;
+  RecordGate recordGate_;
   ProgressReport& progress_;
   std::uint64_t links_ = 0;
   bool alongPrefixes_ = false;
@@ -720,13 +790,12 @@ int reportingFailures(const std::string& path, const char* verb, Operation&& ope
 }
 
 // Reads, checks and builds the model aside, then makes it the current one.
-int loadModel(FillFunction fill, std::uint64_t size, const std::string& name, const LoadProgress& progress) {
+int loadModel(const ReadAt& readAt, std::uint64_t size, const std::string& name, const LoadProgress& progress) {
   return reportingFailures(name, "load", [&] {
     MemoryBuilder builder;
     try {
       ProgressReport report(progress);
-      Reader in(std::move(fill), size, [&](std::uint64_t bytes) { report.reading(bytes, size); });
-      ModelLoader(in, builder, report).load();
+      ModelLoader(readAt, size, builder, report).load();
     } catch (const NotAMemoryFile& e) {
       throw MemoryFileError("'" + name + "' is not a memory file: " + e.what());
     } catch (const MemoryFileError& e) {
@@ -767,13 +836,19 @@ void checkSaveTarget(const std::string& path, const std::vector<std::string>& in
   });
 }
 
+// The threads reading the stream take turns, each seeking to where it reads.
 int loadMemoryFrom(std::istream& stream, std::uint64_t size, const std::string& name) {
   std::streambuf& source = *stream.rdbuf();
-  return loadModel(
-      [&source](char* data, std::size_t bytes) {
-        return static_cast<std::size_t>(source.sgetn(data, static_cast<std::streamsize>(bytes)));
-      },
-      size, name, {});
+  const std::streampos start = source.pubseekoff(0, std::ios::cur, std::ios::in);
+  std::mutex turns;
+  const ReadAt readAt = [&](char* data, std::size_t bytes, std::uint64_t offset) {
+    const std::lock_guard<std::mutex> turn(turns);
+    const std::streampos at = start + static_cast<std::streamoff>(offset);
+    if (start == std::streampos(-1) || source.pubseekpos(at, std::ios::in) != at)
+      throw FileError("cannot read '" + name + "': the stream cannot seek");
+    return static_cast<std::size_t>(source.sgetn(data, static_cast<std::streamsize>(bytes)));
+  };
+  return loadModel(readAt, size, name, {});
 }
 
 int loadMemory(const std::string& path, const LoadProgress& progress) {
@@ -781,8 +856,10 @@ int loadMemory(const std::string& path, const LoadProgress& progress) {
     OpenedInput input = openInput(path, InputKinds::RegularFile);
     const int fd = input.fd.get();
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: a refusal changes nothing
-    return loadModel([&](char* data, std::size_t bytes) { return readSome(fd, data, bytes, path); },
-                     static_cast<std::uint64_t>(input.info.st_size), path, progress);
+    const ReadAt readAt = [&](char* data, std::size_t bytes, std::uint64_t offset) {
+      return readSomeAt(fd, data, bytes, offset, path);
+    };
+    return loadModel(readAt, static_cast<std::uint64_t>(input.info.st_size), path, progress);
   });
 }
 

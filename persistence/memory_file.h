@@ -1,7 +1,8 @@
 // The ".mem" memory file: a little-endian dump of the model in the layout of
 // cereal's binary archive (u64 counts, raw values), no header, no version.
-// Both directions move the bytes through one large buffer and parse them in
-// place.
+// Saving gathers the bytes in one large buffer; loading reads the records
+// and the link lists through a buffer each, beside each other, and parses
+// them in place.
 //
 // Layout: name (u64 count + UTF-16LE units), eight i32 statistics
 // (neuronCount, linkCount, orderSum, activationSum, maxOrder, avgConnection,
@@ -55,8 +56,9 @@ using LoadProgress = std::function<void(int percent)>;
 // kept: the model's are computed from what it holds, and written so.
 int loadMemory(const std::string& path, const LoadProgress& progress = {});
 
-// What loadMemory does with the `size` bytes of `stream`; `name` stands for
-// the source in messages.
+// What loadMemory does with the `size` bytes of `stream` from where it
+// stands; the stream must be able to seek (a file or a string). `name`
+// stands for the source in messages.
 int loadMemoryFrom(std::istream& stream, std::uint64_t size, const std::string& name);
 
 // Writes the model in the file's layout, as saveMemory puts it in the file.

@@ -442,6 +442,38 @@ TEST_F(LargeFileTest, LoadsWhole) {
   EXPECT_EQ(testing::fileBytes(path("again.mem")), good_);
 }
 
+// The records and the link lists are read beside each other: a fault in
+// reading either is reported, the records' first, wherever the other
+// reading has got to.
+TEST_F(LargeFileTest, ReadingFaultsOfTheRecordsComeBeforeThoseOfTheLinks) {
+  const std::size_t lastRecord = image_.neurons.size() - 1;
+  const std::uint64_t nine = 9, huge = 1ull << 40;
+  const auto patched = [&](std::initializer_list<std::pair<std::size_t, std::uint64_t>> patches) {
+    std::string bytes = good_;
+    for (const auto& [offset, value] : patches) std::memcpy(bytes.data() + offset, &value, sizeof value);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"record", patched({{recordAt(lastRecord), nine}}), "holds 9 values instead of 8"},
+      {"link list", patched({{linksAt() + 8, huge}}), "link count 1099511627776 needs"},
+      {"record and link list", patched({{recordAt(lastRecord), nine}, {linksAt() + 8, huge}}),
+       "holds 9 values instead of 8"},
+      {"first record and link list", patched({{recordAt(0), nine}, {linksAt() + 8, huge}}),
+       "holds 9 values instead of 8"},
+      {"cut in the link lists", good_.substr(0, good_.size() - 3), "file has 5 left"},
+      {"cut in the records", good_.substr(0, recordAt(lastRecord) + 4), "needs"},
+      {"trailing bytes", good_ + "xy", "2 unexpected bytes after the last link list"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectMessage(expectRefused(c.bytes), c.expected);
+  }
+}
+
 // Links the checks accept that training would not leave: a list out of the
 // order its neurons were made in, a neuron linked from another neuron than
 // its prefix. Loaded as they stand, with whole lastWords and index.
