@@ -29,14 +29,9 @@ MemoryBuilder MemoryBuilder::from(const Memory& m) {
 }
 
 std::optional<MemoryBuilder::WordRepeat> MemoryBuilder::fillWordMaps() {
-  const std::vector<std::u16string>& vocabulary = m_.vocabulary.value_;
-  const std::vector<NeuronId>& ids = m_.wordNeuronIds.value_;
-  m_.words_.reserve(vocabulary.size());
-  for (std::size_t k = 0; k < vocabulary.size(); ++k) {
-    const VocabularyIndex::Repeat repeat = m_.words_.add(static_cast<std::uint32_t>(k), vocabulary, ids[k]);
-    if (repeat != VocabularyIndex::Repeat::None) return WordRepeat{k, repeat == VocabularyIndex::Repeat::Token};
-  }
-  return std::nullopt;
+  const VocabularyIndex::FirstRepeat first = m_.words_.addAll(m_.vocabulary.value_, m_.wordNeuronIds.value_);
+  if (first.repeat == VocabularyIndex::Repeat::None) return std::nullopt;
+  return WordRepeat{first.entry, first.repeat == VocabularyIndex::Repeat::Token};
 }
 
 std::optional<std::uint64_t> MemoryBuilder::placeLastWordsAlongPrefixes(std::size_t first, std::size_t last) {

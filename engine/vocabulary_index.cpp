@@ -1,5 +1,7 @@
 #include "engine/vocabulary_index.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <functional>
 
@@ -50,9 +52,30 @@ void VocabularyIndex::reserve(std::size_t more) {
   if (capacity != words_.size()) rehash(capacity);
 }
 
-VocabularyIndex::Repeat VocabularyIndex::add(std::uint32_t entry, const Tokens& tokens, NeuronId id) noexcept {
+// Each entry lands on two random slots: their loading starts a few entries
+// ahead.
+VocabularyIndex::FirstRepeat VocabularyIndex::addAll(const Tokens& tokens, const std::vector<NeuronId>& ids) {
+  constexpr std::size_t kAhead = 8;
+  reserve(tokens.size());
+  std::array<std::uint32_t, kAhead> tags{};
+  const auto lookAhead = [&](std::size_t k) {
+    tags[k % kAhead] = tagOf(tokens[k]);
+    __builtin_prefetch(&tokens_[homeOfTag(tags[k % kAhead])]);
+    __builtin_prefetch(&words_[homeOfWord(ids[k])]);
+  };
+  for (std::size_t k = 0; k < std::min(kAhead, tokens.size()); ++k) lookAhead(k);
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const std::uint32_t tag = tags[k % kAhead];
+    if (k + kAhead < tokens.size()) lookAhead(k + kAhead);
+    const Repeat repeat = add(static_cast<std::uint32_t>(k), tag, tokens, ids[k]);
+    if (repeat != Repeat::None) return {k, repeat};
+  }
+  return {tokens.size(), Repeat::None};
+}
+
+VocabularyIndex::Repeat VocabularyIndex::add(std::uint32_t entry, std::uint32_t tag, const Tokens& tokens,
+                                             NeuronId id) noexcept {
   const std::u16string_view token = tokens[entry];
-  const std::uint32_t tag = tagOf(token);
   const std::size_t tokenAt = tokenSlot(token, tag, tokens);
   if (tokens_[tokenAt].entry != kNoEntry) return Repeat::Token;
   const std::size_t wordAt = wordSlot(id);

@@ -36,7 +36,17 @@ class VocabularyIndex {
   enum class Repeat { None, Token, Word };
   // Adds entry `entry`, the token tokens[entry] of word neuron `id`.
   // Needs the room reserve() made.
-  Repeat add(std::uint32_t entry, const Tokens& tokens, NeuronId id) noexcept;
+  Repeat add(std::uint32_t entry, const Tokens& tokens, NeuronId id) noexcept {
+    return add(entry, tagOf(tokens[entry]), tokens, id);
+  }
+  // Adds every entry of `tokens`, the word neuron ids[k] for token k, in
+  // order, until one repeats an earlier one; answers that one and what it
+  // repeats. Makes room for them first.
+  struct FirstRepeat {
+    std::size_t entry;
+    Repeat repeat;
+  };
+  FirstRepeat addAll(const Tokens& tokens, const std::vector<NeuronId>& ids);
   void clear();
   std::size_t size() const { return used_; }
 
@@ -50,6 +60,7 @@ class VocabularyIndex {
     std::uint32_t entry = kNoEntry;
   };
   static std::uint32_t tagOf(std::u16string_view token);
+  Repeat add(std::uint32_t entry, std::uint32_t tag, const Tokens& tokens, NeuronId id) noexcept;
   std::size_t homeOfTag(std::uint32_t tag) const { return tag >> shift_; }
   std::size_t homeOfWord(NeuronId id) const { return (static_cast<std::uint32_t>(id) * 0x9E3779B9u) >> shift_; }
   std::size_t next(std::size_t slot) const { return (slot + 1) & (words_.size() - 1); }
