@@ -501,6 +501,10 @@ class ModelLoader {
   // file of zeros at its first token.
   void readVocabulary() {
     const std::uint64_t vocabularySize = in_.count("vocabulary", sizeof(std::uint64_t), kIdLimit);
+    // Room for all at once, as far as the file holds their bytes: growing
+    // a table of strings moves them all each time.
+    const std::size_t bytesEach = sizeof(std::u16string);
+    b_.vocabulary().reserve(static_cast<std::size_t>(std::min(vocabularySize, in_.remaining() / bytesEach)));
     for (std::uint64_t k = 0; k < vocabularySize; ++k) {
       const std::uint64_t at = in_.offset();
       std::u16string& token = b_.vocabulary().emplace_back();
