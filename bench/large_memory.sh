@@ -56,7 +56,7 @@ awk -v b="$bytes" '
            median(g, n), median(gr, n), median(gk, n)
   }' "$work/rounds"
 
-if [ -x "$build/bench/window_load_bench" ] && command -v xvfb-run >/dev/null; then
+if [ -x "$build/bench/window_load_model_bench" ] && command -v xvfb-run >/dev/null; then
   echo "== Load Model in the window against the engine alone, on the same memory"
-  xvfb-run -a "$build/bench/window_load_bench" "$work/model.mem" 5
+  xvfb-run -a "$build/bench/window_load_model_bench" "$work/model.mem" 5
 fi

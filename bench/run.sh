@@ -13,8 +13,6 @@
 # files given here are appended to it for the training figures (the README's
 # were made with the Brown corpus as one more file). The generation
 # benchmark always runs on the King James Version alone.
-# LARGE_CORPUS=path adds the figures of a large memory trained on that file
-# (bench/large_memory.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-release}
@@ -70,6 +68,8 @@ echo "== generation_bench on kjv.txt"
 echo "== index of copied runs (generate --corpus) on $names, each file a corpus of its own"
 "$build/bench/corpus_index_bench" "$work/kjv.txt" "$@"
 
+# LARGE_CORPUS=path: loading and generating from a large memory trained on
+# that file, against its training, and Load Model in the window.
 if [ -n "${LARGE_CORPUS:-}" ]; then
   bench/large_memory.sh "$LARGE_CORPUS"
 fi

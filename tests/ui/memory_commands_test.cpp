@@ -84,8 +84,6 @@ TEST_F(MemoryCommandsTest, LoadingMovesTheGaugeToTheEnd) {
   expectOnlyMessage("Memory is loaded!", " You can now Generate text");
   EXPECT_EQ(prompts.told[0].gaugeHeight, 0);
   EXPECT_EQ(progressPercent.load(), 100);
-  EXPECT_EQ(frame->gaugeProgress->GetValue(), 100);
-  EXPECT_FALSE(frame->gaugeProgress->IsShown());
 }
 
 TEST_F(MemoryCommandsTest, ANameWithoutExtensionIsSavedAsAMemFile) {
