@@ -23,6 +23,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 checked = []
 failures = []
@@ -38,7 +39,14 @@ def check(condition, what):
 def wait_for(find, what, seconds=60.0):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        found = find()
+        try:
+            found = find()
+        except GLib.Error as error:
+            # A program busy loading or training answers the accessibility
+            # bus late; that is "not yet", not a failure.
+            if "timeout" not in str(error):
+                raise
+            found = None
         if found:
             return found
         time.sleep(0.05)
