@@ -1,6 +1,7 @@
 #include "ui/prune_dialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -61,13 +62,24 @@ dlgPrune::dlgPrune(wxWindow* parent, const corvane::Memory& memory)
   // Escape and the window's close button answer Cancel.
   btnCancel = new wxButton(this, wxID_CANCEL, "Cancel");
 
+  arrangeControls(intro);
+  Centre(wxBOTH);
+
+  showCounts();
+  // Typing counts at once; the arrows and the keyboard's Up and Down step.
+  spinMinActivation->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { showCounts(); });
+  spinMinActivation->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { showCounts(); });
+  spinMinActivation->SetFocus();
+}
+
+void dlgPrune::arrangeControls(wxStaticText* intro) {
   auto* grid = new wxFlexGridSizer(2, kGap, 2 * kGap);
-  grid->Add(new wxStaticText(this, wxID_ANY, "Minimum activation:"), 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(spinMinActivation, 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(new wxStaticText(this, wxID_ANY, "Neurons kept:"), 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(lblNeuronsKept, 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(new wxStaticText(this, wxID_ANY, "Links kept:"), 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(lblLinksKept, 0, wxALIGN_CENTER_VERTICAL);
+  for (auto [caption, control] : {std::pair<const char*, wxWindow*>{"Minimum activation:", spinMinActivation},
+                                  {"Neurons kept:", lblNeuronsKept},
+                                  {"Links kept:", lblLinksKept}}) {
+    grid->Add(new wxStaticText(this, wxID_ANY, caption), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
+  }
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(btnPrune, 1, wxEXPAND | wxRIGHT, kGap);
   buttons->Add(btnCancel, 1, wxEXPAND);
@@ -78,13 +90,6 @@ dlgPrune::dlgPrune(wxWindow* parent, const corvane::Memory& memory)
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->Add(column, 1, wxEXPAND | wxALL, 3 * kGap);
   SetSizerAndFit(outer);
-  Centre(wxBOTH);
-
-  showCounts();
-  // Typing counts at once; the arrows and the keyboard's Up and Down step.
-  spinMinActivation->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { showCounts(); });
-  spinMinActivation->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { showCounts(); });
-  spinMinActivation->SetFocus();
 }
 
 std::int32_t dlgPrune::minActivation() const {
@@ -97,7 +102,7 @@ std::int32_t dlgPrune::minActivation() const {
 }
 
 void dlgPrune::showCounts() {
-  const corvane::PruneCounts kept = table_.at(std::max(minActivation(), 1));
+  const corvane::PruneCounts kept = table_.at(minActivation());
   const auto neurons = static_cast<std::int64_t>(kept.neurons - kept.excluded);
   const auto links = static_cast<std::int64_t>(kept.links);
   showKept(lblNeuronsKept, "Neurons kept:", neurons, before_.neurons);

@@ -39,6 +39,9 @@ class dlgPrune : public wxDialog {
   wxButton* btnCancel = nullptr;
 
  private:
+  // The explanation on top, the control and the figures in two columns,
+  // and the buttons at the foot.
+  void arrangeControls(wxStaticText* intro);
   // Shows what a pruning at the control's value keeps; Prune is off when
   // it would keep everything.
   void showCounts();
