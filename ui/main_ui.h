@@ -9,7 +9,7 @@
 // - Handlers are split by concern over several files: construction and the
 //   info panel (main_ui.cpp), Load Data (load_data.cpp), the settings dialog
 //   (settings_dialog.cpp), the make-up view (memory_makeup_dialog.cpp), style/help/about (style_help_commands.cpp), the
-//   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), recent files and folders
+//   memory commands (memory_commands.cpp, with prune_dialog.cpp), dropped files (file_drop.cpp), recent files and folders
 //   (recent_files.cpp), training (training_task.cpp) and generation (generation_view.cpp).
 // - Widget members are public so that the window's tests can inspect them.
 #pragma once
@@ -24,6 +24,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include "engine/prune.h"
 #include "engine/statistics.h"
 #include "engine/training_run.h"
 #include "ui/growth_series.h"
@@ -98,9 +99,14 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // file. Returns whether a file was taken.
   bool dropFiles(const wxArrayString& files);
 
-  // Whether the memory was trained or renamed since it was last saved,
-  // loaded or cleared: closing, clearing or loading over it asks first.
+  // Whether the memory was trained, renamed or pruned since it was last
+  // saved, loaded or cleared: closing, clearing or loading over it asks first.
   bool memoryChanged() const { return memoryChanged_; }
+
+  // What Prune Model does once the user has confirmed; tests put a failing
+  // one in its place.
+  using Pruning = corvane::Memory (*)(const corvane::Memory&, std::int32_t minActivation);
+  Pruning pruning = &corvane::pruneModel;
 
   // Takes the settings and the window's place and size kept in `path`
   // (remembered_state.h) and keeps them there again when they change and
@@ -227,6 +233,9 @@ class frameMain : public wxFrame, public wxThreadHelper {
   bool mayReplaceMemory(const wxString& before);
   // Save Model...: the chooser, then the save; whether the memory was saved.
   bool saveModel();
+  // Replaces the memory with its pruned model and shows it, or tells why
+  // it could not and keeps it.
+  void pruneMemory(std::int32_t minActivation);
   // Gives the growth chart the output area's text and background colours.
   void chartFollowsOutputStyle();
   // Writes `text` into the output area as one indented paragraph.

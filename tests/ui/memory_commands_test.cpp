@@ -1,4 +1,5 @@
-// Clear Data, Load Model..., Save Model..., Clear Model and Prune Model.
+// Clear Data, Load Model..., Save Model... and Clear Model (Prune Model in
+// prune_dialog_test.cpp).
 #include <fstream>
 #include <iterator>
 
@@ -212,14 +213,6 @@ TEST_F(MemoryCommandsTest, ClearModelKeepsTheCorpusAndCanBeRepeated) {
     EXPECT_EQ(memory.name, u"unnamed");
     EXPECT_EQ(frame->lblWords->GetLabel(), "10");
   }
-}
-
-TEST_F(MemoryCommandsTest, PruneModelOnlyTellsItDoesNotExist) {
-  trainSmallModel();
-  const std::size_t neurons = memory.neurons.size();
-  choose("Memory", "Prune Model");
-  expectOnlyMessage("Prune Memory", "This feature does not exist for this version!");
-  EXPECT_EQ(memory.neurons.size(), neurons);
 }
 
 }  // namespace
