@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/text_encoding.h"
+
 namespace corvane {
 
-void Corpus::append(std::u16string_view token) {
-  auto found = typeIndex_.find(token);
-  if (found == typeIndex_.end()) {
-    auto index = static_cast<std::uint32_t>(types_.size());
-    types_.emplace_back(token);
-    found = typeIndex_.emplace(types_.back(), index).first;
-  }
-  tokens_.push_back(found->second);
+void Corpus::append(std::u16string_view token) { appendWtf8(utf16ToWtf8(token)); }
+
+void Corpus::appendWtf8(std::string_view token) {
+  const std::uint32_t type = typeIndex_.intern(token);
+  if (type == types_.size()) types_.push_back(wtf8ToUtf16(token));
+  tokens_.push_back(type);
 }
 
 void Corpus::clear() { *this = Corpus{}; }

@@ -1,5 +1,7 @@
 #include "engine/tokenizer.h"
 
+#include "engine/text_encoding.h"
+
 namespace corvane {
 
 bool isDelimiter(char16_t unit) {
@@ -22,6 +24,19 @@ Corpus tokenizeToCorpus(std::u16string_view text) {
   Corpus corpus;
   forEachToken(text, [&](std::u16string_view token) { corpus.append(token); });
   return corpus;
+}
+
+void appendWtf8Tokens(Corpus& corpus, std::string_view text, bool lowerCase) {
+  if (!lowerCase) {
+    forEachToken(text, [&](std::string_view token) { corpus.appendWtf8(token); });
+    return;
+  }
+  std::string lowered;
+  forEachToken(text, [&](std::string_view token) {
+    lowered.clear();
+    appendLowerCaseWtf8(token, lowered);
+    corpus.appendWtf8(lowered);
+  });
 }
 
 std::vector<TrainingBatch> splitIntoBatches(std::int32_t tokenCount) {
