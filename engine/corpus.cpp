@@ -8,10 +8,15 @@ namespace corvane {
 
 void Corpus::append(std::u16string_view token) { appendWtf8(utf16ToWtf8(token)); }
 
-void Corpus::appendWtf8(std::string_view token) {
-  const std::uint32_t type = typeIndex_.intern(token);
-  if (type == types_.size()) types_.push_back(wtf8ToUtf16(token));
-  tokens_.push_back(type);
+void Corpus::appendWtf8(std::string_view token) { appendWtf8(std::span(&token, 1)); }
+
+void Corpus::appendWtf8(std::span<const std::string_view> tokens) {
+  const std::size_t first = tokens_.size();
+  tokens_.resize(first + tokens.size());
+  typeIndex_.internAll(tokens, std::span(tokens_).subspan(first));
+  // New types are numbered in the order they come.
+  for (std::size_t k = 0; k < tokens.size(); ++k)
+    if (tokens_[first + k] == types_.size()) types_.push_back(wtf8ToUtf16(tokens[k]));
 }
 
 void Corpus::clear() { *this = Corpus{}; }

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/large_pages.h"
 #include "engine/neuron_id.h"
 #include "engine/token_index.h"
 
@@ -29,6 +31,13 @@ class Corpus {
   void append(std::u16string_view token);
   // The same token given in WTF-8.
   void appendWtf8(std::string_view token);
+  // Each of `tokens` in turn, given in WTF-8: the fast way for many. After
+  // a failure (out of memory) the corpus is fit only to be discarded.
+  void appendWtf8(std::span<const std::string_view> tokens);
+  // Room for `tokens` tokens in all. The table is mapped on large pages
+  // (large_pages.h), committed only as it fills, so room reserved and not
+  // used costs no memory.
+  void reserve(std::size_t tokens) { tokens_.reserve(tokens); }
   void clear();
   std::vector<std::u16string> toStrings() const;
   // The first `tokens` tokens (all of them if there are fewer).
@@ -39,7 +48,7 @@ class Corpus {
   std::vector<NeuronId>& wordIdCache(std::uint64_t modelGeneration);
 
  private:
-  std::vector<std::uint32_t> tokens_;
+  std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> tokens_;
   std::vector<std::u16string> types_;
   TokenIndex typeIndex_;  // the types' WTF-8 forms, numbered as `types_`
   std::vector<NeuronId> wordIds_;

@@ -16,51 +16,98 @@ std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
   return hash ^ (hash >> 29);
 }
 
-// Eight bytes at a time; tokens are mostly shorter than that.
-std::uint32_t hashTag(std::string_view token) {
-  std::uint64_t hash = token.size() * kMultiplier;
-  std::size_t i = 0;
-  for (; token.size() - i >= 8; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, token.data() + i, 8);
-    hash = mix(hash, word);
-  }
-  std::uint64_t rest = 0;
-  std::memcpy(&rest, token.data() + i, token.size() - i);
-  hash = mix(hash, rest) * kMultiplier;
-  return static_cast<std::uint32_t>(hash >> 32);
+// Heads put together from overlapping loads rely on the first byte loading
+// into the lowest bits.
+static_assert(std::endian::native == std::endian::little);
+
+template <typename Unsigned>
+std::uint64_t load(const char* bytes) {
+  Unsigned value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// A token of up to 7 bytes is its own head: the bytes, then the length in
+// the top byte. A longer one's head is its first 7 bytes and a top byte of
+// 0xFF, which no short token's length can be. Short heads are put together
+// from two overlapping loads of fixed size: a copy of variable length
+// would be a library call and a stalled load, for every token.
+std::uint64_t headOf(std::string_view token) {
+  const char* bytes = token.data();
+  const std::size_t length = token.size();
+  if (length >= 8) return (load<std::uint64_t>(bytes) & 0x00FFFFFFFFFFFFFFull) | (std::uint64_t{0xFF} << 56);
+  std::uint64_t head = 0;
+  if (length >= 4) head = load<std::uint32_t>(bytes) | load<std::uint32_t>(bytes + length - 4) << (8 * (length - 4));
+  else if (length >= 2) head = load<std::uint16_t>(bytes) | load<std::uint16_t>(bytes + length - 2) << (8 * (length - 2));
+  else if (length == 1) head = static_cast<unsigned char>(bytes[0]);
+  return head | (std::uint64_t{length} << 56);
 }
 
 }  // namespace
 
+// Longer tokens are hashed eight bytes at a time.
+TokenIndex::Key TokenIndex::keyOf(std::string_view token) {
+  const std::uint64_t head = headOf(token);
+  std::uint64_t hash = mix(0, head);
+  for (std::size_t i = 7; i < token.size(); i += 8) {
+    std::uint64_t word = 0;
+    if (token.size() - i >= 8) std::memcpy(&word, token.data() + i, 8);
+    else std::memcpy(&word, token.data() + i, token.size() - i);
+    hash = mix(hash, word);
+  }
+  return {head, static_cast<std::uint32_t>((hash * kMultiplier) >> 32)};
+}
+
 std::uint32_t TokenIndex::intern(std::string_view token) {
-  if (token.size() != 1) return internLong(token);
+  return token.size() == 1 ? internSingleByte(token) : internKeyed(token, keyOf(token));
+}
+
+void TokenIndex::internAll(std::span<const std::string_view> tokens, std::span<std::uint32_t> ids) {
+  constexpr std::size_t kGroup = 16;
+  std::array<Key, kGroup> keys;
+  for (std::size_t first = 0; first < tokens.size(); first += kGroup) {
+    const std::span<const std::string_view> group = tokens.subspan(first, std::min(kGroup, tokens.size() - first));
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      if (group[k].size() == 1) continue;
+      keys[k] = keyOf(group[k]);
+      if (!slots_.empty()) __builtin_prefetch(&slots_[home(keys[k].tag)]);
+    }
+    for (std::size_t k = 0; k < group.size(); ++k)
+      ids[first + k] = group[k].size() == 1 ? internSingleByte(group[k]) : internKeyed(group[k], keys[k]);
+  }
+}
+
+std::uint32_t TokenIndex::internSingleByte(std::string_view token) {
   std::uint32_t& id = singleBytes_[static_cast<unsigned char>(token[0])];
   if (id == kNone) id = add(token);
   return id;
 }
 
-std::uint32_t TokenIndex::internLong(std::string_view token) {
-  const std::uint32_t tag = hashTag(token);
+std::uint32_t TokenIndex::internKeyed(std::string_view token, const Key& key) {
+  const bool whollyInHead = token.size() <= 7;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = home(tag); !slots_.empty(); i = (i + 1) & mask) {
-    const Slot slot = slots_[i];
+  for (std::size_t i = home(key.tag); !slots_.empty(); i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
     if (slot.id == kNone) break;
-    if (slot.tag == tag && this->token(slot.id) == token) return slot.id;
+    if (slot.tag == key.tag && slot.head == key.head && (whollyInHead || this->token(slot.id) == token)) return slot.id;
   }
   if ((size() + 1) * 2 > slots_.size()) grow();
   const std::uint32_t id = add(token);
-  std::size_t i = home(tag);
+  std::size_t i = home(key.tag);
   while (slots_[i].id != kNone) i = (i + 1) & (slots_.size() - 1);
-  slots_[i] = {tag, id};
+  slots_[i] = {key.head, key.tag, id};
   return id;
 }
 
 std::uint32_t TokenIndex::add(std::string_view token) {
   if (size() >= kNone - 1) throw std::length_error("more distinct tokens than 32-bit ids can number");
-  starts_.reserve(starts_.size() + 1);  // so that a failure below leaves both as they were
-  bytes_.append(token);
-  starts_.push_back(bytes_.size());
+  starts_.push_back(bytes_.size() + token.size());
+  try {
+    bytes_.append(token);
+  } catch (...) {
+    starts_.pop_back();  // a failure leaves the index as it was
+    throw;
+  }
   return static_cast<std::uint32_t>(size() - 1);
 }
 
@@ -69,7 +116,7 @@ std::uint32_t TokenIndex::add(std::string_view token) {
 void TokenIndex::grow() {
   // The home slot takes the tag's top bits, 32 of them at most.
   if (capacityBits_ == 32) throw std::length_error("more distinct tokens than the token index can hold");
-  std::vector<Slot> old(std::size_t{1} << std::max(capacityBits_ + 1, 10u));
+  decltype(slots_) old(std::size_t{1} << std::max(capacityBits_ + 1, 10u));
   old.swap(slots_);
   capacityBits_ = static_cast<unsigned>(std::countr_zero(slots_.size()));
   const std::size_t mask = slots_.size() - 1;

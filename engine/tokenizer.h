@@ -39,10 +39,10 @@ std::vector<std::u16string> tokenize(std::u16string_view text);
 // Tokenizes straight into the compact corpus form.
 Corpus tokenizeToCorpus(std::u16string_view text);
 
-// Appends the tokens of WTF-8 `text` to `corpus`, each lower-cased first
-// when `lowerCase` is set (as lowerCaseInPlace would lower the text: it
-// turns no character into a delimiter or out of one). No token spans the
-// end of `text`, so a long text may come in pieces cut after a delimiter.
+// Appends the tokens of WTF-8 `text` to `corpus`, lower-casing the text
+// first when `lowerCase` is set (appendLowerCaseWtf8, which turns no
+// character into a delimiter or out of one). No token spans the end of
+// `text`, so a long text may come in pieces cut after a delimiter.
 void appendWtf8Tokens(Corpus& corpus, std::string_view text, bool lowerCase);
 
 // A stretch of corpus token indices, `end` exclusive.

@@ -144,8 +144,9 @@ void joinUtf8LinesInPlace(std::string& bytes) {
   if (!bytes.empty() && bytes.back() != '\n') bytes.push_back('\n');
 }
 
+// Below U+0020 and not one of \t \n \v \f (9 to 12), or U+007F.
 bool isControl(unsigned char byte) {
-  const bool blank = byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f';
+  const bool blank = static_cast<unsigned char>(byte - '\t') < 4;
   return (byte < 0x20 && !blank) || byte == 0x7F;
 }
 
@@ -158,15 +159,13 @@ struct TextCensus {
   bool nul = false;
 };
 
+// Separate simple loops, which the compiler turns into vector code.
 TextCensus takeCensus(std::string_view text) {
   TextCensus census;
   census.units = utf16Length(text);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    census.controls += isControl(byte);
-    census.lines += byte == '\n';
-    census.nul |= byte == 0;
-  }
+  for (const char c : text) census.controls += isControl(static_cast<unsigned char>(c));
+  census.lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  census.nul = std::memchr(text.data(), 0, text.size()) != nullptr;
   return census;
 }
 
@@ -289,6 +288,7 @@ ReadCorpus corpusFromBytes(std::string bytes, const std::string& path, bool lowe
   ReadCorpus read;
   read.encoding = decoded.encoding;
   read.lines = census.lines;
+  read.corpus.reserve(census.units);  // every unit gives at most one token
   tokenizeInPieces(decoded.text, census.lines, lowerCase, onLine, read.corpus);
   return read;
 }
