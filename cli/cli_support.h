@@ -13,6 +13,9 @@ void loadModelOrFail(const std::string& path);
 // the first of equals), or "" when none is close enough to be meant.
 std::string closeName(const std::string& given, const std::vector<std::string>& names);
 
+// `utf8` as a JSON string, quoted and escaped.
+std::string jsonString(const std::string& utf8);
+
 // "a, b and c".
 std::string joinedNames(const std::vector<std::string>& names);
 

@@ -282,10 +282,11 @@ std::u16string readCorpusText(const std::string& path, std::size_t byteLimit) {
 }
 
 ReadCorpus corpusFromBytes(std::string bytes, const std::string& path, bool lowerCase, const LineProgress& onLine) {
+  ReadCorpus read;
+  read.bytes = bytes.size();
   CorpusText decoded = decodeCorpusBytes(std::move(bytes));
   const TextCensus census = takeCensus(decoded.text);
   requireText(path, decoded.text, census);
-  ReadCorpus read;
   read.encoding = decoded.encoding;
   read.lines = census.lines;
   read.corpus.reserve(census.units);  // every unit gives at most one token

@@ -53,6 +53,7 @@ struct CorpusText {
 struct ReadCorpus {
   Corpus corpus;
   CorpusEncoding encoding = CorpusEncoding::Utf8;
+  std::size_t bytes = 0;  // in the file
   std::size_t lines = 0;
 };
 
