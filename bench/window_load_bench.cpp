@@ -22,36 +22,13 @@
 #include "ui/app.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
+#include "bench/window_bench.h"
 
 using namespace corvane;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-// Answers every message; the load's own ("Data Loaded Successfully!") needs no reply.
-class SilentPrompts : public ui::Prompts {
- public:
-  void tell(const wxString&, const wxString&) override {}
-  std::size_t ask(wxWindow*, const wxString&, const wxString&, const std::vector<wxString>& answers) override {
-    return answers.size() - 1;
-  }
-  std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest&) override { return std::nullopt; }
-  std::optional<wxColour> chooseColour(wxWindow*, const wxColourData&) override { return std::nullopt; }
-  bool openDocument(const wxString&) override { return false; }
-};
-
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using namespace corvane::bench;
 
 double readInEngine(const std::string& path) {
   const auto start = Clock::now();
@@ -97,7 +74,7 @@ int main(int argc, char** argv) {
   }
   wxGUIEventLoop loop;
   wxEventLoopActivator activeLoop(&loop);
-  SilentPrompts prompts;
+  QuietPrompts prompts;
   ui::ScopedPrompts scoped(prompts);
   frameMain* frame = createMainWindow();
   frame->Show();
