@@ -63,7 +63,9 @@ std::uint32_t TokenIndex::intern(std::string_view token) {
 }
 
 void TokenIndex::internAll(std::span<const std::string_view> tokens, std::span<std::uint32_t> ids) {
-  constexpr std::size_t kGroup = 16;
+  // Enough tokens for a dozen or more look-ups of words in flight, also in
+  // texts where most tokens are single spaces (16 measured 5 to 10 % slower).
+  constexpr std::size_t kGroup = 64;
   std::array<Key, kGroup> keys;
   for (std::size_t first = 0; first < tokens.size(); first += kGroup) {
     const std::span<const std::string_view> group = tokens.subspan(first, std::min(kGroup, tokens.size() - first));
