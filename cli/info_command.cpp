@@ -41,23 +41,6 @@ constexpr JsonFigure kJsonFigures[] = {
     {u"mem_size", "size_on_ram_mb"},
 };
 
-std::string jsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
-}
-
 // The figures are whole numbers; the panel shows the size with its unit.
 std::string jsonNumber(std::string text) {
   if (text.ends_with(" MB")) text.resize(text.size() - 3);
