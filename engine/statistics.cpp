@@ -62,14 +62,12 @@ StatisticTotals countTotals(const Memory& m) {
 }
 
 Statistics Memory::statistics() const {
-  const std::int64_t tableSize = static_cast<std::int64_t>(neurons.size());
-  const std::int64_t excluded = static_cast<std::int64_t>(excludedIds.size());
   Statistics s;
   s.linkCount = wrap32(totals_.linkCount);
   s.orderSum = wrap32(totals_.orderSum);
   s.activationSum = wrap32(totals_.activationSum);
   s.maxOrder = totals_.maxOrder;
-  s.neuronCount = wrap32(tableSize - excluded);
+  s.neuronCount = wrap32(countedNeurons());
   const Averages avg = averagesOf(totals_, s.neuronCount);
   s.avgConnection = avg.connection;
   s.avgOrder = avg.order;

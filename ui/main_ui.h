@@ -111,7 +111,7 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void DoStartALongTask();
 
   // The batch loop the worker runs; tests put a failing one in its place.
-  using TrainingLoop = bool (*)(corvane::Memory&, const corvane::BatchObserver&);
+  using TrainingLoop = bool (*)(corvane::Memory&, const corvane::TrainingObserver&);
   TrainingLoop trainingLoop = &corvane::runTraining;
 
   wxTimer timerAnimation;

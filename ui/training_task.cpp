@@ -18,7 +18,6 @@
 
 #include "engine/memory.h"
 #include "engine/statistics.h"
-#include "engine/tokenizer.h"
 #include "ui/growth_chart.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
@@ -40,12 +39,30 @@ int robotForDraw(int draw) {
   }
 }
 
+struct RefusalMessage {
+  const char* caption;
+  const char* text;
+};
+
+RefusalMessage refusalMessage(corvane::TrainingCheck::Refusal refusal) {
+  using Refusal = corvane::TrainingCheck::Refusal;
+  switch (refusal) {
+    case Refusal::CorpusTooSmall:
+      return {"Small Data Size", " Cannot train on small text! \n\n Your should load at least 10000 words"};
+    case Refusal::TooManyNeurons:
+      return {"Maximum Limit Reached", "Model reached the Maximum Limit!\n It has > 20 Million Neurons!"};
+    case Refusal::None:
+      break;
+  }
+  return {"", ""};
+}
+
 }  // namespace
 
 void frameMain::OnTrainModel(wxCommandEvent&) {
   using namespace corvane;
-  if (const TrainingRefusal refusal = checkTrainingAllowed(memory); refusal != TrainingRefusal::None) {
-    const RefusalMessage message = refusalMessage(refusal);
+  if (const TrainingCheck check = checkTrainingAllowed(memory); !check.allowed()) {
+    const RefusalMessage message = refusalMessage(check.refusal);
     ui::prompts().tell(message.text, message.caption);
     return;
   }
@@ -84,13 +101,14 @@ wxThread::ExitCode frameMain::Entry() {
   std::string failure;
   std::vector<ui::GrowthPoint> unreported;
   try {
-    // The worker owns the corpus during the run; the batches are those
-    // runTraining() trains, so batch `done` ends at its end.
-    const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size()));
-    trainingLoop(memory, [&](std::size_t done, std::size_t) {
-      unreported.push_back(ui::growthPointOf(memory, tokensBeforeRun_ + batches[done - 1].end));
+    setStatusText("training...");
+    const bool completed = trainingLoop(memory, [&](const TrainingProgress& progress) {
+      refreshStatistics();
+      progressPercent = progress.percent();
+      unreported.push_back(ui::growthPointOf(progress, tokensBeforeRun_));
       reportBatch(unreported);
     });
+    if (!completed) setStatusText("idle");
   } catch (const std::exception& error) {
     // A batch that fails part-way leaves the model as the batches before it
     // (and the part done) made it; the run ends as if stopped.

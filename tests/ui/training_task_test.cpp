@@ -22,18 +22,18 @@ namespace {
 std::atomic<bool> firstBatchDone{false};
 std::atomic<bool> released{false};
 
-bool pausingAfterFirstBatch(Memory& m, const BatchObserver& observer) {
-  return runTraining(m, [&](std::size_t done, std::size_t total) {
-    observer(done, total);
-    if (done != 1) return;
+bool pausingAfterFirstBatch(Memory& m, const TrainingObserver& observer) {
+  return runTraining(m, [&](const TrainingProgress& progress) {
+    observer(progress);
+    if (progress.batch != 1) return;
     firstBatchDone = true;
     while (!released && trainingActive) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
 }
 
-bool failingAfterFirstBatch(Memory& m, const BatchObserver& observer) {
-  return runTraining(m, [&](std::size_t done, std::size_t total) {
-    observer(done, total);
+bool failingAfterFirstBatch(Memory& m, const TrainingObserver& observer) {
+  return runTraining(m, [&](const TrainingProgress& progress) {
+    observer(progress);
     throw std::bad_alloc();
   });
 }
@@ -259,10 +259,11 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
     std::size_t corpusTokens;
     std::size_t neurons;
     const char* caption;
+    const char* text;
   };
   const Case cases[] = {
-      {9999, 0, "Small Data Size"},
-      {10000, 20000002, "Maximum Limit Reached"},
+      {9999, 0, "Small Data Size", " Cannot train on small text! \n\n Your should load at least 10000 words"},
+      {10000, 20000002, "Maximum Limit Reached", "Model reached the Maximum Limit!\n It has > 20 Million Neurons!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -273,7 +274,7 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
     train();
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, c.caption);
-    EXPECT_EQ(prompts.told[0].text, refusalMessage(checkTrainingAllowed(memory)).text);
+    EXPECT_EQ(prompts.told[0].text, c.text);
     EXPECT_EQ(frame->GetThread(), nullptr) << "no worker was started";
     expectIdle();
     memory.clear();
