@@ -107,7 +107,7 @@ frameMain::UnsavedChoice frameMain::askAboutChanges(const wxString& before) {
   using namespace corvane;
   // An empty memory has nothing to lose, and could not be saved either.
   // During a run the memory is the worker's, and changing: it is not read.
-  const bool empty = workerJoined_ && memory.neurons.size() < 2;
+  const bool empty = !worker_.busy() && memory.neurons.size() < 2;
   if (!memoryChanged_ || empty) return UnsavedChoice::Discard;
   const wxString memoryName =
       memory.name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(memory.name) + "\"";

@@ -42,12 +42,6 @@ class GenerationViewTest : public WindowTest {
     }
     return found;
   }
-  int shownRobots() const {
-    int shown = 0;
-    for (wxStaticBitmap* robot : {frame->bmpRobot0, frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3})
-      shown += robot->IsShown() ? 1 : 0;
-    return shown;
-  }
 
   TempFolder folder;
 };
@@ -63,7 +57,7 @@ TEST_F(GenerationViewTest, RefusesAMemoryOfFewerThanTwoNeurons) {
     EXPECT_EQ(prompts.told[0].text,
               " Please go to Menubar->Memory \n\n Do one of the following:\n 1- Load a trained Model\n 2- Train on a "
               "Text File");
-    EXPECT_FALSE(frame->timerAnimation.IsRunning());
+    EXPECT_FALSE(view().animating());
     EXPECT_TRUE(frame->richOutput->IsEmpty());
   }
 }
@@ -88,23 +82,20 @@ TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   for (std::size_t k = 0; k + 1 < written.size(); ++k) EXPECT_EQ(written[k].second, 60) << k;
   EXPECT_TRUE(prompts.told.empty());
 
-  ASSERT_TRUE(frame->timerAnimation.IsRunning());
-  EXPECT_GE(frame->animationLength, 2);
-  EXPECT_LE(frame->animationLength, 11);
-  // Tick by tick: one animated picture per tick, then the robot at rest.
-  for (int tick = 1; tick <= frame->animationLength; ++tick) {
-    wxTimerEvent event(frame->timerAnimation);
-    frame->ProcessWindowEvent(event);
-    EXPECT_EQ(frame->lblStatus->GetLabel(), "generating...");
-    EXPECT_EQ(shownRobots(), 1);
-    EXPECT_FALSE(frame->bmpRobot0->IsShown());
+  ASSERT_TRUE(view().animating());
+  EXPECT_GE(view().animationLength(), 2);
+  EXPECT_LE(view().animationLength(), 11);
+  // Tick by tick: one picture at work per tick, then the robot at rest.
+  for (int tick = 1; tick <= view().animationLength(); ++tick) {
+    view().tickAnimation();
+    EXPECT_EQ(view().statusLabel(), "generating...");
+    ASSERT_EQ(view().robotsShown().size(), 1u);
+    EXPECT_NE(view().robotsShown()[0], 0);
   }
-  wxTimerEvent last(frame->timerAnimation);
-  frame->ProcessWindowEvent(last);
-  EXPECT_FALSE(frame->timerAnimation.IsRunning());
-  EXPECT_TRUE(frame->bmpRobot0->IsShown());
-  EXPECT_EQ(shownRobots(), 1);
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  view().tickAnimation();
+  EXPECT_FALSE(view().animating());
+  EXPECT_EQ(view().robotsShown(), std::vector<int>{0});
+  EXPECT_EQ(view().statusLabel(), "idle");
 }
 
 TEST_F(GenerationViewTest, TheNewestTextIsInViewAfterEveryGenerate) {
@@ -189,10 +180,7 @@ TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
     generate(c.topic, c.target);
     EXPECT_EQ(frame->richOutput->GetValue(), ui::toWx(expected + u"\n"));
     EXPECT_TRUE(prompts.told.empty());
-    while (frame->timerAnimation.IsRunning()) {
-      wxTimerEvent tick(frame->timerAnimation);
-      frame->ProcessWindowEvent(tick);
-    }
+    while (view().animating()) view().tickAnimation();
     EXPECT_EQ(frame->lblStatus->GetLabel(), c.status);
   }
 }

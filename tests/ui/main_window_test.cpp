@@ -36,14 +36,12 @@ TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
   EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
   EXPECT_EQ(frame->gaugeProgress->GetValue(), 0);
   EXPECT_FALSE(frame->gaugeProgress->IsShown()) << "GTK would draw a gauge of height 0";
-  EXPECT_TRUE(frame->bmpRobot0->IsShown());
-  for (wxStaticBitmap* hidden : {frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3})
-    EXPECT_FALSE(hidden->IsShown());
+  EXPECT_EQ(view().robotsShown(), std::vector<int>{0});
 
   EXPECT_TRUE(frame->richOutput->IsEmpty());
   EXPECT_TRUE(frame->txtTopic->IsEmpty());
   EXPECT_TRUE(frame->txtTarget->IsEmpty());
-  EXPECT_FALSE(frame->timerAnimation.IsRunning());
+  EXPECT_FALSE(view().animating());
   for (wxButton* button : {frame->btnGenerate, frame->btnClearText, frame->btnExport}) EXPECT_TRUE(button->IsEnabled());
   for (size_t menu = 0; menu < frame->menuBar->GetMenuCount(); ++menu) EXPECT_TRUE(frame->menuBar->IsEnabledTop(menu));
 }
@@ -288,9 +286,10 @@ TEST_F(AssetsTest, PicturesAndIconComeFromTheAssetsFolder) {
   drawPicture("corvaneico.ico", wxBITMAP_TYPE_ICO, 32);
   openWindow();
 
-  for (wxStaticBitmap* picture : {frame->bmpRobot0, frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3}) {
-    ASSERT_TRUE(picture->GetBitmap().IsOk());
-    EXPECT_EQ(picture->GetBitmap().GetSize(), wxSize(128, 128));
+  for (int k = 0; k < ui::RobotAnimation::kPictures; ++k) {
+    const wxBitmap picture = WindowView(*frame).robotPicture(k).GetBitmap();
+    ASSERT_TRUE(picture.IsOk()) << k;
+    EXPECT_EQ(picture.GetSize(), wxSize(128, 128)) << k;
   }
   EXPECT_EQ(frame->bmpLogo->GetBitmap().GetSize(), wxSize(64, 64));
   EXPECT_FALSE(frame->GetIcons().IsEmpty());
@@ -298,7 +297,7 @@ TEST_F(AssetsTest, PicturesAndIconComeFromTheAssetsFolder) {
 
 TEST_F(AssetsTest, WindowWorksWithoutPictures) {
   openWindow();
-  EXPECT_FALSE(frame->bmpRobot0->GetBitmap().IsOk());
+  EXPECT_FALSE(WindowView(*frame).robotPicture(0).GetBitmap().IsOk());
   EXPECT_TRUE(frame->GetIcons().IsEmpty());
   EXPECT_EQ(frame->menuBar->GetMenuCount(), 4u);
 

@@ -75,7 +75,7 @@ TEST_F(SessionTest, LoadTrainSaveGenerateExportClearLoadGenerate) {
   frame->richOutput->Clear();
   generate("God", "");
   EXPECT_TRUE(frame->richOutput->GetValue().StartsWith("God")) << frame->richOutput->GetValue();
-  ASSERT_TRUE(pumpUntil([this] { return !frame->timerAnimation.IsRunning(); }));
+  ASSERT_TRUE(pumpUntil([this] { return !view().animating(); }));
   EXPECT_EQ(frame->lblStatus->GetLabel(), "idle") << "the animation ends with the robot at rest";
 }
 

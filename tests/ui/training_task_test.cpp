@@ -72,7 +72,7 @@ class TrainingTaskTest : public WindowTest {
   }
   // Starts a run that pauses after its first batch, and waits for that.
   void trainUntilPausedAfterFirstBatch() {
-    frame->trainingLoop = &pausingAfterFirstBatch;
+    view().useTrainingLoop(&pausingAfterFirstBatch);
     train();
     ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
   }
@@ -97,8 +97,7 @@ class TrainingTaskTest : public WindowTest {
     EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
     EXPECT_EQ(statusText(), "idle");
     EXPECT_FALSE(trainingActive.load());
-    EXPECT_TRUE(frame->bmpRobot0->IsShown());
-    for (wxStaticBitmap* robot : {frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3}) EXPECT_FALSE(robot->IsShown());
+    EXPECT_EQ(view().robotsShown(), std::vector<int>{0});
   }
   wxColour restingButtonColour;
 
@@ -212,7 +211,7 @@ TEST_F(TrainingTaskTest, ClearTextButtonClearsTheOutputWhenNoRunIsActive) {
 
 TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
   const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
-  frame->trainingLoop = &failingAfterFirstBatch;
+  view().useTrainingLoop(&failingAfterFirstBatch);
 
   train();
   waitForRunEnd();
@@ -275,7 +274,7 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, c.caption);
     EXPECT_EQ(prompts.told[0].text, c.text);
-    EXPECT_EQ(frame->GetThread(), nullptr) << "no worker was started";
+    EXPECT_FALSE(view().workerStarted());
     expectIdle();
     memory.clear();
   }

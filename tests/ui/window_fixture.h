@@ -33,6 +33,7 @@
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
 #include "ui_test_app.h"
+#include "window_view.h"
 
 namespace corvane::testing {
 
@@ -231,6 +232,8 @@ class WindowTest : public EngineTest {
     EngineTest::TearDown();
   }
 
+  WindowView view() const { return WindowView(*frame); }
+
   // Sends the menu command as a click on the item would.
   void choose(const wxString& menu, const wxString& item) {
     const int id = frame->menuBar->FindMenuItem(menu, item);
@@ -255,7 +258,7 @@ class WindowTest : public EngineTest {
   // where the gauge is drawn while it is shown.
   wxRect gaugeStrip() const {
     const wxRect side = frame->panelSide->GetScreenRect();
-    const int top = frame->bmpRobot0->GetScreenRect().GetBottom() + 1;
+    const int top = view().robotPicture(0).GetScreenRect().GetBottom() + 1;
     const int bottom = frame->panelInfo->GetScreenPosition().y - 1;
     return wxRect(side.x, top, side.width, bottom - top + 1);
   }
