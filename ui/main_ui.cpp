@@ -45,14 +45,6 @@ constexpr int kMaxWordLength = 24;
 // Room for a legend, five count ticks and the token labels.
 constexpr int kChartHeight = 190;
 
-// Which value label shows which MemoryInfo entry.
-const std::pair<const char16_t*, wxStaticText* frameMain::*> kInfoLabels[] = {
-    {u"data_load", &frameMain::lblWords},          {u"model_name", &frameMain::lblModel},
-    {u"total_node", &frameMain::lblNeurons},       {u"total_cons", &frameMain::lblConnections},
-    {u"avg_ftop", &frameMain::lblAvgConnection},   {u"avg_count", &frameMain::lblAvgActivation},
-    {u"avg_thresh", &frameMain::lblAvgOrder},      {u"max_thresh", &frameMain::lblMaxOrder},
-    {u"mem_size", &frameMain::lblSizeOnRam}};
-
 struct MenuEntry {
   int menu;  // top-level position
   const char* label;
@@ -437,17 +429,23 @@ void frameMain::chartFollowsOutputStyle() {
 
 void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo()); }
 
+std::vector<std::pair<const char16_t*, wxStaticText*>> frameMain::infoValueLabels() const {
+  return {{u"data_load", lblWords},          {u"model_name", lblModel},         {u"total_node", lblNeurons},
+          {u"total_cons", lblConnections},   {u"avg_ftop", lblAvgConnection},   {u"avg_count", lblAvgActivation},
+          {u"avg_thresh", lblAvgOrder},      {u"max_thresh", lblMaxOrder},      {u"mem_size", lblSizeOnRam}};
+}
+
 wxStaticText* frameMain::infoValueLabel(const std::u16string& key) const {
-  for (const auto& [shown, label] : kInfoLabels)
-    if (key == shown) return this->*label;
+  for (const auto& [shown, label] : infoValueLabels())
+    if (key == shown) return label;
   return nullptr;
 }
 
 void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
   // A new label text costs GTK a size request; during training most stay.
-  for (const auto& [key, label] : kInfoLabels) {
+  for (const auto& [key, label] : infoValueLabels()) {
     const wxString text = infoEntry(info, key);
-    if ((this->*label)->GetLabel() != text) (this->*label)->SetLabel(text);
+    if (label->GetLabel() != text) label->SetLabel(text);
   }
   // A name of the full twenty characters is wider than the panel's value
   // column; the tooltip shows it whole.

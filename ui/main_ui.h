@@ -11,7 +11,8 @@
 //   (settings_dialog.cpp), the make-up view (memory_makeup_dialog.cpp), style/help/about (style_help_commands.cpp), the
 //   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), recent files and folders
 //   (recent_files.cpp), training (training_task.cpp) and generation (generation_view.cpp).
-// - Widget members are public so that the window's tests can inspect them.
+// - The widgets are private; the window's tests read and work them through
+//   WindowView (tests/ui/window_view.h), its one friend.
 #pragma once
 
 #include <map>
@@ -99,6 +100,17 @@ class frameMain : public wxFrame {
   // The training worker's reports.
   void OnThreadUpdate(wxThreadEvent& event);
 
+  // The recent files at the foot of the Data and Memory menus.
+  static constexpr int kRecentCorporaId = wxID_HIGHEST + 1;
+  static constexpr int kRecentMemoriesId = kRecentCorporaId + corvane::ui::kRecentFileCount;
+
+ private:
+  // The window's tests read and work it through this view.
+  friend class corvane::testing::WindowView;
+
+  void OnClose(wxCloseEvent& event);
+
+  // The widgets, made once by the constructor and owned by the toolkit.
   wxPanel* panelMain = nullptr;
   wxRichTextCtrl* richOutput = nullptr;
   GrowthChart* chartGrowth = nullptr;
@@ -127,20 +139,11 @@ class frameMain : public wxFrame {
   wxMenu* menuMemory = nullptr;
   wxMenu* menuStyle = nullptr;
   wxMenu* menuHelp = nullptr;
-  // The recent files at the foot of the Data and Memory menus.
-  static constexpr int kRecentCorporaId = wxID_HIGHEST + 1;
-  static constexpr int kRecentMemoriesId = kRecentCorporaId + corvane::ui::kRecentFileCount;
   wxFileHistory recentCorpora{corvane::ui::kRecentFileCount, kRecentCorporaId};
   wxFileHistory recentMemories{corvane::ui::kRecentFileCount, kRecentMemoriesId};
 
   // Height in pixels of gaugeProgress: 0 hides it, 10 shows it.
   int gaugeHeight = 0;
-
- private:
-  // The window's tests read and work it through this view.
-  friend class corvane::testing::WindowView;
-
-  void OnClose(wxCloseEvent& event);
 
   void buildMainPanel();
   void buildControlsPanel();
@@ -174,6 +177,8 @@ class frameMain : public wxFrame {
 
   // Copies `info` into the value labels of the info panel.
   void showInfo(const corvane::MemoryInfoMap& info);
+  // The value labels of the info panel with the MemoryInfo entries they show.
+  std::vector<std::pair<const char16_t*, wxStaticText*>> infoValueLabels() const;
   // The value label that shows the MemoryInfo entry `key`, or nullptr.
   wxStaticText* infoValueLabel(const std::u16string& key) const;
 

@@ -56,7 +56,7 @@ class TrainingTaskTest : public WindowTest {
     WindowTest::SetUp();
     firstBatchDone = false;
     released = false;
-    restingButtonColour = frame->btnClearText->GetForegroundColour();
+    restingButtonColour = view().clearTextButton().GetForegroundColour();
   }
   void loadSample() {
     loadCorpusFile(samplePath(), false);
@@ -79,22 +79,22 @@ class TrainingTaskTest : public WindowTest {
   void train() { choose("Memory", "Train Model"); }
 
   void expectBusy() {
-    for (size_t menu = 0; menu < 4; ++menu) EXPECT_FALSE(frame->menuBar->IsEnabledTop(menu)) << menu;
-    EXPECT_FALSE(frame->btnGenerate->IsEnabled());
-    EXPECT_FALSE(frame->btnExport->IsEnabled());
-    EXPECT_EQ(frame->btnClearText->GetLabel(), "Stop Training");
-    EXPECT_EQ(frame->btnClearText->GetForegroundColour(), wxColour(200, 0, 0));
-    EXPECT_TRUE(frame->gaugeProgress->IsShown());
-    EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 10));
+    for (size_t menu = 0; menu < 4; ++menu) EXPECT_FALSE(view().menuBar().IsEnabledTop(menu)) << menu;
+    EXPECT_FALSE(view().generateButton().IsEnabled());
+    EXPECT_FALSE(view().exportButton().IsEnabled());
+    EXPECT_EQ(view().clearTextButton().GetLabel(), "Stop Training");
+    EXPECT_EQ(view().clearTextButton().GetForegroundColour(), wxColour(200, 0, 0));
+    EXPECT_TRUE(view().gauge().IsShown());
+    EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 10));
   }
   void expectIdle() {
-    for (size_t menu = 0; menu < 4; ++menu) EXPECT_TRUE(frame->menuBar->IsEnabledTop(menu)) << menu;
-    EXPECT_TRUE(frame->btnGenerate->IsEnabled());
-    EXPECT_TRUE(frame->btnExport->IsEnabled());
-    EXPECT_EQ(frame->btnClearText->GetLabel(), "Clear Text");
-    EXPECT_EQ(frame->btnClearText->GetForegroundColour(), restingButtonColour);
-    EXPECT_FALSE(frame->gaugeProgress->IsShown());
-    EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+    for (size_t menu = 0; menu < 4; ++menu) EXPECT_TRUE(view().menuBar().IsEnabledTop(menu)) << menu;
+    EXPECT_TRUE(view().generateButton().IsEnabled());
+    EXPECT_TRUE(view().exportButton().IsEnabled());
+    EXPECT_EQ(view().clearTextButton().GetLabel(), "Clear Text");
+    EXPECT_EQ(view().clearTextButton().GetForegroundColour(), restingButtonColour);
+    EXPECT_FALSE(view().gauge().IsShown());
+    EXPECT_EQ(view().statusLabel(), "idle");
     EXPECT_EQ(statusText(), "idle");
     EXPECT_FALSE(trainingActive.load());
     EXPECT_EQ(view().robotsShown(), std::vector<int>{0});
@@ -120,15 +120,15 @@ TEST_F(TrainingTaskTest, CompletedRunTrainsEveryBatchAndRestoresTheWindow) {
   expectOneClosingMessage("Training Complete!");
   expectIdle();
   EXPECT_EQ(memory.neurons.size(), expected);
-  EXPECT_EQ(frame->gaugeProgress->GetValue(), 100);
-  EXPECT_EQ(frame->lblNeurons->GetLabel(), ui::toWx(memoryInfoText(u"total_node")));
+  EXPECT_EQ(view().gauge().GetValue(), 100);
+  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfoText(u"total_node")));
   EXPECT_TRUE(taskRunning.load());
 }
 
 TEST_F(TrainingTaskTest, StopEndsTheRunAfterTheCurrentBatch) {
   const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
   trainUntilPausedAfterFirstBatch();
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
 
   expectOneClosingMessage("Training Stopped!");
@@ -146,7 +146,7 @@ TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
 
   trainUntilPausedAfterFirstBatch();
   EXPECT_TRUE(taskRunning.load());
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
 
   expectOneClosingMessage("Training Stopped!");
@@ -167,7 +167,7 @@ TEST_F(TrainingTaskTest, DroppedFilesAreRefusedDuringARun) {
   EXPECT_EQ(memory.corpus.size(), corpusSize);
   expectBusy();
 
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
 }
 
@@ -175,16 +175,16 @@ TEST_F(TrainingTaskTest, TheMenusShortcutsAreOffDuringARun) {
   loadSample();
   trainUntilPausedAfterFirstBatch();
   frame->Raise();
-  frame->txtTopic->SetFocus();
-  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == frame->txtTopic; }));
+  view().topicField().SetFocus();
+  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == &view().topicField(); }));
   const std::pair<int, int> shortcuts[] = {
       {'S', wxMOD_CONTROL}, {'O', wxMOD_CONTROL}, {'O', wxMOD_CONTROL | wxMOD_SHIFT}, {'T', wxMOD_CONTROL}};
   for (const auto& [key, modifiers] : shortcuts) press(key, modifiers);
-  ASSERT_TRUE(keysHandled(frame->txtTopic));
+  ASSERT_TRUE(keysHandled(&view().topicField()));
   EXPECT_TRUE(prompts.pathRequests.empty()) << "no file chooser opened during the run";
   EXPECT_TRUE(prompts.told.empty());
   expectBusy();
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
 }
 
@@ -197,15 +197,15 @@ TEST_F(TrainingTaskTest, GaugeIsDrawnDuringARunAndGoneAfterIt) {
   EXPECT_TRUE(screenShows(gaugeStrip(), [](const wxImage& strip) { return !isPlain(strip); }))
       << "the gauge shows the run's progress";
 
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
   EXPECT_TRUE(screenShows(gaugeStrip(), isPlain)) << "no gauge after the run";
 }
 
 TEST_F(TrainingTaskTest, ClearTextButtonClearsTheOutputWhenNoRunIsActive) {
-  frame->richOutput->WriteText("some text");
-  click(frame->btnClearText);
-  EXPECT_TRUE(frame->richOutput->IsEmpty());
+  view().output().WriteText("some text");
+  view().clickClearText();
+  EXPECT_TRUE(view().output().IsEmpty());
   EXPECT_TRUE(prompts.told.empty());
 }
 
@@ -285,7 +285,7 @@ TEST_F(TrainingTaskTest, ACorpusOfExactlyTenThousandTokensTrainsAsOneBatch) {
   train();
   waitForRunEnd();
   expectOneClosingMessage("Training Complete!");
-  EXPECT_EQ(frame->gaugeProgress->GetValue(), 100);
+  EXPECT_EQ(view().gauge().GetValue(), 100);
 }
 
 }  // namespace

@@ -22,12 +22,20 @@
 
 namespace corvane::testing {
 
+// Sends a click of `button`, as the toolkit does.
+inline void click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
 class WindowView {
  public:
   explicit WindowView(frameMain& window) : window_(window) {}
 
   // ---- The status and the info panel ----
-  wxString statusLabel() const { return window_.lblStatus->GetLabel(); }
+  wxStaticText& statusLabelControl() const { return *window_.lblStatus; }
+  wxString statusLabel() const { return statusLabelControl().GetLabel(); }
   // The value shown for a MemoryInfo key (statistics.h), "data_load" and
   // "model_name" included.
   wxStaticText& infoLabel(const std::u16string& key) const { return *window_.infoValueLabel(key); }
@@ -42,10 +50,11 @@ class WindowView {
   wxString outputText() const { return output().GetValue(); }
   wxTextCtrl& topicField() const { return *window_.txtTopic; }
   wxTextCtrl& targetField() const { return *window_.txtTarget; }
-  // Puts words in the fields as typing would, without the keyboard.
-  void enterWords(const wxString& topic, const wxString& target = {}) const {
+  // Puts the words in the fields, as typing them would, and clicks Generate.
+  void generate(const wxString& topic, const wxString& target = {}) const {
     topicField().ChangeValue(topic);
     targetField().ChangeValue(target);
+    clickGenerate();
   }
 
   // ---- The buttons ----
@@ -53,14 +62,9 @@ class WindowView {
   // Clear Text, which is the Stop button during a run.
   wxButton& clearTextButton() const { return *window_.btnClearText; }
   wxButton& exportButton() const { return *window_.btnExport; }
-  static void click(wxButton& button) {
-    wxCommandEvent event(wxEVT_BUTTON, button.GetId());
-    event.SetEventObject(&button);
-    button.ProcessWindowEvent(event);
-  }
-  void clickGenerate() const { click(generateButton()); }
-  void clickClearText() const { click(clearTextButton()); }
-  void clickExport() const { click(exportButton()); }
+  void clickGenerate() const { click(&generateButton()); }
+  void clickClearText() const { click(&clearTextButton()); }
+  void clickExport() const { click(&exportButton()); }
 
   // ---- Menus and recent files ----
   wxMenuBar& menuBar() const { return *window_.menuBar; }
