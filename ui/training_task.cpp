@@ -100,7 +100,7 @@ void frameMain::OnClearText(wxCommandEvent&) {
     richOutput->Clear();
     return;
   }
-  corvane::ui::TrainingWorker::stop();
+  worker_.stop();
 }
 
 void frameMain::OnClose(wxCloseEvent& event) {
@@ -115,7 +115,7 @@ void frameMain::OnClose(wxCloseEvent& event) {
   // A run stops after its current batch: the memory keeps every batch
   // trained so far and the window does not sit through the rest.
   if (worker_.busy()) {
-    corvane::ui::TrainingWorker::stop();
+    worker_.stop();
     runEndsQuietly_ = true;
   }
   worker_.join();

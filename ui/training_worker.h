@@ -61,7 +61,7 @@ class TrainingWorker : private wxThreadHelper {
   bool start(std::int64_t tokensBefore);
   // The user's Stop: the run ends after the batch it is training, as
   // stopped rather than completed.
-  static void stop();
+  void stop();
   // Waits for the thread, if any; a run still going stops after its batch.
   void join();
   // From a successful start until the thread has been joined.
