@@ -57,7 +57,7 @@ double trainInWindow(frameMain& frame, const Corpus& corpus) {
   memory.corpus = corpus;
   NotingPrompts prompts;
   ui::ScopedPrompts scoped(prompts);
-  wxCommandEvent train(wxEVT_MENU, frame.menuBar->FindMenuItem("Memory", "Train Model"));
+  wxCommandEvent train(wxEVT_MENU, frame.GetMenuBar()->FindMenuItem("Memory", "Train Model"));
   // The window's own event loop, blocking between events as the program's
   // main loop does.
   wxGUIEventLoop loop;

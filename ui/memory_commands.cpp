@@ -119,7 +119,7 @@ frameMain::UnsavedChoice frameMain::askAboutChanges(const wxString& before) {
   using namespace corvane;
   // An empty memory has nothing to lose, and could not be saved either.
   // During a run the memory is the worker's, and changing: it is not read.
-  const bool empty = workerJoined_ && memory.neurons.size() < 2;
+  const bool empty = !worker_.busy() && memory.neurons.size() < 2;
   if (!memoryChanged_ || empty) return UnsavedChoice::Discard;
   const wxString memoryName =
       memory.name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(memory.name) + "\"";
@@ -172,7 +172,7 @@ void frameMain::pruneMemory(std::int32_t minActivation) {
     // memory, and the next run goes on from there.
     const std::int64_t tokens = chartGrowth->series().tokensTrained();
     const ui::GrowthPoint before = ui::growthPointOf(memory, tokens);
-    Memory pruned = pruning(memory, minActivation);
+    Memory pruned = pruning_(memory, minActivation);
     memory.replaceWith(pruned);
     memoryChanged_ = true;
     refreshStatistics();

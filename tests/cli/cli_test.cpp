@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--threshold: Value -1 not in range 0 to 2147483647"},
         FailureCase{"MissingCorpus", "train --out PATH/keep.mem PATH/absent.txt", 1, "absent.txt"},
         FailureCase{"SmallCorpus", "train --out PATH/keep.mem PATH/small.txt", 1,
-                    "Small Data Size: Cannot train on small text! Your should load at least 10000 words"},
+                    "PATH/small.txt: Small Data Size: the corpus has 9 tokens; training needs at least 10000"},
         FailureCase{"CorruptStartModel", "train --model PATH/corrupt.mem --out PATH/keep.mem PATH/small.txt", 1,
                     "corrupt.mem"},
         FailureCase{"CorruptInfoModel", "info --model PATH/corrupt.mem", 1, "offset"},

@@ -134,8 +134,8 @@ TEST_F(PruneDialogTest, PruneReplacesTheMemoryAndEverythingShowingItFollows) {
   const PruneCounts expected = pruneCounts(memory, 3);
   const std::size_t wordsInCorpus = memory.corpus.size();
   // The chart as a trained memory leaves it.
-  frame->chartGrowth->startFrom(ui::growthPointOf(memory, 40));
-  const std::size_t pointsBefore = frame->chartGrowth->series().points().size();
+  view().chart().startFrom(ui::growthPointOf(memory, 40));
+  const std::size_t pointsBefore = view().chart().series().points().size();
 
   pruneAt(3);
 
@@ -143,9 +143,9 @@ TEST_F(PruneDialogTest, PruneReplacesTheMemoryAndEverythingShowingItFollows) {
   EXPECT_EQ(static_cast<std::size_t>(memory.totals().linkCount), expected.links);
   EXPECT_EQ(derivedStateMismatch(memory), "");
   EXPECT_EQ(memory.corpus.size(), wordsInCorpus) << "the corpus stays";
-  EXPECT_EQ(frame->lblNeurons->GetLabel(), wxString::Format("%zu", expected.neurons));
+  EXPECT_EQ(view().info(u"total_node"), wxString::Format("%zu", expected.neurons));
   EXPECT_EQ(neuronsInTheMakeupView(), static_cast<long>(expected.neurons));
-  const std::vector<ui::GrowthPoint>& chart = frame->chartGrowth->series().points();
+  const std::vector<ui::GrowthPoint>& chart = view().chart().series().points();
   ASSERT_EQ(chart.size(), pointsBefore + 1);
   EXPECT_EQ(chart.back(), ui::growthPointOf(memory, 40)) << "the chart falls to the pruned figures";
 
@@ -157,7 +157,7 @@ TEST_F(PruneDialogTest, PruneReplacesTheMemoryAndEverythingShowingItFollows) {
                              static_cast<long long>(linksBefore) - static_cast<long long>(expected.links),
                              expected.neurons, expected.links));
   EXPECT_EQ(prompts.told[0].statusLabel, "pruning...");
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  EXPECT_EQ(view().statusLabel(), "idle");
   EXPECT_TRUE(frame->memoryChanged());
 
   // Closing now asks about the pruned memory.
@@ -228,7 +228,7 @@ TEST_F(PruneDialogTest, APruningThatRunsOutOfMemoryIsToldAndKeepsTheMemory) {
   trainSmallModel();
   const std::size_t neurons = memory.neurons.size();
   const std::uint64_t generation = memory.generation();
-  frame->pruning = [](const Memory&, std::int32_t) -> Memory { throw std::bad_alloc(); };
+  view().usePruning([](const Memory&, std::int32_t) -> Memory { throw std::bad_alloc(); });
   pruneAt(3);
   EXPECT_EQ(memory.neurons.size(), neurons);
   EXPECT_EQ(memory.generation(), generation);
@@ -238,7 +238,7 @@ TEST_F(PruneDialogTest, APruningThatRunsOutOfMemoryIsToldAndKeepsTheMemory) {
   EXPECT_TRUE(prompts.told[0].text.StartsWith(" The memory could not be pruned; the memory is unchanged."))
       << prompts.told[0].text;
   EXPECT_NE(prompts.told[0].text.Find("ran out of memory"), wxNOT_FOUND) << "it says why";
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  EXPECT_EQ(view().statusLabel(), "idle");
 }
 
 // Run on small screens at a large text size too (tests/ui/CMakeLists.txt).
