@@ -3,7 +3,8 @@
 // machine is. Goals: loading at least 500 MB of file per second and at most
 // 0.12 of the training time; saving no slower than loading; pruning at any
 // activation no slower than loading. Each figure is the median of several
-// runs.
+// runs. Also timed: the table of what pruning keeps at every minimum
+// activation, which the window's Prune Model dialog builds when it opens.
 // Usage: memory_file_bench CORPUS FOLDER (the file is written in FOLDER)
 #include <algorithm>
 #include <chrono>
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
     std::printf("prune at %2d: %.3f s  %.2f of loading: %zu neurons, %lld links\n", minActivation, pruning,
                 pruning / loading, pruned.neurons.size(), static_cast<long long>(pruned.totals().linkCount));
   }
+  std::int32_t wordsOnlyFrom = 0;
+  const double counting = medianSeconds(kRuns, [&] { wordsOnlyFrom = PruneCountTable(memory).wordsOnlyFrom(); });
+  std::printf("prune counts at every activation: %.3f s  %.2f of loading (only words stay from %d)\n", counting,
+              counting / loading, wordsOnlyFrom);
   std::filesystem::remove(file);
   std::filesystem::remove(again);
   return sameBytes ? 0 : 1;

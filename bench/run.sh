@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
 # Builds a release tree and prints the benchmark figures recorded in the
-# README: the whole `corvane-cli train` (time and peak memory), loading the
-# memory it wrote (`corvane-cli info`) and generating from it end to end
-# (`corvane-cli generate`) with their ratios to that training, saving,
-# loading and pruning in one process against training, the training
-# scaling, training from the window, the generation benchmarks (with the
-# tokens' orders, the copied runs and --max-copy) and the index of copied
-# runs.
+# README: reading corpora (`corvane-cli corpus`) against `wc -w` counting
+# their words, the whole `corvane-cli train` (time and peak memory),
+# loading the memory it wrote (`corvane-cli info`) and generating from it
+# end to end (`corvane-cli generate`) with their ratios to that training,
+# saving, loading and pruning in one process against training, the
+# training scaling, training and loading data from the window, the
+# generation benchmarks (with the tokens' orders, the copied runs and
+# --max-copy) and the index of copied runs.
 #
-# Usage: bench/run.sh [CORPUS...]
+# Usage: bench/run.sh [--large | --large-corpus FILE] [CORPUS...]
 # The corpus is the King James Version shipped in bench/corpora/; further
 # files given here are appended to it for the training figures (the README's
 # were made with the Brown corpus as one more file). The generation
-# benchmark always runs on the King James Version alone.
+# benchmark always runs on the King James Version alone. --large adds the
+# rows of a large corpus, about 79 MB that bench/make_large_corpus.sh puts
+# together from Debian's dictionary and documentation packages (made once,
+# kept in the build folder); --large-corpus takes any file for them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-release}
+large=""
+case "${1:-}" in
+  --large) large="$build/large-corpus.txt"; shift ;;
+  --large-corpus) large=${2:?"--large-corpus needs a file"}; shift 2 ;;
+esac
 for extra in "$@"; do
   [ -r "$extra" ] || { echo "bench/run.sh: cannot read $extra" >&2; exit 1; }
 done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 >/dev/null
+if [ "$large" = "$build/large-corpus.txt" ] && [ ! -s "$large" ]; then
+  echo "== making the large corpus"
+  bench/make_large_corpus.sh "$large"
+fi
+[ -z "$large" ] || [ -r "$large" ] || { echo "bench/run.sh: cannot read $large" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,16 +56,73 @@ timed() {
   done | sort -n | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'
 }
 
+# Microseconds one run of the command takes, its output thrown away.
+microseconds() {
+  local start=${EPOCHREALTIME/./}
+  "$@" >/dev/null 2>>"$work/log"
+  echo $((${EPOCHREALTIME/./} - start))
+}
+
+# Reading FILE whole with `corvane-cli corpus` against `wc -w` counting its
+# words, in turns, five pairs: the medians of both and of the pairs' ratios
+# (the machine's speed may drift between pairs, hardly within one).
+reading_rows() {
+  local file=$1
+  for _ in 1 2 3 4 5; do
+    echo "$(microseconds "$cli" corpus "$file") $(microseconds wc -w "$file")"
+  done >"$work/pairs"
+  "$cli" corpus "$file" >"$work/corpus.out"
+  awk -v mb="$(stat -c %s "$file")" '
+    function median(values, n,   i, j, t) {
+      for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
+      return values[int((n + 1) / 2)]
+    }
+    FNR == NR { a[NR] = $1 / 1e6; b[NR] = $2 / 1e6; r[NR] = $1 / $2; n = NR; next }
+    /^(tokens|distinct_tokens|training_mb_at_most|read_mb_per_second):/ { figure[substr($1, 1, length($1) - 1)] = $2 }
+    END {
+      printf "reading:  corvane-cli corpus %.3f s whole process (%.0f MB/s; %.0f MB/s reading alone), wc -w %.3f s: %.2f times wc -w (goal: at most 1)\n",
+        median(a, n), mb / 1e6 / median(a, n), figure["read_mb_per_second"], median(b, n), median(r, n)
+      printf "corpus:   %d tokens, %d distinct; training needs at most %.0f MB\n", figure["tokens"], figure["distinct_tokens"], figure["training_mb_at_most"]
+    }' "$work/pairs" "$work/corpus.out"
+}
+
+# Training on CORPUS, loading the memory it wrote and generating from it,
+# whole processes in turns (3 rounds): the medians, their peak memory and
+# the medians of each round's own ratios to its training, which the
+# machine's load moves less than the times. Leaves the memory in
+# $work/model.mem and the training's microseconds per token in
+# $work/per_token.
+model_rows() {
+  local corpus=$1
+  "$cli" train --out "$work/model.mem" "$corpus" >>"$work/log" 2>&1
+  local tokens bytes
+  tokens=$(grep -o 'trained [0-9]* tokens' "$work/log" | tail -1 | cut -d' ' -f2)
+  bytes=$(stat -c %s "$work/model.mem")
+  for _ in 1 2 3; do
+    echo "$(timed 1 "$cli" train --out "$work/again.mem" "$corpus")" \
+      "$(timed 1 "$cli" info --model "$work/model.mem")" \
+      "$(timed 1 "$cli" generate --model "$work/model.mem" --topic the --target and --link-order 1 --seed 1)"
+  done >"$work/rounds"
+  awk -v b="$bytes" -v n="$tokens" -v out="$work/per_token" '
+    function median(values, count,   i, j, t) {
+      for (i = 1; i <= count; ++i) for (j = i + 1; j <= count; ++j) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
+      return values[int((count + 1) / 2)]
+    }
+    { r++; t[r] = $1; tk[r] = $2; l[r] = $3; lk[r] = $4; g[r] = $5; gk[r] = $6; lr[r] = $3 / $1; gr[r] = $5 / $1 }
+    END {
+      printf "train:    wall %.2f s (%.3f us per token), peak memory %d KiB, memory file %d bytes\n", median(t, r), median(t, r) * 1e6 / n, median(tk, r), b
+      printf "info:     wall %.2f s (%.0f MB/s of file, %.3f of training; goal: at least 600 MB/s, at most 0.06), peak memory %d KiB\n", median(l, r), b / 1e6 / median(l, r), median(lr, r), median(lk, r)
+      printf "generate: wall %.2f s end to end (the -> and, link order 1, %.3f of training; goal: at most 0.08), peak memory %d KiB\n", median(g, r), median(gr, r), median(gk, r)
+      print median(t, r) * 1e6 / n > out
+    }' "$work/rounds"
+}
+
+echo "== reading $names"
+reading_rows "$work/corpus.txt"
+
 echo "== corvane-cli train, info and generate on $names"
-read -r train_s train_kib < <(timed 1 "$cli" train --out "$work/model.mem" "$work/corpus.txt")
-bytes=$(stat -c %s "$work/model.mem")
-read -r load_s load_kib < <(timed 3 "$cli" info --model "$work/model.mem")
-read -r gen_s gen_kib < <(timed 3 "$cli" generate --model "$work/model.mem" --topic the --target and --link-order 1 --seed 1)
-awk -v b="$bytes" -v t="$train_s" -v tk="$train_kib" -v l="$load_s" -v lk="$load_kib" -v g="$gen_s" -v gk="$gen_kib" 'BEGIN {
-  printf "train:    wall %.2f s, peak memory %d KiB, memory file %d bytes\n", t, tk, b
-  printf "info:     wall %.2f s (%.0f MB/s of file, %.3f of training), peak memory %d KiB\n", l, b / 1e6 / l, l / t, lk
-  printf "generate: wall %.2f s end to end (the -> and, link order 1), peak memory %d KiB\n", g, gk
-}'
+model_rows "$work/corpus.txt"
+cp "$work/per_token" "$work/per_token_small"
 
 echo "== saving, loading and pruning against training on $names"
 "$build/bench/memory_file_bench" "$work/corpus.txt" "$work"
@@ -68,8 +139,16 @@ echo "== generation_bench on kjv.txt"
 echo "== index of copied runs (generate --corpus) on $names, each file a corpus of its own"
 "$build/bench/corpus_index_bench" "$work/kjv.txt" "$@"
 
-# LARGE_CORPUS=path: loading and generating from a large memory trained on
-# that file, against its training, and Load Model in the window.
-if [ -n "${LARGE_CORPUS:-}" ]; then
-  bench/large_memory.sh "$LARGE_CORPUS"
+if [ -n "$large" ]; then
+  echo "== reading the large corpus, $(basename "$large") ($(($(stat -c %s "$large") / 1000000)) MB)"
+  reading_rows "$large"
+  echo "== corvane-cli train, info and generate on $(basename "$large")"
+  model_rows "$large"
+  awk -v big="$(cat "$work/per_token")" -v small="$(cat "$work/per_token_small")" 'BEGIN {
+    printf "scaling:  training time per token %.2f times that on %s\n", big / small, "'"$names"'"
+  }'
+  echo "== Load Data of $(basename "$large") in the window against reading it in the engine"
+  xvfb-run -a "$build/bench/window_load_bench" "$large" 3
+  echo "== Load Model of its memory in the window against loading it in the engine"
+  xvfb-run -a "$build/bench/window_load_model_bench" "$work/model.mem" 5
 fi

@@ -23,40 +23,23 @@
 #include "ui/app.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
+#include "bench/window_bench.h"
 
 using namespace corvane;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
+using namespace corvane::bench;
 
 // Answers the closing message of a run by leaving the event loop that
 // waits for it.
-class NotingPrompts : public ui::Prompts {
+class NotingPrompts : public QuietPrompts {
  public:
   wxGUIEventLoop* waiting = nullptr;
   void tell(const wxString& text, const wxString&) override {
     if (text.StartsWith("Training") && waiting != nullptr) waiting->Exit();
   }
-  std::size_t ask(wxWindow*, const wxString&, const wxString&, const std::vector<wxString>& answers) override {
-    return answers.size() - 1;  // the answer that changes nothing
-  }
-  std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest&) override { return std::nullopt; }
-  std::optional<wxColour> chooseColour(wxWindow*, const wxColourData&) override { return std::nullopt; }
-  bool openDocument(const wxString&) override { return false; }
 };
-
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // On a thread of its own, as the window's worker trains: a new thread gets
 // memory from its own allocator arena, which costs the same in both.
@@ -74,7 +57,7 @@ double trainInWindow(frameMain& frame, const Corpus& corpus) {
   memory.corpus = corpus;
   NotingPrompts prompts;
   ui::ScopedPrompts scoped(prompts);
-  wxCommandEvent train(wxEVT_MENU, frame.menuBar->FindMenuItem("Memory", "Train Model"));
+  wxCommandEvent train(wxEVT_MENU, frame.GetMenuBar()->FindMenuItem("Memory", "Train Model"));
   // The window's own event loop, blocking between events as the program's
   // main loop does.
   wxGUIEventLoop loop;

@@ -1,6 +1,7 @@
 #include "cli/cli_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "cli/commands.h"
@@ -39,6 +40,23 @@ std::string closeName(const std::string& given, const std::vector<std::string>& 
       bestDistance = distance;
     }
   return best;
+}
+
+std::string jsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
 }
 
 std::string joinedNames(const std::vector<std::string>& names) {

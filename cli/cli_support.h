@@ -16,6 +16,9 @@ void loadCorpusOrFail(const std::string& path, bool lowerCase);
 // the first of equals), or "" when none is close enough to be meant.
 std::string closeName(const std::string& given, const std::vector<std::string>& names);
 
+// `utf8` as a JSON string, quoted and escaped.
+std::string jsonString(const std::string& utf8);
+
 // "a, b and c".
 std::string joinedNames(const std::vector<std::string>& names);
 

@@ -26,5 +26,6 @@ void registerTrainCommand(CLI::App& app);
 void registerInfoCommand(CLI::App& app);
 void registerGenerateCommand(CLI::App& app);
 void registerPruneCommand(CLI::App& app);
+void registerCorpusCommand(CLI::App& app);
 
 }  // namespace corvane::cli

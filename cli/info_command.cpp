@@ -28,47 +28,21 @@ void printFigures() {
   for (const char16_t* key : kInfoKeys) std::cout << utf16ToUtf8(key) << ": " << utf16ToUtf8(texts.at(key)) << '\n';
 }
 
-// The panel's keys are the window's names; JSON readers get names that say
-// what the figures are. The corpus size is left out: a memory file has none.
-struct JsonFigure {
-  const char16_t* panelKey;
-  const char* name;
-};
-constexpr JsonFigure kJsonFigures[] = {
-    {u"total_node", "neurons"},           {u"total_cons", "connections"},
-    {u"avg_thresh", "average_order"},     {u"max_thresh", "max_order"},
-    {u"avg_count", "average_activation"}, {u"avg_ftop", "average_connections"},
-    {u"mem_size", "size_on_ram_mb"},
-};
-
-std::string jsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
-}
-
-// The figures are whole numbers; the panel shows the size with its unit.
-std::string jsonNumber(std::string text) {
-  if (text.ends_with(" MB")) text.resize(text.size() - 3);
-  return text;
-}
-
+// The panel's figures under names that say what they are. The corpus size
+// is left out: a memory file has none.
 void printFiguresAsJson() {
-  const MemoryInfoMap texts = memoryInfo();
-  std::cout << "{\n  \"model_name\": " << jsonString(utf16ToUtf8(texts.at(u"model_name")));
-  for (const JsonFigure& figure : kJsonFigures)
-    std::cout << ",\n  \"" << figure.name << "\": " << jsonNumber(utf16ToUtf8(texts.at(figure.panelKey)));
+  const PanelFigures figures = panelFigures(memory);
+  const Statistics& s = figures.statistics;
+  const std::pair<const char*, std::int64_t> numbers[] = {
+      {"neurons", s.neuronCount},
+      {"connections", figures.connections},
+      {"average_order", s.avgOrder},
+      {"max_order", s.maxOrder},
+      {"average_activation", s.avgActivation},
+      {"average_connections", s.avgConnection},
+      {"size_on_ram_mb", figures.megabytesOnRam}};
+  std::cout << "{\n  \"model_name\": " << jsonString(utf16ToUtf8(memory.name));
+  for (const auto& [name, value] : numbers) std::cout << ",\n  \"" << name << "\": " << value;
   std::cout << "\n}\n";
 }
 

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   registerInfoCommand(app);
   registerGenerateCommand(app);
   registerPruneCommand(app);
+  registerCorpusCommand(app);
   int code = run(app, argc, argv);
   try {
     out.finish();

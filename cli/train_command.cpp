@@ -14,7 +14,6 @@
 #include "cli/commands.h"
 #include "engine/text_encoding.h"
 #include "engine/memory.h"
-#include "engine/statistics.h"
 #include "engine/training_run.h"
 #include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
@@ -33,29 +32,16 @@ struct TrainOptions {
   std::vector<std::string> corpora;
 };
 
-// One line, whatever line breaks and blanks the window's message holds.
-std::string oneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    bool blank = c == ' ' || c == '\n';
-    if (blank && (line.empty() || line.back() == ' ')) continue;
-    line.push_back(blank ? ' ' : c);
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
 class ProgressLine {
  public:
   explicit ProgressLine(std::string label)
       : label_(std::move(label)), live_(::isatty(STDERR_FILENO) != 0), start_(Clock::now()) {}
 
-  void update(std::size_t done, std::size_t total, std::size_t tokens) {
+  void update(const TrainingProgress& progress) {
     if (!live_) return;
     const double seconds = secondsSinceStart();
-    const double tokensDone = total ? static_cast<double>(tokens) * static_cast<double>(done) / static_cast<double>(total) : 0.0;
-    std::fprintf(stderr, "\r%s: %3d%%  %.0f tokens/s ", label_.c_str(), progressPercent.load(),
-                 seconds > 0 ? tokensDone / seconds : 0.0);
+    std::fprintf(stderr, "\r%s: %3d%%  %.0f tokens/s ", label_.c_str(), progress.percent(),
+                 seconds > 0 ? static_cast<double>(progress.tokensTrained) / seconds : 0.0);
     std::fflush(stderr);
   }
 
@@ -72,13 +58,23 @@ class ProgressLine {
   Clock::time_point start_;
 };
 
+std::string refusalText(const TrainingCheck& check) {
+  switch (check.refusal) {
+    case TrainingCheck::Refusal::CorpusTooSmall:
+      return "Small Data Size: the corpus has " + std::to_string(check.corpusTokens) +
+             " tokens; training needs at least " + std::to_string(check.minimumCorpusTokens);
+    case TrainingCheck::Refusal::TooManyNeurons:
+      return "Maximum Limit Reached: the model has " + std::to_string(check.neurons) +
+             " neurons; training starts on at most " + std::to_string(check.maximumNeurons);
+    case TrainingCheck::Refusal::None:
+      break;
+  }
+  return {};
+}
+
 void refuseIfNotAllowed(const std::string& path) {
-  TrainingRefusal refusal = checkTrainingAllowed(memory);
-  if (refusal == TrainingRefusal::None) return;
-  RefusalMessage message = refusalMessage(refusal);
-  throw CommandFailure(path + ": " + message.caption + ": " + oneLine(message.text) + " (corpus has " +
-                       std::to_string(memory.corpus.size()) + " tokens, model has " +
-                       std::to_string(memory.neurons.size()) + " neurons)");
+  const TrainingCheck check = checkTrainingAllowed(memory);
+  if (!check.allowed()) throw CommandFailure(path + ": " + refusalText(check));
 }
 
 std::size_t trainOnCorpus(const std::string& path, bool lowerCase) {
@@ -86,7 +82,7 @@ std::size_t trainOnCorpus(const std::string& path, bool lowerCase) {
   refuseIfNotAllowed(path);
   const std::size_t tokens = memory.corpus.size();
   ProgressLine progress(path);
-  runTraining(memory, [&](std::size_t done, std::size_t total) { progress.update(done, total, tokens); });
+  runTraining(memory, [&](const TrainingProgress& step) { progress.update(step); });
   progress.finish(tokens);
   return tokens;
 }
@@ -101,14 +97,14 @@ void runTrain(const TrainOptions& options) {
     settings.modelName = utf8ToUtf16(options.name);
     memory.name = settings.modelName;
   }
-  refreshStatistics();
 
   std::size_t tokens = 0;
   for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options.lowerCase);
   saveModelOrFail(options.out, options.corpora);
+  const Statistics statistics = memory.statistics();
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "
-            << utf16ToUtf8(memoryInfoText(u"total_node")) << " neurons, " << memory.statistics().linkCount
-            << " links, max order " << memory.statistics().maxOrder << "; saved " << options.out << '\n';
+            << statistics.neuronCount << " neurons, " << statistics.linkCount << " links, max order "
+            << statistics.maxOrder << "; saved " << options.out << '\n';
 }
 
 }  // namespace

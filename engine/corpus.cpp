@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
+#include "engine/text_encoding.h"
+
 namespace corvane {
 
-void Corpus::append(std::u16string_view token) {
-  auto found = typeIndex_.find(token);
-  if (found == typeIndex_.end()) {
-    auto index = static_cast<std::uint32_t>(types_.size());
-    types_.emplace_back(token);
-    found = typeIndex_.emplace(types_.back(), index).first;
-  }
-  tokens_.push_back(found->second);
+void Corpus::append(std::u16string_view token) { appendWtf8(utf16ToWtf8(token)); }
+
+void Corpus::appendWtf8(std::string_view token) { appendWtf8(std::span(&token, 1)); }
+
+void Corpus::appendWtf8(std::span<const std::string_view> tokens) {
+  const std::size_t first = tokens_.size();
+  tokens_.resize(first + tokens.size());
+  typeIndex_.internAll(tokens, std::span(tokens_).subspan(first));
+  // New types are numbered in the order they come.
+  for (std::size_t k = 0; k < tokens.size(); ++k)
+    if (tokens_[first + k] == types_.size()) types_.push_back(wtf8ToUtf16(tokens[k]));
 }
 
 void Corpus::clear() { *this = Corpus{}; }

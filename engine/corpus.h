@@ -1,17 +1,22 @@
 // Corpus: the loaded training text as a list of tokens.
 //
-// Tokens are stored compactly: each distinct token once (`types`), and the
-// text as one 32-bit type index per token. A corpus of tens of megabytes
-// thus costs four bytes per token instead of a heap string per token.
+// Tokens are stored compactly: each distinct token once (`types`, in the
+// order of first appearance, which training relies on), and the text as
+// one 32-bit type index per token. A corpus of tens of megabytes thus costs
+// four bytes per token instead of a heap string per token. Types are looked
+// up by their WTF-8 form (text_encoding.h), which reading gets straight
+// from the file's bytes.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/large_pages.h"
 #include "engine/neuron_id.h"
+#include "engine/token_index.h"
 
 namespace corvane {
 
@@ -24,6 +29,15 @@ class Corpus {
   const std::vector<std::u16string>& types() const { return types_; }
 
   void append(std::u16string_view token);
+  // The same token given in WTF-8.
+  void appendWtf8(std::string_view token);
+  // Each of `tokens` in turn, given in WTF-8: the fast way for many. After
+  // a failure (out of memory) the corpus is fit only to be discarded.
+  void appendWtf8(std::span<const std::string_view> tokens);
+  // Room for `tokens` tokens in all. The table is mapped on large pages
+  // (large_pages.h), committed only as it fills, so room reserved and not
+  // used costs no memory.
+  void reserve(std::size_t tokens) { tokens_.reserve(tokens); }
   void clear();
   std::vector<std::u16string> toStrings() const;
   // The first `tokens` tokens (all of them if there are fewer).
@@ -34,13 +48,9 @@ class Corpus {
   std::vector<NeuronId>& wordIdCache(std::uint64_t modelGeneration);
 
  private:
-  struct ViewHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
-  };
-  std::vector<std::uint32_t> tokens_;
+  std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> tokens_;
   std::vector<std::u16string> types_;
-  std::unordered_map<std::u16string, std::uint32_t, ViewHash, std::equal_to<>> typeIndex_;
+  TokenIndex typeIndex_;  // the types' WTF-8 forms, numbered as `types_`
   std::vector<NeuronId> wordIds_;
   std::uint64_t wordIdsGeneration_ = ~std::uint64_t{0};
 };

@@ -307,6 +307,10 @@ class Memory {
   void prefetchContinuation(NeuronId context, NeuronId word) const;
   const StatisticTotals& totals() const { return totals_; }
   Statistics statistics() const;
+  // The neurons the statistics count: the table less the excluded ids.
+  std::int64_t countedNeurons() const {
+    return static_cast<std::int64_t>(neurons.size()) - static_cast<std::int64_t>(excludedIds.size());
+  }
   // Changes whenever the model is emptied or replaced, so that caches of
   // word-neuron ids (the corpus keeps one) know when they went stale.
   std::uint64_t generation() const { return generation_; }

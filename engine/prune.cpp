@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
+#include <span>
 #include <vector>
 
 #include "engine/memory_builder.h"
@@ -10,52 +12,51 @@ namespace corvane {
 
 namespace {
 
-// Which neurons stay, one byte each. A neuron's prefix and suffix are of
-// lower order, so deciding in order of rising order finds the largest set;
-// trained models list both before the neuron, which one pass in table
-// order serves. A neuron met before them is decided after them, through a
-// stack.
-class KeptNeurons {
+// The highest minimum activation at which each neuron stays, 0 for none.
+// A word neuron stays at all; a composite one at the least of its
+// activation and the levels of its prefix and suffix. Pruning at N keeps
+// the neurons of level N or more, which is the rule's largest set: a
+// neuron's parts are of lower order, so no set can lean on itself.
+// Trained models list both parts before the neuron, which one pass in
+// table order serves; a neuron met before them is settled after them,
+// through a stack.
+class StayLevels {
  public:
-  KeptNeurons(const Memory& m, std::int32_t minActivation) : m_(m), minActivation_(minActivation) {
-    state_.assign(m.neurons.size(), kUnknown);
+  explicit StayLevels(const Memory& m) : m_(m) {
+    levels_.assign(m.neurons.size(), kUnknown);
     for (std::size_t k = 0; k < m.neurons.size(); ++k)
-      if (state_[k] == kUnknown) decide(static_cast<NeuronId>(k));
+      if (levels_[k] == kUnknown) settle(static_cast<NeuronId>(k));
   }
-  bool kept(NeuronId id) const { return state_[static_cast<std::size_t>(id)] == kKept; }
+  std::int32_t operator[](NeuronId id) const { return levels_[static_cast<std::size_t>(id)]; }
+  bool kept(NeuronId id, std::int32_t minActivation) const { return (*this)[id] >= minActivation; }
+
+  static constexpr std::int32_t kWord = std::numeric_limits<std::int32_t>::max();
 
  private:
-  static constexpr std::uint8_t kUnknown = 0, kKept = 1, kRemoved = 2;
+  static constexpr std::int32_t kUnknown = -1;
 
   // Settles `id` if it needs nothing unsettled; else answers what it needs.
   NeuronId trySettle(NeuronId id) {
     const Neuron& n = m_.at(id);
-    std::uint8_t& state = state_[static_cast<std::size_t>(id)];
-    if (n.order == 1) {
-      state = kKept;
-    } else if (n.activation < minActivation_) {
-      state = kRemoved;
-    } else {
+    std::int32_t level = n.order == 1 ? kWord : std::max(n.activation, 0);
+    if (n.order != 1 && level > 0) {
       for (NeuronId part : {n.prefix, n.suffix}) {
-        const std::uint8_t partState = state_[static_cast<std::size_t>(part)];
-        if (partState == kUnknown) return part;
-        if (partState == kRemoved) {
-          state = kRemoved;
-          return kNoNeuron;
-        }
+        const std::int32_t partLevel = (*this)[part];
+        if (partLevel == kUnknown) return part;
+        level = std::min(level, partLevel);
       }
-      state = kKept;
     }
+    levels_[static_cast<std::size_t>(id)] = level;
     return kNoNeuron;
   }
 
-  void decide(NeuronId id) {
+  void settle(NeuronId id) {
     const NeuronId needed = trySettle(id);
     if (needed == kNoNeuron) return;
     std::vector<NeuronId> stack{id, needed};
     while (!stack.empty()) {
       const NeuronId top = stack.back();
-      if (state_[static_cast<std::size_t>(top)] != kUnknown) {
+      if ((*this)[top] != kUnknown) {
         stack.pop_back();
         continue;
       }
@@ -68,36 +69,81 @@ class KeptNeurons {
   }
 
   const Memory& m_;
-  const std::int32_t minActivation_;
-  std::vector<std::uint8_t> state_;
+  std::vector<std::int32_t> levels_;
 };
 
-std::uint32_t keptLinkCount(const KeptNeurons& kept, std::span<const NeuronId> links) {
-  const auto stays = [&](NeuronId child) { return kept.kept(child); };
-  return static_cast<std::uint32_t>(std::count_if(links.begin(), links.end(), stays));
-}
+// The neurons a pruning at one minimum activation keeps.
+class KeptNeurons {
+ public:
+  KeptNeurons(const StayLevels& levels, std::int32_t minActivation) : levels_(levels), min_(minActivation) {
+    assert(minActivation >= 1);
+  }
+  bool operator()(NeuronId id) const { return levels_.kept(id, min_); }
+  std::uint32_t linksAmong(std::span<const NeuronId> links) const {
+    return static_cast<std::uint32_t>(std::count_if(links.begin(), links.end(), *this));
+  }
+
+ private:
+  const StayLevels& levels_;
+  const std::int32_t min_;
+};
 
 }  // namespace
 
-PruneCounts pruneCounts(const Memory& m, std::int32_t minActivation) {
-  const KeptNeurons kept(m, minActivation);
-  PruneCounts counts;
-  for (std::size_t j = 0; j < m.neurons.size(); ++j) {
-    if (!kept.kept(static_cast<NeuronId>(j))) continue;
-    ++counts.neurons;
-    counts.links += keptLinkCount(kept, m.linksOf(static_cast<NeuronId>(j)));
+void PruneCountTable::Tally::add(std::int32_t level) {
+  if (level < 1) return;
+  if (level < kCounted)
+    ++byLevel_[static_cast<std::size_t>(level)];
+  else
+    higher_.push_back(level);
+}
+
+void PruneCountTable::Tally::finish() {
+  std::sort(higher_.begin(), higher_.end());
+  std::size_t atOrAbove = higher_.size();
+  for (std::size_t level = byLevel_.size(); level-- > 0;) {
+    atOrAbove += byLevel_[level];
+    byLevel_[level] = atOrAbove;
   }
-  return counts;
+}
+
+std::size_t PruneCountTable::Tally::atLeast(std::int32_t minActivation) const {
+  assert(minActivation >= 1);
+  if (minActivation < kCounted) return byLevel_[static_cast<std::size_t>(minActivation)];
+  return static_cast<std::size_t>(higher_.end() - std::lower_bound(higher_.begin(), higher_.end(), minActivation));
+}
+
+PruneCountTable::PruneCountTable(const Memory& m) {
+  const StayLevels levels(m);
+  std::int32_t highestComposite = 0;
+  for (std::size_t j = 0; j < m.neurons.size(); ++j) {
+    const auto id = static_cast<NeuronId>(j);
+    neurons_.add(levels[id]);
+    if (m.neurons[j].order != 1) highestComposite = std::max(highestComposite, levels[id]);
+    // A link stays with both its ends.
+    for (NeuronId child : m.linksOf(id)) links_.add(std::min(levels[id], levels[child]));
+  }
+  for (std::int32_t id : m.excludedIds) excluded_.add(levels[id]);
+  for (Tally* tally : {&neurons_, &links_, &excluded_}) tally->finish();
+  wordsOnlyFrom_ = highestComposite == StayLevels::kWord ? highestComposite : highestComposite + 1;
+}
+
+PruneCounts PruneCountTable::at(std::int32_t minActivation) const {
+  return {neurons_.atLeast(minActivation), links_.atLeast(minActivation), excluded_.atLeast(minActivation)};
+}
+
+PruneCounts pruneCounts(const Memory& m, std::int32_t minActivation) {
+  return PruneCountTable(m).at(minActivation);
 }
 
 Memory pruneModel(const Memory& m, std::int32_t minActivation) {
-  assert(minActivation >= 1);
-  const KeptNeurons kept(m, minActivation);
+  const StayLevels levels(m);
+  const KeptNeurons kept(levels, minActivation);
   const std::size_t size = m.neurons.size();
   std::vector<NeuronId> newId(size, kNoNeuron);
   NeuronId next = 0;
   for (std::size_t j = 0; j < size; ++j)
-    if (kept.kept(static_cast<NeuronId>(j))) newId[j] = next++;
+    if (kept(static_cast<NeuronId>(j))) newId[j] = next++;
   const auto renumbered = [&](NeuronId id) {
     return id == kNoNeuron ? kNoNeuron : newId[static_cast<std::size_t>(id)];
   };
@@ -107,7 +153,7 @@ Memory pruneModel(const Memory& m, std::int32_t minActivation) {
   b.vocabulary() = m.vocabulary;
   for (NeuronId id : m.wordNeuronIds) b.wordNeuronIds().push_back(renumbered(id));
   for (std::int32_t id : m.excludedIds)
-    if (kept.kept(id)) b.excludedIds().push_back(renumbered(id));
+    if (kept(id)) b.excludedIds().push_back(renumbered(id));
 
   LargeTable<Neuron>& records = b.records();
   records.reserve(static_cast<std::size_t>(next));
@@ -129,7 +175,7 @@ Memory pruneModel(const Memory& m, std::int32_t minActivation) {
   std::vector<std::uint32_t> listSizes(static_cast<std::size_t>(next));
   for (std::size_t j = 0; j < size; ++j) {
     if (newId[j] == kNoNeuron) continue;
-    const std::uint32_t links = keptLinkCount(kept, m.linksOf(static_cast<NeuronId>(j)));
+    const std::uint32_t links = kept.linksAmong(m.linksOf(static_cast<NeuronId>(j)));
     listSizes[static_cast<std::size_t>(newId[j])] = links;
     keptLinks += links;
   }
@@ -139,7 +185,7 @@ Memory pruneModel(const Memory& m, std::int32_t minActivation) {
     const auto to = static_cast<std::size_t>(newId[j]);
     NeuronId* out = b.reserveLinks(to, listSizes[to]);
     for (NeuronId child : m.linksOf(static_cast<NeuronId>(j)))
-      if (kept.kept(child)) *out++ = newId[static_cast<std::size_t>(child)];
+      if (kept(child)) *out++ = newId[static_cast<std::size_t>(child)];
   }
   return b.build();
 }

@@ -62,14 +62,12 @@ StatisticTotals countTotals(const Memory& m) {
 }
 
 Statistics Memory::statistics() const {
-  const std::int64_t tableSize = static_cast<std::int64_t>(neurons.size());
-  const std::int64_t excluded = static_cast<std::int64_t>(excludedIds.size());
   Statistics s;
   s.linkCount = wrap32(totals_.linkCount);
   s.orderSum = wrap32(totals_.orderSum);
   s.activationSum = wrap32(totals_.activationSum);
   s.maxOrder = totals_.maxOrder;
-  s.neuronCount = wrap32(tableSize - excluded);
+  s.neuronCount = wrap32(countedNeurons());
   const Averages avg = averagesOf(totals_, s.neuronCount);
   s.avgConnection = avg.connection;
   s.avgOrder = avg.order;
@@ -77,21 +75,28 @@ Statistics Memory::statistics() const {
   return s;
 }
 
+PanelFigures panelFigures(const Memory& m) {
+  const Statistics s = m.statistics();
+  const auto tableSize = static_cast<std::int64_t>(m.neurons.size());
+  const auto excluded = static_cast<std::int64_t>(m.excludedIds.size());
+  const std::int64_t megabytes = (7 * tableSize + excluded + m.totals().linkCount) * 8 / 1000000;
+  return {.statistics = s,
+          .connections = m.totals().linkCount + 2 * std::int64_t{s.neuronCount},
+          .megabytesOnRam = wrap32(megabytes)};
+}
+
 void refreshStatistics(const Memory& memory) {
-  const Statistics s = memory.statistics();
-  const StatisticTotals& totals = memory.totals();
-  const auto tableSize = static_cast<std::int64_t>(memory.neurons.size());
-  const auto excluded = static_cast<std::int64_t>(memory.excludedIds.size());
-  const std::int64_t megabytes = (7 * tableSize + excluded + totals.linkCount) * 8 / 1000000;
+  const PanelFigures figures = panelFigures(memory);
+  const Statistics& s = figures.statistics;
   MemoryInfoMap texts = {
       {u"model_name", memory.name},
       {u"total_node", decimal(std::int64_t{s.neuronCount})},
-      {u"total_cons", decimal(totals.linkCount + 2 * std::int64_t{s.neuronCount})},
+      {u"total_cons", decimal(figures.connections)},
       {u"avg_ftop", decimal(std::int64_t{s.avgConnection})},
       {u"avg_count", decimal(std::int64_t{s.avgActivation})},
       {u"avg_thresh", decimal(std::int64_t{s.avgOrder})},
       {u"max_thresh", decimal(std::int64_t{s.maxOrder})},
-      {u"mem_size", decimal(std::int64_t{wrap32(megabytes)}) + u" MB"},
+      {u"mem_size", decimal(std::int64_t{figures.megabytesOnRam}) + u" MB"},
       {u"data_load", decimal(std::uint64_t{memory.corpus.size()})}};
   std::lock_guard lock(infoMutex);
   info = std::move(texts);

@@ -22,6 +22,15 @@ inline constexpr const char16_t* kInfoKeys[] = {
 
 using MemoryInfoMap = std::map<std::u16string, std::u16string>;
 
+// The figures of the info panel as numbers: the statistics, and what the
+// panel shows beside them.
+struct PanelFigures {
+  Statistics statistics;
+  std::int64_t connections = 0;     // the links, and a prefix and a suffix per neuron
+  std::int32_t megabytesOnRam = 0;  // the table and the link lists, estimated
+};
+PanelFigures panelFigures(const Memory& m);
+
 // A copy of the nine current texts.
 MemoryInfoMap memoryInfo();
 std::u16string memoryInfoText(const std::u16string& key);

@@ -1,7 +1,10 @@
 #include "engine/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <locale.h>
 #include <memory>
@@ -26,7 +29,11 @@ const UnitTables& unitTables() {
       const bool ascii = unit < 0x80;
       const bool asciiUpper = unit >= u'A' && unit <= u'Z';
       const wint_t lower = utf8 ? towlower_l(wide, utf8) : (asciiUpper ? wide + 32 : wide);
-      built->lower[unit] = static_cast<char16_t>(lower <= 0xFFFF ? lower : wide);
+      // Surrogates stay (towlower leaves them too), so that a character
+      // beyond the basic plane is never changed and the WTF-8 form can be
+      // lowered without splitting it into units.
+      const bool unchanged = lower > 0xFFFF || isSurrogate(wide);
+      built->lower[unit] = static_cast<char16_t>(unchanged ? wide : lower);
       const bool asciiAlnum = ascii && (asciiUpper || (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9'));
       built->letterOrDigit[unit] = isSurrogate(wide) || (utf8 ? iswalnum_l(wide, utf8) != 0 : asciiAlnum);
     }
@@ -64,7 +71,15 @@ std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
 }
 
 bool isValidUtf8(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, the bulk of most corpora, are passed eight bytes at a time.
+    std::uint64_t eight = kHighBits;
+    if (bytes.size() - i >= sizeof eight) std::memcpy(&eight, bytes.data() + i, sizeof eight);
+    if ((eight & kHighBits) == 0) {
+      i += sizeof eight;
+      continue;
+    }
     const std::size_t length = utf8SequenceLength(bytes, i);
     if (length == 0) return false;
     i += length;
@@ -79,28 +94,98 @@ std::u16string utf8ToUtf16(std::string_view bytes) {
   return text;
 }
 
+void appendUtf8(char32_t point, std::string& bytes) {
+  auto put = [&](char32_t value) { bytes.push_back(static_cast<char>(value)); };
+  if (point < 0x80) {
+    put(point);
+  } else if (point < 0x800) {
+    put(0xC0 | (point >> 6));
+    put(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    put(0xE0 | (point >> 12));
+    put(0x80 | ((point >> 6) & 0x3F));
+    put(0x80 | (point & 0x3F));
+  } else {
+    put(0xF0 | (point >> 18));
+    put(0x80 | ((point >> 12) & 0x3F));
+    put(0x80 | ((point >> 6) & 0x3F));
+    put(0x80 | (point & 0x3F));
+  }
+}
+
 std::string utf16ToUtf8(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  auto put = [&](char32_t value) { bytes.push_back(static_cast<char>(value)); };
-  forEachCodePoint(text, [&](char32_t point) {
-    if (point < 0x80) {
-      put(point);
-    } else if (point < 0x800) {
-      put(0xC0 | (point >> 6));
-      put(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-      put(0xE0 | (point >> 12));
-      put(0x80 | ((point >> 6) & 0x3F));
-      put(0x80 | (point & 0x3F));
-    } else {
-      put(0xF0 | (point >> 18));
-      put(0x80 | ((point >> 12) & 0x3F));
-      put(0x80 | ((point >> 6) & 0x3F));
-      put(0x80 | (point & 0x3F));
-    }
-  });
+  forEachCodePoint(text, [&](char32_t point) { appendUtf8(point, bytes); });
   return bytes;
+}
+
+std::string utf16ToWtf8(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  forEachCodePoint(text, [&](char32_t point) { appendUtf8(point, bytes); }, true);
+  return bytes;
+}
+
+namespace {
+
+// The length of the sequence a lead byte starts, cut short at the end of
+// `bytes`: WTF-8 that passed validation needs no more checks than that.
+std::size_t wtf8SequenceLength(std::string_view bytes, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::min(length, bytes.size() - i);
+}
+
+char32_t wtf8Point(std::string_view bytes, std::size_t i, std::size_t length) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  char32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
+  for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+  return point;
+}
+
+}  // namespace
+
+std::u16string wtf8ToUtf16(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = wtf8SequenceLength(bytes, i);
+    const char32_t point = wtf8Point(bytes, i, length);
+    if (point >= 0x10000) {
+      emitUtf16(point, [&](char16_t unit) { text.push_back(unit); });
+    } else {
+      text.push_back(static_cast<char16_t>(point));  // a lone surrogate too
+    }
+    i += length;
+  }
+  return text;
+}
+
+std::size_t utf16Length(std::string_view bytes) {
+  std::size_t units = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
+  }
+  return units;
+}
+
+void appendLowerCaseWtf8(std::string_view bytes, std::string& lowered) {
+  const auto& lower = unitTables().lower;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      lowered.push_back(static_cast<char>(lower[lead]));
+      ++i;
+      continue;
+    }
+    const std::size_t length = wtf8SequenceLength(bytes, i);
+    const char32_t point = wtf8Point(bytes, i, length);
+    if (point < 0x10000) appendUtf8(lower[point], lowered);
+    else lowered.append(bytes.substr(i, length));
+    i += length;
+  }
 }
 
 }  // namespace corvane

@@ -25,9 +25,10 @@ void emitUtf16(char32_t point, Emit&& emit) {
   }
 }
 
-// Calls `emit(char32_t)` for each code point of `text`.
+// Calls `emit(char32_t)` for each code point of `text`. An unpaired
+// surrogate gives U+FFFD, or its own value when `keepLoneSurrogates`.
 template <typename Emit>
-void forEachCodePoint(std::u16string_view text, Emit&& emit) {
+void forEachCodePoint(std::u16string_view text, Emit&& emit, bool keepLoneSurrogates = false) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t unit = text[i];
     const bool paired = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -35,10 +36,14 @@ void forEachCodePoint(std::u16string_view text, Emit&& emit) {
     if (paired) {
       emit(0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00));
     } else {
-      emit(isSurrogate(unit) ? kReplacementCharacter : unit);
+      emit(isSurrogate(unit) && !keepLoneSurrogates ? kReplacementCharacter : unit);
     }
   }
 }
+
+// Appends the UTF-8 form of `point` (any value up to U+10FFFF; a surrogate
+// gets the three bytes its value would have).
+void appendUtf8(char32_t point, std::string& bytes);
 
 // Length of the valid UTF-8 sequence starting at `i`, or 0 if there is none.
 std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i);
@@ -67,11 +72,26 @@ void forEachUtf8CodePoint(std::string_view bytes, Emit&& emit) {
 std::u16string utf8ToUtf16(std::string_view bytes);
 std::string utf16ToUtf8(std::u16string_view text);
 
+// WTF-8: UTF-8 in which an unpaired surrogate keeps its own three bytes, so
+// that any UTF-16 text, well-formed or not, has one byte form and back. It
+// is the corpus's text and token form: for valid UTF-8 input it is the
+// input itself, and the nine delimiters stay single ASCII bytes.
+std::string utf16ToWtf8(std::u16string_view text);
+// The units of WTF-8 `bytes` (as utf16ToWtf8 or a validated UTF-8 text
+// gives them; other bytes are not checked).
+std::u16string wtf8ToUtf16(std::string_view bytes);
+// How many UTF-16 units WTF-8 `bytes` stand for.
+std::size_t utf16Length(std::string_view bytes);
+
 // The C library's wide lower-case mapping of a UTF-8 locale for one UTF-16
 // unit, whatever the process locale is (É becomes é). Units whose lower case
 // lies outside the basic plane stay as they are.
 char16_t lowerCaseUnit(char16_t unit);
 void lowerCaseInPlace(std::u16string& text);
+// Appends `bytes` (WTF-8) lower-cased unit by unit as lowerCaseInPlace
+// would lower their UTF-16 form; the byte length may change (U+0130 becomes
+// "i"). Surrogates, and so characters beyond the basic plane, stay as they are.
+void appendLowerCaseWtf8(std::string_view bytes, std::string& lowered);
 
 // Whether `unit` is a letter or a digit in a UTF-8 locale. Surrogates count
 // as letters: most characters beyond the basic plane are.

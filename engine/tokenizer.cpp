@@ -1,5 +1,9 @@
 #include "engine/tokenizer.h"
 
+#include <array>
+
+#include "engine/text_encoding.h"
+
 namespace corvane {
 
 bool isDelimiter(char16_t unit) {
@@ -22,6 +26,36 @@ Corpus tokenizeToCorpus(std::u16string_view text) {
   Corpus corpus;
   forEachToken(text, [&](std::u16string_view token) { corpus.append(token); });
   return corpus;
+}
+
+namespace {
+
+// Hands the tokens over a batch at a time, which lets the corpus overlap
+// their look-ups.
+void appendTokensInBatches(Corpus& corpus, std::string_view text) {
+  constexpr std::size_t kBatch = 256;
+  std::array<std::string_view, kBatch> batch;
+  std::size_t held = 0;
+  forEachToken(text, [&](std::string_view token) {
+    batch[held++] = token;
+    if (held < kBatch) return;
+    corpus.appendWtf8(batch);
+    held = 0;
+  });
+  corpus.appendWtf8(std::span(batch.data(), held));
+}
+
+}  // namespace
+
+void appendWtf8Tokens(Corpus& corpus, std::string_view text, bool lowerCase) {
+  if (!lowerCase) {
+    appendTokensInBatches(corpus, text);
+    return;
+  }
+  std::string lowered;
+  lowered.reserve(text.size() + text.size() / 2);
+  appendLowerCaseWtf8(text, lowered);
+  appendTokensInBatches(corpus, lowered);
 }
 
 std::vector<TrainingBatch> splitIntoBatches(std::int32_t tokenCount) {

@@ -1,30 +1,20 @@
 #include "engine/training_run.h"
 
 #include <exception>
+#include <vector>
 
-#include "engine/memory.h"
-#include "engine/statistics.h"
 #include "engine/tokenizer.h"
 #include "engine/training.h"
 
 namespace corvane {
 
-TrainingRefusal checkTrainingAllowed(const Memory& m) {
-  if (m.corpus.size() < kMinimumCorpusTokens) return TrainingRefusal::SmallDataSize;
-  if (m.neurons.size() > kMaximumNeuronsToStart) return TrainingRefusal::MaximumLimit;
-  return TrainingRefusal::None;
-}
-
-RefusalMessage refusalMessage(TrainingRefusal refusal) {
-  switch (refusal) {
-    case TrainingRefusal::SmallDataSize:
-      return {"Small Data Size", " Cannot train on small text! \n\n Your should load at least 10000 words"};
-    case TrainingRefusal::MaximumLimit:
-      return {"Maximum Limit Reached", "Model reached the Maximum Limit!\n It has > 20 Million Neurons!"};
-    case TrainingRefusal::None:
-      break;
-  }
-  return {"", ""};
+TrainingCheck checkTrainingAllowed(const Memory& m) {
+  TrainingCheck check{.corpusTokens = m.corpus.size(), .neurons = m.neurons.size()};
+  if (check.corpusTokens < check.minimumCorpusTokens)
+    check.refusal = TrainingCheck::Refusal::CorpusTooSmall;
+  else if (check.neurons > check.maximumNeurons)
+    check.refusal = TrainingCheck::Refusal::TooManyNeurons;
+  return check;
 }
 
 namespace {
@@ -40,28 +30,29 @@ class RunFlagsReset {
     if (!std::uncaught_exceptions()) return;
     trainingActive = false;
     taskRunning = false;
-    setStatusText("idle");
   }
 };
 
+TrainingProgress progressOf(const Memory& m, std::size_t batch, const std::vector<TrainingBatch>& batches) {
+  return {.batch = batch,
+          .batchCount = batches.size(),
+          .tokensTrained = static_cast<std::size_t>(batches[batch - 1].end),
+          .corpusTokens = m.corpus.size(),
+          .neurons = m.countedNeurons(),
+          .totals = m.totals()};
+}
+
 }  // namespace
 
-bool runTraining(Memory& m, const BatchObserver& afterBatch) {
+bool runTraining(Memory& m, const TrainingObserver& afterBatch) {
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(m.corpus.size()));
   RunFlagsReset resetOnFailure;
   TrainingSession session(m, m.corpus.size());
   trainingActive = true;
-  setStatusText("training...");
   taskRunning = true;
-  for (std::size_t k = 0; k < batches.size(); ++k) {
-    if (!trainingActive) {
-      setStatusText("idle");
-      break;
-    }
+  for (std::size_t k = 0; k < batches.size() && trainingActive; ++k) {
     session.trainBatch(batches[k].begin, batches[k].end);
-    refreshStatistics(m);
-    progressPercent = static_cast<std::int32_t>(static_cast<double>(k + 1) / static_cast<double>(batches.size()) * 100.0);
-    if (afterBatch) afterBatch(k + 1, batches.size());
+    if (afterBatch) afterBatch(progressOf(m, k + 1, batches));
   }
   trainingActive = false;
   return taskRunning;

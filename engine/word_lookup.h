@@ -17,7 +17,7 @@
 
 namespace corvane {
 
-struct Memory;
+class Memory;
 
 struct WordMatch {
   enum class Kind {

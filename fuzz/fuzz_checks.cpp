@@ -11,6 +11,7 @@
 #include "engine/statistics.h"
 #include "engine/tokenizer.h"
 #include "engine/training.h"
+#include "fuzz/corpus_reader_reference.h"
 #include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
 
@@ -112,20 +113,38 @@ std::string checkMemoryFile(std::string_view bytes) {
   return exerciseLoadedModel();
 }
 
+std::string compareWithReference(std::string_view bytes, bool lowerCase) {
+  const reference::ReferenceCorpus expected = reference::readCorpusBytes(bytes, lowerCase);
+  ReadCorpus read;
+  try {
+    read = corpusFromBytes(std::string(bytes), "input", lowerCase);
+  } catch (const CorpusReadError& e) {
+    if (expected.refusal.empty()) return std::string("refused what the reference reads: ") + e.what();
+    if (std::string(e.what()).find(expected.refusal) == std::string::npos)
+      return std::string("refused for another reason than the reference: ") + e.what();
+    return "";
+  }
+  if (!expected.refusal.empty()) return "read what the reference refuses: " + expected.refusal;
+  if (read.corpus.toStrings() != expected.tokens) return "the tokens differ from the reference's";
+  if (read.corpus.types() != tokenizeToCorpus(expected.text).types()) return "the types differ from the reference's";
+  if (read.lines != expected.lines) return "the line count differs from the reference's";
+  return "";
+}
+
 std::string checkCorpusFile(std::string_view bytes) {
   resetEngine();
-  std::u16string text = decodeCorpusBytes(std::string(bytes));
-  if (!text.empty() && text.back() != u'\n') return "the decoded text does not end with a line feed";
-  const std::size_t length = text.size();
-  lowerCaseInPlace(text);
-  if (text.size() != length) return "lower-casing changed the length";
-  const Corpus corpus = tokenizeToCorpus(text);
+  for (const bool lowerCase : {false, true})
+    if (std::string problem = compareWithReference(bytes, lowerCase); !problem.empty())
+      return problem + (lowerCase ? " (lower-cased)" : "");
+  const reference::ReferenceCorpus expected = reference::readCorpusBytes(bytes, true);
+  if (!expected.text.empty() && expected.text.back() != u'\n') return "the decoded text does not end with a line feed";
+  const Corpus corpus = tokenizeToCorpus(expected.text);
   std::u16string joined;
   for (std::size_t i = 0; i < corpus.size(); ++i) {
     if (corpus[i].empty()) return "the tokenizer made an empty token";
     joined += corpus[i];
   }
-  if (joined != text) return "the tokens do not join back to the text";
+  if (joined != expected.text) return "the tokens do not join back to the text";
   trainOneBatch(corpus);
   if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
   return reloadsWhatItWrites();

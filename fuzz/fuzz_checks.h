@@ -17,9 +17,14 @@ namespace corvane::fuzz {
 // trained batch finish, and the model writes a file that loads again.
 std::string checkMemoryFile(std::string_view bytes);
 
-// Decoding the bytes as a corpus file gives lines that end in line feeds;
-// lower-casing keeps the length; the tokens join back to the text; training
-// a batch of them leaves a model that writes a file that loads again.
+// Reading the bytes as a corpus file, lower-cased or not, gives the tokens,
+// types (in order of first appearance), line count or refusal that the
+// reference reader (corpus_reader_reference.h) gives.
+std::string compareWithReference(std::string_view bytes, bool lowerCase);
+
+// compareWithReference both ways; the decoded text ends in a line feed and
+// its tokens join back to it; training a batch of them leaves a model that
+// writes a file that loads again.
 std::string checkCorpusFile(std::string_view bytes);
 
 }  // namespace corvane::fuzz

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "engine/memory.h"
@@ -15,10 +15,8 @@ namespace corvane {
 
 namespace {
 
-enum class Encoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Latin1 };
-
 struct Detected {
-  Encoding encoding;
+  CorpusEncoding encoding;
   std::size_t bomLength;
 };
 
@@ -26,12 +24,12 @@ bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.
 
 Detected detectEncoding(std::string_view bytes) {
   using namespace std::string_view_literals;
-  if (startsWith(bytes, "\xFF\xFE\x00\x00"sv)) return {Encoding::Utf32LE, 4};
-  if (startsWith(bytes, "\x00\x00\xFE\xFF"sv)) return {Encoding::Utf32BE, 4};
-  if (startsWith(bytes, "\xEF\xBB\xBF"sv)) return {Encoding::Utf8, 3};
-  if (startsWith(bytes, "\xFF\xFE"sv)) return {Encoding::Utf16LE, 2};
-  if (startsWith(bytes, "\xFE\xFF"sv)) return {Encoding::Utf16BE, 2};
-  return {isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Latin1, 0};
+  if (startsWith(bytes, "\xFF\xFE\x00\x00"sv)) return {CorpusEncoding::Utf32LE, 4};
+  if (startsWith(bytes, "\x00\x00\xFE\xFF"sv)) return {CorpusEncoding::Utf32BE, 4};
+  if (startsWith(bytes, "\xEF\xBB\xBF"sv)) return {CorpusEncoding::Utf8WithMark, 3};
+  if (startsWith(bytes, "\xFF\xFE"sv)) return {CorpusEncoding::Utf16LE, 2};
+  if (startsWith(bytes, "\xFE\xFF"sv)) return {CorpusEncoding::Utf16BE, 2};
+  return {isValidUtf8(bytes) ? CorpusEncoding::Utf8 : CorpusEncoding::Latin1, 0};
 }
 
 template <typename Emit>
@@ -56,16 +54,15 @@ void decodeWide(std::string_view bytes, std::size_t width, bool littleEndian, Em
 }
 
 template <typename Emit>
-void decode(std::string_view bytes, Emit&& emit) {
-  Detected detected = detectEncoding(bytes);
-  std::string_view body = bytes.substr(detected.bomLength);
-  switch (detected.encoding) {
-    case Encoding::Utf8: decodeUtf8(body, emit); break;
-    case Encoding::Utf16LE: decodeWide(body, 2, true, emit); break;
-    case Encoding::Utf16BE: decodeWide(body, 2, false, emit); break;
-    case Encoding::Utf32LE: decodeWide(body, 4, true, emit); break;
-    case Encoding::Utf32BE: decodeWide(body, 4, false, emit); break;
-    case Encoding::Latin1:
+void decode(std::string_view body, CorpusEncoding encoding, Emit&& emit) {
+  switch (encoding) {
+    case CorpusEncoding::Utf8:
+    case CorpusEncoding::Utf8WithMark: decodeUtf8(body, emit); break;
+    case CorpusEncoding::Utf16LE: decodeWide(body, 2, true, emit); break;
+    case CorpusEncoding::Utf16BE: decodeWide(body, 2, false, emit); break;
+    case CorpusEncoding::Utf32LE: decodeWide(body, 4, true, emit); break;
+    case CorpusEncoding::Utf32BE: decodeWide(body, 4, false, emit); break;
+    case CorpusEncoding::Latin1:
       for (char c : body) emit(static_cast<char16_t>(static_cast<unsigned char>(c)));
       break;
   }
@@ -75,10 +72,10 @@ void decode(std::string_view bytes, Emit&& emit) {
 // line end. `onLineEnd` is called at every end, including the implicit one
 // after a last line without terminator.
 template <typename OnUnit, typename OnLineEnd>
-void splitLines(std::string_view bytes, OnUnit&& onUnit, OnLineEnd&& onLineEnd) {
+void splitLines(std::string_view body, CorpusEncoding encoding, OnUnit&& onUnit, OnLineEnd&& onLineEnd) {
   bool afterCr = false;
   bool lineOpen = false;
-  decode(bytes, [&](char16_t unit) {
+  decode(body, encoding, [&](char16_t unit) {
     if (unit == u'\n' && afterCr) {
       afterCr = false;
       return;
@@ -95,6 +92,137 @@ void splitLines(std::string_view bytes, OnUnit&& onUnit, OnLineEnd&& onLineEnd) 
   if (lineOpen) onLineEnd();
 }
 
+// Writes UTF-16 units as WTF-8: a surrogate pair as its code point, any
+// other unit as its own value.
+class Wtf8Writer {
+ public:
+  explicit Wtf8Writer(std::string& out) : out_(out) {}
+  void put(char16_t unit) {
+    if (pendingHigh_ != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
+      appendUtf8(0x10000 + ((char32_t{pendingHigh_} - 0xD800) << 10) + (unit - 0xDC00), out_);
+      pendingHigh_ = 0;
+      return;
+    }
+    flush();
+    if (unit >= 0xD800 && unit <= 0xDBFF) pendingHigh_ = unit;
+    else appendUtf8(unit, out_);
+  }
+  void flush() {
+    if (pendingHigh_ != 0) appendUtf8(pendingHigh_, out_);
+    pendingHigh_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  char16_t pendingHigh_ = 0;
+};
+
+// The joined text of a file in any encoding, unit by unit.
+std::string transcodeToWtf8(std::string_view body, CorpusEncoding encoding) {
+  std::string text;
+  text.reserve(body.size() + 1);
+  Wtf8Writer writer(text);
+  splitLines(body, encoding, [&](char16_t unit) { writer.put(unit); },
+             [&] {
+               writer.flush();
+               text.push_back('\n');
+             });
+  return text;
+}
+
+// Valid UTF-8 is its own WTF-8: only the line ends change, in place.
+void joinUtf8LinesInPlace(std::string& bytes) {
+  if (std::memchr(bytes.data(), '\r', bytes.size()) != nullptr) {
+    std::size_t kept = 0;
+    bool afterCr = false;
+    for (const char byte : bytes) {
+      if (!(byte == '\n' && afterCr)) bytes[kept++] = byte == '\r' ? '\n' : byte;
+      afterCr = byte == '\r';
+    }
+    bytes.resize(kept);
+  }
+  if (!bytes.empty() && bytes.back() != '\n') bytes.push_back('\n');
+}
+
+// Below U+0020 and not one of \t \n \v \f (9 to 12), or U+007F.
+bool isControl(unsigned char byte) {
+  const bool blank = static_cast<unsigned char>(byte - '\t') < 4;
+  return (byte < 0x20 && !blank) || byte == 0x7F;
+}
+
+// What the checks for text and the progress need, in one pass. Every
+// control character is one ASCII byte in WTF-8.
+struct TextCensus {
+  std::size_t units = 0;
+  std::size_t controls = 0;
+  std::size_t lines = 0;
+  bool nul = false;
+};
+
+// Separate simple loops, which the compiler turns into vector code.
+TextCensus takeCensus(std::string_view text) {
+  TextCensus census;
+  census.units = utf16Length(text);
+  for (const char c : text) census.controls += isControl(static_cast<unsigned char>(c));
+  census.lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  census.nul = std::memchr(text.data(), 0, text.size()) != nullptr;
+  return census;
+}
+
+// Whether any character is more than a blank or a control: the no-break
+// space U+00A0 and the byte-order mark U+FEFF count as blanks.
+bool holdsText(std::string_view text) {
+  using namespace std::string_view_literals;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte > 0x20 && byte != 0x7F) return true;
+      ++i;
+    } else if (startsWith(text.substr(i), "\xC2\xA0"sv)) {
+      i += 2;
+    } else if (startsWith(text.substr(i), "\xEF\xBB\xBF"sv)) {
+      i += 3;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Loading a file that is empty or not text would report success and give
+// a corpus of nothing, or of garbage. Text has no NUL and few other control
+// characters; a program, a picture or a UTF-16 file without its byte-order
+// mark has many.
+void requireText(const std::string& path, std::string_view text, const TextCensus& census) {
+  if (census.nul || census.controls * 32 > census.units)
+    throw CorpusReadError("cannot load '" + path +
+                          "': it is not a text file (it holds NUL or other control characters; a UTF-16 or UTF-32 "
+                          "file needs its byte-order mark)");
+  if (!holdsText(text)) throw CorpusReadError("cannot load '" + path + "': the file holds no text");
+}
+
+// Where the piece of `text` that starts at its beginning ends: just after
+// the first delimiter past `length` bytes, or at the end.
+std::size_t pieceEnd(std::string_view text, std::size_t length) {
+  for (std::size_t i = length; i < text.size(); ++i)
+    if (isDelimiter(static_cast<unsigned char>(text[i]))) return i + 1;
+  return text.size();
+}
+
+// Tokenizes in pieces of about a megabyte, so that progress can be shown.
+void tokenizeInPieces(std::string_view text, std::size_t lines, bool lowerCase, const LineProgress& onLine,
+                      Corpus& corpus) {
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  std::size_t linesDone = 0;
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, pieceEnd(text, kPieceBytes));
+    appendWtf8Tokens(corpus, piece, lowerCase);
+    linesDone += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    if (onLine) onLine(linesDone, lines);
+    text.remove_prefix(piece.size());
+  }
+}
+
 CorpusReadError tooLarge(const std::string& path, std::size_t byteLimit) {
   return CorpusReadError("cannot load '" + path + "': a corpus may hold at most " + std::to_string(byteLimit) +
                          " bytes");
@@ -105,7 +233,8 @@ std::string readUpTo(const std::string& path, std::size_t byteLimit) {
   const bool regular = S_ISREG(input.info.st_mode);
   if (regular && static_cast<std::uint64_t>(input.info.st_size) > byteLimit) throw tooLarge(path, byteLimit);
   std::string bytes;
-  if (regular) bytes.reserve(static_cast<std::size_t>(input.info.st_size));
+  // One byte more for the line feed that joining may add after the last line.
+  if (regular) bytes.reserve(static_cast<std::size_t>(input.info.st_size) + 1);
   std::array<char, 1 << 16> chunk;
   while (const std::size_t got = readSome(input.fd.get(), chunk.data(), chunk.size(), path)) {
     if (got > byteLimit - bytes.size()) throw tooLarge(path, byteLimit);
@@ -122,62 +251,58 @@ std::string readWholeFile(const std::string& path, std::size_t byteLimit) {
   }
 }
 
-bool isControl(char16_t unit) {
-  const bool blank = unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f';
-  return (unit < 0x20 && !blank) || unit == 0x7F;
-}
-
-bool isBlankOrControl(char16_t unit) { return unit <= 0x20 || unit == 0x7F || unit == 0xA0 || unit == 0xFEFF; }
-
-// Text has no NUL and few other control characters; a program, a picture
-// or a UTF-16 file without its byte-order mark has many.
-bool looksLikeText(std::u16string_view text) {
-  if (text.find(u'\0') != std::u16string_view::npos) return false;
-  const auto controls = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), isControl));
-  return controls * 32 <= text.size();
-}
-
-// Loading a file that is empty or not text would report success and give
-// a corpus of nothing, or of garbage.
-void requireText(const std::string& path, std::u16string_view text) {
-  if (!looksLikeText(text))
-    throw CorpusReadError("cannot load '" + path +
-                          "': it is not a text file (it holds NUL or other control characters; a UTF-16 or UTF-32 "
-                          "file needs its byte-order mark)");
-  if (std::all_of(text.begin(), text.end(), isBlankOrControl))
-    throw CorpusReadError("cannot load '" + path + "': the file holds no text");
-}
-
 }  // namespace
 
-std::u16string decodeCorpusBytes(const std::string& bytes, const LineProgress& onLine) {
-  std::size_t lineCount = 0;
-  splitLines(bytes, [](char16_t) {}, [&] { ++lineCount; });
-
-  std::u16string text;
-  text.reserve(bytes.size() + lineCount);
-  std::size_t linesDone = 0;
-  splitLines(bytes, [&](char16_t unit) { text.push_back(unit); },
-             [&] {
-               text.push_back(u'\n');
-               if (onLine) onLine(++linesDone, lineCount);
-             });
-  return text;
+std::string_view encodingName(CorpusEncoding encoding) {
+  switch (encoding) {
+    case CorpusEncoding::Utf8: return "UTF-8";
+    case CorpusEncoding::Utf8WithMark: return "UTF-8 with byte-order mark";
+    case CorpusEncoding::Utf16LE: return "UTF-16 LE with byte-order mark";
+    case CorpusEncoding::Utf16BE: return "UTF-16 BE with byte-order mark";
+    case CorpusEncoding::Utf32LE: return "UTF-32 LE with byte-order mark";
+    case CorpusEncoding::Utf32BE: return "UTF-32 BE with byte-order mark";
+    case CorpusEncoding::Latin1: return "Latin-1 (not valid UTF-8)";
+  }
+  return "unknown";
 }
 
-std::u16string readCorpusText(const std::string& path, const LineProgress& onLine, std::size_t byteLimit) {
-  return decodeCorpusBytes(readWholeFile(path, byteLimit), onLine);
+CorpusText decodeCorpusBytes(std::string bytes) {
+  const Detected detected = detectEncoding(bytes);
+  const std::string_view body = std::string_view(bytes).substr(detected.bomLength);
+  const bool validUtf8 = detected.encoding == CorpusEncoding::Utf8 ||
+                         (detected.encoding == CorpusEncoding::Utf8WithMark && isValidUtf8(body));
+  if (!validUtf8) return {transcodeToWtf8(body, detected.encoding), detected.encoding};
+  bytes.erase(0, detected.bomLength);
+  joinUtf8LinesInPlace(bytes);
+  return {std::move(bytes), detected.encoding};
+}
+
+std::u16string readCorpusText(const std::string& path, std::size_t byteLimit) {
+  return wtf8ToUtf16(decodeCorpusBytes(readWholeFile(path, byteLimit)).text);
+}
+
+ReadCorpus corpusFromBytes(std::string bytes, const std::string& path, bool lowerCase, const LineProgress& onLine) {
+  ReadCorpus read;
+  read.bytes = bytes.size();
+  CorpusText decoded = decodeCorpusBytes(std::move(bytes));
+  const TextCensus census = takeCensus(decoded.text);
+  requireText(path, decoded.text, census);
+  read.encoding = decoded.encoding;
+  read.lines = census.lines;
+  read.corpus.reserve(census.units);  // every unit gives at most one token
+  tokenizeInPieces(decoded.text, census.lines, lowerCase, onLine, read.corpus);
+  return read;
+}
+
+ReadCorpus readCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine) {
+  return corpusFromBytes(readWholeFile(path, kMaxCorpusBytes), path, lowerCase, onLine);
 }
 
 void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine,
                     const std::function<void()>& onFinalizing) {
-  std::u16string text = readCorpusText(path, onLine);
-  requireText(path, text);
+  ReadCorpus read = readCorpusFile(path, lowerCase, onLine);
   if (onFinalizing) onFinalizing();
-  if (lowerCase) lowerCaseInPlace(text);
-  Corpus corpus = tokenizeToCorpus(text);
-  text = {};
-  memory.corpus = std::move(corpus);
+  memory.corpus = std::move(read.corpus);
   refreshStatistics();
 }
 

@@ -1,10 +1,13 @@
-// Reading a corpus file into one text: encoding detection, line splitting
-// and joining, and the optional lower-casing.
+// Reading a corpus file into a Corpus: encoding detection, line splitting
+// and joining, the checks that it is text, the optional lower-casing and
+// tokenizing.
 //
 // Encoding: a byte-order mark selects UTF-8, UTF-16 (LE/BE) or UTF-32
 // (LE/BE); without one the bytes are UTF-8 if they are valid UTF-8, Latin-1
 // otherwise. Lines end at LF, CR LF or CR; the joined text holds every line
-// followed by exactly one LF.
+// followed by exactly one LF. The text is kept as WTF-8 (text_encoding.h):
+// a valid UTF-8 file, the common case, is tokenized in place from its own
+// bytes, with no conversion to UTF-16 and no second copy.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +16,9 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "engine/corpus.h"
 #include "engine/text_encoding.h"  // lowerCaseInPlace, which loading applies
 
 namespace corvane {
@@ -23,7 +28,8 @@ class CorpusReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Called once per line after it was appended: (lines done, lines in file).
+// Called as tokenizing goes through the text, after every piece of about a
+// megabyte and at the end: (lines done, lines in the text).
 using LineProgress = std::function<void(std::size_t, std::size_t)>;
 
 // The largest corpus file: 1 GiB. Every byte decodes to at most one UTF-16
@@ -32,23 +38,50 @@ using LineProgress = std::function<void(std::size_t, std::size_t)>;
 inline constexpr std::size_t kMaxCorpusBytes = std::size_t{1} << 30;
 static_assert(kMaxCorpusBytes + 1 < std::numeric_limits<std::int32_t>::max());
 
+enum class CorpusEncoding { Utf8, Utf8WithMark, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Latin1 };
+
+// "UTF-8", "UTF-16 LE with byte-order mark", "Latin-1 (not valid UTF-8)", ...
+std::string_view encodingName(CorpusEncoding encoding);
+
+// A file's text as the reader joins it.
+struct CorpusText {
+  std::string text;  // WTF-8, every line followed by one LF
+  CorpusEncoding encoding = CorpusEncoding::Utf8;
+};
+
+// A corpus as read from a file, with what reading found out about it.
+struct ReadCorpus {
+  Corpus corpus;
+  CorpusEncoding encoding = CorpusEncoding::Utf8;
+  std::size_t bytes = 0;  // in the file
+  std::size_t lines = 0;
+};
+
+// Decodes file bytes and joins their lines.
+CorpusText decodeCorpusBytes(std::string bytes);
+
 // Reads a regular file or a pipe (standard input, process substitution); a
 // FIFO without a writer reads as empty instead of waiting. Throws
 // CorpusReadError when the file cannot be opened or read, is of another
 // kind (a folder, a device), or holds more than `byteLimit` bytes.
-std::u16string readCorpusText(const std::string& path, const LineProgress& onLine = {},
-                              std::size_t byteLimit = kMaxCorpusBytes);
+// Gives the joined text in UTF-16, the engine's form, for tests and benchmarks.
+std::u16string readCorpusText(const std::string& path, std::size_t byteLimit = kMaxCorpusBytes);
 
-// Decodes file bytes and joins their lines, as readCorpusText does.
-std::u16string decodeCorpusBytes(const std::string& bytes, const LineProgress& onLine = {});
+// Decodes, checks, optionally lower-cases and tokenizes file bytes; `path`
+// names the file in messages. Text that holds nothing but blanks, or is not
+// text (a NUL, or more than one control character in 32 UTF-16 units), is
+// refused with CorpusReadError.
+ReadCorpus corpusFromBytes(std::string bytes, const std::string& path, bool lowerCase,
+                           const LineProgress& onLine = {});
 
-// Reads, optionally lower-cases, tokenizes and installs the file as the
-// Memory's corpus (replacing the previous one), then refreshes the
-// statistics. `onFinalizing` runs once the file has been read, before
-// lower-casing and tokenizing. A file that holds no text (nothing but
-// blanks) or is not text (a NUL, or more than one control character in 32)
-// is refused. On CorpusReadError nothing has changed: the previous corpus
-// stays loaded.
+// Reads as readCorpusText does, then corpusFromBytes.
+ReadCorpus readCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine = {});
+
+// Reads the file as readCorpusFile does and installs it as the Memory's
+// corpus (replacing the previous one), then refreshes the statistics.
+// `onFinalizing` runs once the file has been read and tokenized, before the
+// corpus replaces the loaded one. On CorpusReadError nothing has changed:
+// the previous corpus stays loaded.
 void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine = {},
                     const std::function<void()>& onFinalizing = {});
 

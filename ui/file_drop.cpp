@@ -26,7 +26,7 @@ void frameMain::acceptDroppedFiles() { SetDropTarget(new WindowFileDrop(this)); 
 bool frameMain::dropFiles(const wxArrayString& files) {
   // The menus are off during a run for the same reason: the worker owns the
   // memory and the corpus until it ends.
-  if (!workerJoined_) {
+  if (worker_.busy()) {
     corvane::ui::prompts().tell("A training run is active: stop it before loading a file.", "Message");
     return false;
   }

@@ -1,6 +1,4 @@
-// Generate, the robot animation that follows it, and Export.
-#include <cstdlib>
-
+// Generate, the status the robot's animation leaves after it, and Export.
 #include <wx/richtext/richtextctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -11,12 +9,12 @@
 #include "persistence/text_export.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
+#include "ui/robot_animation.h"
 #include "ui/wx_text.h"
 
 namespace {
 
 constexpr int kParagraphIndent = 60;  // tenths of a millimetre
-constexpr int kAnimationPeriodMs = 200;
 
 // The word fields the engine reads: the target only with a topic.
 std::vector<corvane::WordMatch> wordsUsed(const corvane::WordMatch& topic, const corvane::WordMatch& target) {
@@ -63,10 +61,7 @@ void frameMain::OnGenerate(wxCommandEvent&) {
         "Model is not trained!");
     return;
   }
-  stackRobotFrames();
-  animationLength = std::rand() % 10 + 2;
-  animationTicks = 0;
-  timerAnimation.Start(kAnimationPeriodMs, wxTIMER_CONTINUOUS);
+  robot_->startGenerating();
 
   const WordMatch topic = resolveWord(memory, ui::toU16(txtTopic->GetValue()));
   const WordMatch target = resolveWord(memory, ui::toU16(txtTarget->GetValue()));
@@ -86,17 +81,13 @@ void frameMain::writeParagraph(const wxString& text) {
 }
 
 void frameMain::OnAnimationTimer(wxTimerEvent&) {
-  lblStatus->SetLabel("generating...");
-  ++animationTicks;
-  if (animationTicks <= animationLength) {
-    showRobot(3 - std::rand() % 3);
+  if (robot_->tick()) {
+    setStatusLabel("generating...");
     return;
   }
-  timerAnimation.Stop();
-  showRobot(0);
   // Where a field's word was known in another form only, the status says
   // which form was used until the next command.
-  lblStatus->SetLabel(formsTaken_.empty() ? wxString("idle") : formsTaken_);
+  setStatusLabel(formsTaken_.empty() ? wxString("idle") : formsTaken_);
 }
 
 void frameMain::OnExport(wxCommandEvent&) {

@@ -4,12 +4,23 @@
 
 namespace corvane::ui {
 
-GrowthPoint growthPointOf(const Memory& m, std::int64_t tokens) {
-  const auto neurons = static_cast<std::int64_t>(m.neurons.size()) - static_cast<std::int64_t>(m.excludedIds.size());
+namespace {
+
+GrowthPoint pointOf(const StatisticTotals& totals, std::int64_t neurons, std::int64_t tokens) {
   return {.tokens = tokens,
           .neurons = neurons,
-          .links = m.totals().linkCount,
-          .avgOrder = neurons > 0 ? static_cast<double>(m.totals().orderSum) / static_cast<double>(neurons) : 0.0};
+          .links = totals.linkCount,
+          .avgOrder = neurons > 0 ? static_cast<double>(totals.orderSum) / static_cast<double>(neurons) : 0.0};
+}
+
+}  // namespace
+
+GrowthPoint growthPointOf(const Memory& m, std::int64_t tokens) {
+  return pointOf(m.totals(), m.countedNeurons(), tokens);
+}
+
+GrowthPoint growthPointOf(const TrainingProgress& progress, std::int64_t tokensBefore) {
+  return pointOf(progress.totals, progress.neurons, tokensBefore + static_cast<std::int64_t>(progress.tokensTrained));
 }
 
 void GrowthSeries::clear() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/memory.h"
+#include "engine/training_run.h"
 
 namespace corvane::ui {
 
@@ -23,9 +24,11 @@ struct GrowthPoint {
   bool operator==(const GrowthPoint&) const = default;
 };
 
-// The figures of `m` as they stand, at `tokens` tokens trained. Reads only
-// the running totals, so it costs nothing beside a batch.
+// The figures of `m` as they stand, at `tokens` tokens trained.
 GrowthPoint growthPointOf(const Memory& m, std::int64_t tokens);
+// The figures a training run reports after a batch; `tokensBefore` were
+// trained into the memory before the run.
+GrowthPoint growthPointOf(const TrainingProgress& progress, std::int64_t tokensBefore);
 
 class GrowthSeries {
  public:

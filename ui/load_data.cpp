@@ -1,6 +1,5 @@
 // "Load Data...": reads a text file into the corpus through the same reader
 // as corvane-cli, showing status and progress while it works.
-#include <cstdlib>
 #include <exception>
 
 #include <wx/gauge.h>
@@ -28,10 +27,11 @@ void frameMain::loadDataFrom(const wxString& path) {
   progressPercent = 0;
   bool loaded = true;
   try {
-    // Progress is drawn for about one line in five, picked at random, which
+    // The reader reports after every megabyte or so; the gauge (and the
+    // window with it) is redrawn only when its percentage changes, which
     // keeps the cost of drawing well below the cost of reading.
     auto onLine = [this](std::size_t done, std::size_t total) {
-      if (std::rand() % 5 == 0) showProgress(static_cast<int>(static_cast<double>(done) / total * 100));
+      showProgress(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100));
     };
     loadCorpusFile(ui::nativePath(path), settings.lowerCase, onLine, [this] { showStatus("finalizing..."); });
   } catch (const std::exception& error) {  // unreadable, too large, or out of memory

@@ -3,6 +3,7 @@
 #include "ui/main_ui.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "ui/growth_chart.h"
 #include "ui/install_paths.h"
 #include "ui/platform_colours.h"
+#include "ui/robot_animation.h"
 #include "ui/wx_text.h"
 
 namespace {
@@ -39,18 +41,9 @@ using corvane::ui::toWx;
 
 const wxColour kSidePanelColour(35, 35, 50);
 constexpr int kGaugeWidth = 150;
-constexpr int kRobotSize = 128;
 constexpr int kMaxWordLength = 24;
 // Room for a legend, five count ticks and the token labels.
 constexpr int kChartHeight = 190;
-
-// Which value label shows which MemoryInfo entry.
-const std::pair<const char16_t*, wxStaticText* frameMain::*> kInfoLabels[] = {
-    {u"data_load", &frameMain::lblWords},          {u"model_name", &frameMain::lblModel},
-    {u"total_node", &frameMain::lblNeurons},       {u"total_cons", &frameMain::lblConnections},
-    {u"avg_ftop", &frameMain::lblAvgConnection},   {u"avg_count", &frameMain::lblAvgActivation},
-    {u"avg_thresh", &frameMain::lblAvgOrder},      {u"max_thresh", &frameMain::lblMaxOrder},
-    {u"mem_size", &frameMain::lblSizeOnRam}};
 
 struct MenuEntry {
   int menu;  // top-level position
@@ -181,8 +174,7 @@ wxEND_EVENT_TABLE()
 
 frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                      const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style, "frame"), wxThreadHelper(wxTHREAD_JOINABLE) {
-  timerAnimation.SetOwner(this);
+    : wxFrame(parent, id, title, pos, size, style, "frame") {
   SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
   SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   registerImageHandlers();
@@ -228,9 +220,8 @@ void frameMain::fitOnScreen() {
 }
 
 frameMain::~frameMain() {
-  timerAnimation.Stop();
-  // The worker uses this window until it ends; it is joined, never killed.
-  stopAndJoinWorker();
+  // The worker reports to this window until it ends.
+  worker_.join();
 }
 
 void frameMain::loadWindowIcon() {
@@ -304,21 +295,11 @@ void frameMain::buildSidePanel() {
   bmpLogo = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture("corvane_logo_small.png"));
   corvane::ui::setAccessibleName(bmpLogo, "Corvane logo");
   column->Add(bmpLogo, 0, centred, 5);
-  bmpRobot0 = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture("quorrel_simple_robot0.png"), wxDefaultPosition,
-                                 wxSize(kRobotSize, kRobotSize));
-  corvane::ui::setAccessibleName(bmpRobot0, "Robot at rest");
-  column->Add(bmpRobot0, 0, centred, 5);
-  // The other frames sit on top of the first one and take no room of their
-  // own: only one robot picture is ever visible.
-  for (auto [member, file] : {std::pair{&frameMain::bmpRobot1, "quorrel_simple_robot1.png"},
-                              std::pair{&frameMain::bmpRobot2, "quorrel_simple_robot2.png"},
-                              std::pair{&frameMain::bmpRobot3, "quorrel_simple_robot3.png"}}) {
-    this->*member = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture(file), bmpRobot0->GetPosition(),
-                                       wxSize(kRobotSize, kRobotSize));
-    corvane::ui::setAccessibleName(this->*member, "Robot at work");
-    column->Add(this->*member, 0, centred, 5);
-    (this->*member)->Hide();
-  }
+  robot_ = std::make_unique<corvane::ui::RobotAnimation>(
+      panelSide, column,
+      std::array{loadPicture("quorrel_simple_robot0.png"), loadPicture("quorrel_simple_robot1.png"),
+                 loadPicture("quorrel_simple_robot2.png"), loadPicture("quorrel_simple_robot3.png")},
+      *this);
   gaugeProgress = new wxGauge(panelSide, wxID_ANY, 100, wxDefaultPosition, wxSize(kGaugeWidth, gaugeHeight),
                               wxGA_HORIZONTAL);
   gaugeProgress->SetValue(0);
@@ -339,7 +320,7 @@ void frameMain::buildInfoPanel() {
   auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
   statusRow->Add(infoLabel(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 5);
   lblStatus = valueOfInfoPanel(panelInfo, kStatusWords);
-  lblStatus->SetLabel(wxString::FromUTF8(corvane::statusText()));
+  setStatusLabel(wxString::FromUTF8(corvane::statusText()));
   statusRow->Add(lblStatus, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   sizer->Add(statusRow, 0, wxEXPAND, 5);
 
@@ -398,7 +379,7 @@ void frameMain::buildMenuBar() {
 
 void frameMain::bindHandlers() {
   Bind(wxEVT_THREAD, &frameMain::OnThreadUpdate, this);
-  Bind(wxEVT_TIMER, &frameMain::OnAnimationTimer, this, timerAnimation.GetId());
+  Bind(wxEVT_TIMER, &frameMain::OnAnimationTimer, this, robot_->timer().GetId());
   btnGenerate->Bind(wxEVT_BUTTON, &frameMain::OnGenerate, this);
   btnClearText->Bind(wxEVT_BUTTON, &frameMain::OnClearText, this);
   btnExport->Bind(wxEVT_BUTTON, &frameMain::OnExport, this);
@@ -448,11 +429,23 @@ void frameMain::chartFollowsOutputStyle() {
 
 void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo()); }
 
+std::vector<std::pair<const char16_t*, wxStaticText*>> frameMain::infoValueLabels() const {
+  return {{u"data_load", lblWords},          {u"model_name", lblModel},         {u"total_node", lblNeurons},
+          {u"total_cons", lblConnections},   {u"avg_ftop", lblAvgConnection},   {u"avg_count", lblAvgActivation},
+          {u"avg_thresh", lblAvgOrder},      {u"max_thresh", lblMaxOrder},      {u"mem_size", lblSizeOnRam}};
+}
+
+wxStaticText* frameMain::infoValueLabel(const std::u16string& key) const {
+  for (const auto& [shown, label] : infoValueLabels())
+    if (key == shown) return label;
+  return nullptr;
+}
+
 void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
   // A new label text costs GTK a size request; during training most stay.
-  for (const auto& [key, label] : kInfoLabels) {
+  for (const auto& [key, label] : infoValueLabels()) {
     const wxString text = infoEntry(info, key);
-    if ((this->*label)->GetLabel() != text) (this->*label)->SetLabel(text);
+    if (label->GetLabel() != text) label->SetLabel(text);
   }
   // A name of the full twenty characters is wider than the panel's value
   // column; the tooltip shows it whole.
@@ -474,20 +467,13 @@ void frameMain::setBusy(bool busy) {
   btnClearText->SetForegroundColour(busy ? wxColour(200, 0, 0) : restingButtonColour_);
 }
 
-void frameMain::stackRobotFrames() {
-  for (wxStaticBitmap* frame : {bmpRobot1, bmpRobot2, bmpRobot3}) frame->Move(bmpRobot0->GetPosition());
-}
-
-void frameMain::showRobot(int frame) {
-  wxStaticBitmap* const robots[] = {bmpRobot0, bmpRobot1, bmpRobot2, bmpRobot3};
-  for (int k = 0; k < 4; ++k) robots[k]->Show(k == frame);
-}
-
 void frameMain::showStatus(const std::string& status) {
   corvane::setStatusText(status);
-  lblStatus->SetLabel(wxString::FromUTF8(status));
+  setStatusLabel(wxString::FromUTF8(status));
   repaintNow();
 }
+
+void frameMain::setStatusLabel(const wxString& text) { lblStatus->SetLabel(text); }
 
 void frameMain::setGaugeHeight(int height) {
   gaugeHeight = height;

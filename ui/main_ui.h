@@ -4,33 +4,39 @@
 //
 // Contract
 // - Built, used and destroyed on the user-interface thread only.
-// - The window holds widgets, the animation timer and the training worker
-//   (through wxThreadHelper); all model state is the engine's globals.
+// - The window holds widgets, the robot (robot_animation.h) and the training
+//   worker (training_worker.h); all model state is the engine's globals.
 // - Handlers are split by concern over several files: construction and the
 //   info panel (main_ui.cpp), Load Data (load_data.cpp), the settings dialog
 //   (settings_dialog.cpp), the make-up view (memory_makeup_dialog.cpp), style/help/about (style_help_commands.cpp), the
-//   memory commands (memory_commands.cpp), dropped files (file_drop.cpp), recent files and folders
+//   memory commands (memory_commands.cpp, with prune_dialog.cpp), dropped files (file_drop.cpp), recent files and folders
 //   (recent_files.cpp), training (training_task.cpp) and generation (generation_view.cpp).
-// - Widget members are public so that the window's tests can inspect them.
+// - The widgets are private; the window's tests read and work them through
+//   WindowView (tests/ui/window_view.h), its one friend.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/filehistory.h>
 #include <wx/frame.h>
-#include <wx/thread.h>
 #include <wx/timer.h>
 
+#include "engine/prune.h"
 #include "engine/statistics.h"
-#include "engine/training_run.h"
 #include "ui/growth_series.h"
 #include "ui/remembered_state.h"
+#include "ui/training_worker.h"
 
 namespace corvane::ui {
 struct FileRequest;
+class RobotAnimation;
+}  // namespace corvane::ui
+namespace corvane::testing {
+class WindowView;
 }
 
 class GrowthChart;
@@ -45,22 +51,7 @@ class wxStaticText;
 class wxButton;
 class wxTextCtrl;
 
-// What the worker hands to the window with each thread event. The texts are
-// copies taken on the worker after a batch, so the window never reads the
-// status or the statistics while the worker writes them.
-struct TrainingReport {
-  int percent = 0;
-  std::string status;
-  corvane::MemoryInfoMap info;
-  bool finished = false;   // the run's one finish event
-  bool completed = false;  // every batch trained, no stop asked for
-  std::string failure;     // why the run ended early, when it failed
-  // The figures of every batch trained since the previous report: reports
-  // are posted for some batches only, and the chart needs them all.
-  std::vector<corvane::ui::GrowthPoint> growth;
-};
-
-class frameMain : public wxFrame, public wxThreadHelper {
+class frameMain : public wxFrame {
  public:
   frameMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
             long style);
@@ -98,23 +89,32 @@ class frameMain : public wxFrame, public wxThreadHelper {
   // file. Returns whether a file was taken.
   bool dropFiles(const wxArrayString& files);
 
-  // Whether the memory was trained or renamed since it was last saved,
-  // loaded or cleared: closing, clearing or loading over it asks first.
+  // Whether the memory was trained, renamed or pruned since it was last
+  // saved, loaded or cleared: closing, clearing or loading over it asks first.
   bool memoryChanged() const { return memoryChanged_; }
+
+  // What Prune Model does once the user has confirmed.
+  using Pruning = corvane::Memory (*)(const corvane::Memory&, std::int32_t minActivation);
 
   // Takes the settings and the window's place and size kept in `path`
   // (remembered_state.h) and keeps them there again when they change and
   // when the window closes. Without it the window keeps nothing.
   void rememberIn(const wxString& path);
 
+  // The training worker's reports.
   void OnThreadUpdate(wxThreadEvent& event);
-  void DoStartALongTask();
 
-  // The batch loop the worker runs; tests put a failing one in its place.
-  using TrainingLoop = bool (*)(corvane::Memory&, const corvane::BatchObserver&);
-  TrainingLoop trainingLoop = &corvane::runTraining;
+  // The recent files at the foot of the Data and Memory menus.
+  static constexpr int kRecentCorporaId = wxID_HIGHEST + 1;
+  static constexpr int kRecentMemoriesId = kRecentCorporaId + corvane::ui::kRecentFileCount;
 
-  wxTimer timerAnimation;
+ private:
+  // The window's tests read and work it through this view.
+  friend class corvane::testing::WindowView;
+
+  void OnClose(wxCloseEvent& event);
+
+  // The widgets, made once by the constructor and owned by the toolkit.
   wxPanel* panelMain = nullptr;
   wxRichTextCtrl* richOutput = nullptr;
   GrowthChart* chartGrowth = nullptr;
@@ -126,10 +126,6 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxButton* btnExport = nullptr;
   wxPanel* panelSide = nullptr;
   wxStaticBitmap* bmpLogo = nullptr;
-  wxStaticBitmap* bmpRobot0 = nullptr;
-  wxStaticBitmap* bmpRobot1 = nullptr;
-  wxStaticBitmap* bmpRobot2 = nullptr;
-  wxStaticBitmap* bmpRobot3 = nullptr;
   wxGauge* gaugeProgress = nullptr;
   wxPanel* panelInfo = nullptr;
   wxStaticText* lblStatus = nullptr;
@@ -147,24 +143,11 @@ class frameMain : public wxFrame, public wxThreadHelper {
   wxMenu* menuMemory = nullptr;
   wxMenu* menuStyle = nullptr;
   wxMenu* menuHelp = nullptr;
-  // The recent files at the foot of the Data and Memory menus.
-  static constexpr int kRecentCorporaId = wxID_HIGHEST + 1;
-  static constexpr int kRecentMemoriesId = kRecentCorporaId + corvane::ui::kRecentFileCount;
   wxFileHistory recentCorpora{corvane::ui::kRecentFileCount, kRecentCorporaId};
   wxFileHistory recentMemories{corvane::ui::kRecentFileCount, kRecentMemoriesId};
 
   // Height in pixels of gaugeProgress: 0 hides it, 10 shows it.
   int gaugeHeight = 0;
-
-  // Timer ticks since the last Generate, and how many of them animate.
-  std::int32_t animationTicks = 0;
-  std::int32_t animationLength = 10;
-
- protected:
-  wxThread::ExitCode Entry() override;
-
- private:
-  void OnClose(wxCloseEvent& event);
 
   void buildMainPanel();
   void buildControlsPanel();
@@ -198,25 +181,18 @@ class frameMain : public wxFrame, public wxThreadHelper {
 
   // Copies `info` into the value labels of the info panel.
   void showInfo(const corvane::MemoryInfoMap& info);
+  // The value labels of the info panel with the MemoryInfo entries they show.
+  std::vector<std::pair<const char16_t*, wxStaticText*>> infoValueLabels() const;
+  // The value label that shows the MemoryInfo entry `key`, or nullptr.
+  wxStaticText* infoValueLabel(const std::u16string& key) const;
 
   // Training-run mode: the four menus, Generate and Export off and the
   // Clear Text button turned into the Stop button; or all of it back.
   void setBusy(bool busy);
-  // Puts the three animation frames on top of the resting robot.
-  void stackRobotFrames();
-  // Shows robot picture `frame` (0 is the robot at rest) and hides the rest.
-  void showRobot(int frame);
-  // The worker's report after a batch: posted on three draws in ten, with
-  // the batches' figures gathered in `unreported` since the last one.
-  void reportBatch(std::vector<corvane::ui::GrowthPoint>& unreported);
-  void postReport(bool finished, const std::string& failure, std::vector<corvane::ui::GrowthPoint> growth);
-  void finishRun(const TrainingReport& report);
+  void finishRun(const corvane::ui::TrainingReport& report);
   // The window as it is between runs: gauge hidden, robot at rest, menus
   // and buttons back, status "idle".
   void leaveTrainingMode();
-  // Waits for the worker thread, if any, and asks a running one to stop
-  // after its current batch.
-  void stopAndJoinWorker();
 
   // What to do with a changed memory before `before` ("closing", ...)
   // would lose it; Discard when nothing would be lost.
@@ -227,6 +203,9 @@ class frameMain : public wxFrame, public wxThreadHelper {
   bool mayReplaceMemory(const wxString& before);
   // Save Model...: the chooser, then the save; whether the memory was saved.
   bool saveModel();
+  // Replaces the memory with its pruned model and shows it, or tells why
+  // it could not and keeps it.
+  void pruneMemory(std::int32_t minActivation);
   // Gives the growth chart the output area's text and background colours.
   void chartFollowsOutputStyle();
   // Writes `text` into the output area as one indented paragraph.
@@ -241,6 +220,9 @@ class frameMain : public wxFrame, public wxThreadHelper {
 
   // Sets StatusText, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);
+  // What lblStatus reads; the one place that writes it. Generate's
+  // animation shows texts there that StatusText does not hold.
+  void setStatusLabel(const wxString& text);
   // Shows or hides the gauge by giving it `height` pixels.
   void setGaugeHeight(int height);
   // Shows `percent` in the gauge, repainting only when it changed.
@@ -249,12 +231,11 @@ class frameMain : public wxFrame, public wxThreadHelper {
   void repaintNow();
 
   wxColour restingButtonColour_;
-  // Tokens trained into the memory before the current run, so that the
-  // run's points continue the chart; set before the worker starts.
-  std::int64_t tokensBeforeRun_ = 0;
-  // False from a successful start of the worker until it has been joined.
-  bool workerJoined_ = true;
+  corvane::ui::TrainingWorker worker_{*this};
+  std::unique_ptr<corvane::ui::RobotAnimation> robot_;
   bool memoryChanged_ = false;
+  // Tests put a failing pruning in its place.
+  Pruning pruning_ = &corvane::pruneModel;
   // A run that ends while the window closes, or while the user is asked
   // whether it may close, ends without its closing message: the box would
   // outlive the window.

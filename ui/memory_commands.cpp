@@ -1,8 +1,11 @@
 // The corpus and memory commands of the Data and Memory menus: Clear Data,
 // Load Model..., Save Model..., Clear Model, Prune Model.
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include "engine/memory.h"
 #include "engine/statistics.h"
@@ -10,6 +13,7 @@
 #include "ui/growth_chart.h"
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
+#include "ui/prune_dialog.h"
 #include "ui/wx_text.h"
 
 namespace {
@@ -36,6 +40,14 @@ std::optional<wxString> memoryFileName(wxWindow* parent, const wxString& chosen)
                                  "Replace File", {"Replace", "Cancel"}) != 0)
     return std::nullopt;
   return name.GetFullPath();
+}
+
+// What a pruning took away and what it kept, in the info panel's figures.
+wxString prunedText(const corvane::ui::GrowthPoint& before, const corvane::ui::GrowthPoint& after) {
+  return wxString::Format(" %lld neurons and %lld links were removed;\n %lld neurons and %lld links remain.",
+                          static_cast<long long>(before.neurons - after.neurons),
+                          static_cast<long long>(before.links - after.links), static_cast<long long>(after.neurons),
+                          static_cast<long long>(after.links));
 }
 
 }  // namespace
@@ -110,7 +122,7 @@ frameMain::UnsavedChoice frameMain::askAboutChanges(const wxString& before) {
   using namespace corvane;
   // An empty memory has nothing to lose, and could not be saved either.
   // During a run the memory is the worker's, and changing: it is not read.
-  const bool empty = workerJoined_ && memory.neurons.size() < 2;
+  const bool empty = !worker_.busy() && memory.neurons.size() < 2;
   if (!memoryChanged_ || empty) return UnsavedChoice::Discard;
   const wxString memoryName =
       memory.name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(memory.name) + "\"";
@@ -141,5 +153,39 @@ void frameMain::OnClearModel(wxCommandEvent&) {
 }
 
 void frameMain::OnPruneModel(wxCommandEvent&) {
-  corvane::ui::prompts().tell("This feature does not exist for this version!", "Prune Memory");
+  if (corvane::memory.neurons.empty()) {
+    corvane::ui::prompts().tell("Model is Empty! Nothing to Prune", "Message");
+    return;
+  }
+  // The dialog counts at every activation before it shows: a pass over the
+  // memory, a noticeable moment on a large one.
+  std::optional<wxBusyCursor> counting(std::in_place);
+  dlgPrune dialog(this, corvane::memory);
+  counting.reset();
+  if (dialog.ShowModal() == wxID_OK) pruneMemory(dialog.minActivation());
+}
+
+void frameMain::pruneMemory(std::int32_t minActivation) {
+  using namespace corvane;
+  showStatus("pruning...");
+  try {
+    wxBusyCursor pruningNow;
+    // The pruned memory continues the chart at the tokens trained so far,
+    // falling to its own figures: its growth is still the history of this
+    // memory, and the next run goes on from there.
+    const std::int64_t tokens = chartGrowth->series().tokensTrained();
+    const ui::GrowthPoint before = ui::growthPointOf(memory, tokens);
+    Memory pruned = pruning_(memory, minActivation);
+    memory.replaceWith(pruned);
+    memoryChanged_ = true;
+    refreshStatistics();
+    RefreshInfo();
+    const ui::GrowthPoint after = ui::growthPointOf(memory, tokens);
+    chartGrowth->append({after});
+    chartGrowth->showAll();
+    ui::prompts().tell(prunedText(before, after), "Memory is pruned");
+  } catch (const std::exception& error) {
+    ui::prompts().tell(failureText("The memory could not be pruned; the memory is unchanged.", error), "Message");
+  }
+  showStatus("idle");
 }

@@ -145,14 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoCommand", "", 2, "subcommand"},
         FailureCase{"MisspeltCommand", "trian --out PATH/keep.mem PATH/small.txt", 2,
                     "corvane-cli: unknown command 'trian'; did you mean 'train'?"},
-        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info, generate and prune"},
+        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info, generate, prune and corpus"},
         FailureCase{"MissingOut", "train PATH/small.txt", 2, "--out"},
         FailureCase{"BadThreshold", "train --threshold many --out PATH/x.mem PATH/small.txt", 2, "many"},
         FailureCase{"NegativeThreshold", "train --threshold -1 --out PATH/keep.mem " + genesis, 2,
                     "--threshold: Value -1 not in range 0 to 2147483647"},
         FailureCase{"MissingCorpus", "train --out PATH/keep.mem PATH/absent.txt", 1, "absent.txt"},
         FailureCase{"SmallCorpus", "train --out PATH/keep.mem PATH/small.txt", 1,
-                    "Small Data Size: Cannot train on small text! Your should load at least 10000 words"},
+                    "PATH/small.txt: Small Data Size: the corpus has 9 tokens; training needs at least 10000"},
         FailureCase{"CorruptStartModel", "train --model PATH/corrupt.mem --out PATH/keep.mem PATH/small.txt", 1,
                     "corrupt.mem"},
         FailureCase{"CorruptInfoModel", "info --model PATH/corrupt.mem", 1, "offset"},
@@ -221,7 +221,7 @@ TEST_F(CliTest, OrdersAddUpToTheNeuronCountAndTopListsTheMostActivated) {
 }
 
 TEST_F(CliTest, HelpForEachCommandAndTheVersionExitZero) {
-  for (const char* command : {"--help", "train --help", "info --help"}) {
+  for (const char* command : {"--help", "train --help", "info --help", "corpus --help"}) {
     auto result = runCli(command);
     EXPECT_EQ(result.exitCode, 0) << command;
     EXPECT_NE(result.out.find("Usage"), std::string::npos) << command;

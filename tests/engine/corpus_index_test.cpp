@@ -184,7 +184,7 @@ TEST(CorpusIndex, LinesCountTheLineFeedsBeforeEachToken) {
   std::vector<std::size_t> expected;
   std::size_t line = 1;
   for (const std::u16string& text : {first, second})
-    forEachToken(text, [&](std::u16string_view token) {
+    forEachToken(std::u16string_view(text), [&](std::u16string_view token) {
       const std::size_t other = token.find_first_not_of(u'\n');
       expected.push_back(line + (other == std::u16string_view::npos ? 0 : other));
       line += static_cast<std::size_t>(std::count(token.begin(), token.end(), u'\n'));

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <array>
+#include <limits>
 
 #include "engine/generation.h"
 #include "engine/prune.h"
@@ -116,20 +117,29 @@ class PruneTest : public EngineTest {
   }
 };
 
+// What the naive pruning of `m` keeps, counted.
+PruneCounts countedNaively(const StoredModel& m, std::int32_t minActivation) {
+  const StoredModel pruned = prunedNaively(m, minActivation);
+  PruneCounts counts{pruned.neurons.size(), 0, pruned.excludedIds.size()};
+  for (const auto& list : pruned.links) counts.links += list.size();
+  return counts;
+}
+
 TEST_F(PruneTest, KeepsWhatANaiveReadingOfTheRuleKeeps) {
   trainSmallModel();
   const StoredModel original = storedPartsOf(memory);
+  const PruneCountTable table(memory);
   std::size_t cut = 0;
   for (std::int32_t n : {1, 2, 3, 4, 6, 10, 1000}) {
     SCOPED_TRACE("min activation " + std::to_string(n));
     const Memory pruned = pruneModel(memory, n);
     EXPECT_EQ(storedPartsOf(pruned), prunedNaively(original, n));
     EXPECT_EQ(derivedStateMismatch(pruned), "");
-    const PruneCounts counts = pruneCounts(memory, n);
-    EXPECT_EQ(counts.neurons, pruned.neurons.size());
-    EXPECT_EQ(counts.links, static_cast<std::size_t>(pruned.totals().linkCount));
+    EXPECT_EQ(table.at(n), countedNaively(original, n));
+    EXPECT_EQ(pruneCounts(memory, n), table.at(n));
     cut += cutInTheMiddle(original, n);
   }
+  EXPECT_GT(table.at(1).excluded, table.at(1000).excluded) << "the cases remove an excluded id";
   EXPECT_GT(cut, 0u) << "no case removes a neuron whose prefix stays";
   EXPECT_EQ(storedPartsOf(memory), original) << "the pruned model is built aside";
 }
@@ -138,12 +148,12 @@ TEST_F(PruneTest, KeepsWhatANaiveReadingOfTheRuleKeeps) {
 // file may: `abc` (4) comes before its suffix `bc` (5) and its prefix `ab`
 // (6), and `xabc` (9) after its suffix `abc`, whose chain length is not
 // known when `xabc` is reached.
-Memory outOfOrderModel(std::int32_t bcActivation) {
+Memory outOfOrderModel(std::int32_t bcActivation, std::int32_t othersActivation = 5) {
   MemoryBuilder b;
   b.vocabulary() = {u"a", u"b", u"c", u"x"};
   b.wordNeuronIds() = {0, 1, 2, 3};
   const auto record = [&](std::int32_t order, NeuronId prefix, NeuronId suffix, NeuronId lastWord,
-                          std::int32_t activation = 5) {
+                          std::int32_t activation) {
     Neuron n;
     n.id = static_cast<NeuronId>(b.records().size());
     n.order = order;
@@ -153,13 +163,13 @@ Memory outOfOrderModel(std::int32_t bcActivation) {
     n.activation = activation;
     b.records().push_back(n);
   };
-  for (int word = 0; word < 4; ++word) record(1, kNoNeuron, kNoNeuron, kNoNeuron);
-  record(3, 6, 5, 2);                // 4 abc
-  record(2, 1, 2, 2, bcActivation);  // 5 bc
-  record(2, 0, 1, 1);                // 6 ab
-  record(2, 3, 0, 0);                // 7 xa
-  record(3, 7, 6, 1);                // 8 xab
-  record(4, 8, 4, 2);                // 9 xabc
+  for (int word = 0; word < 4; ++word) record(1, kNoNeuron, kNoNeuron, kNoNeuron, 1);
+  record(3, 6, 5, 2, othersActivation);  // 4 abc
+  record(2, 1, 2, 2, bcActivation);      // 5 bc
+  record(2, 0, 1, 1, othersActivation);  // 6 ab
+  record(2, 3, 0, 0, othersActivation);  // 7 xa
+  record(3, 7, 6, 1, othersActivation);  // 8 xab
+  record(4, 8, 4, 2, othersActivation);  // 9 xabc
   const std::vector<std::vector<NeuronId>> lists = {{6}, {5}, {}, {7}, {}, {}, {4}, {8}, {9}, {}};
   b.reserveLinkSlots(2 * lists.size());
   for (std::size_t j = 0; j < lists.size(); ++j)
@@ -174,6 +184,28 @@ TEST_F(PruneTest, DecidesANeuronAfterTheNeuronsItNeedsWhereverTheyStand) {
     const Memory pruned = pruneModel(m, 2);
     EXPECT_EQ(storedPartsOf(pruned), prunedNaively(storedPartsOf(m), 2));
     EXPECT_EQ(pruned.neurons.size(), bc >= 2 ? 10u : 7u);  // abc and xabc go with bc
+  }
+}
+
+// Counts at every minimum activation, where levels are counted by value
+// and where they are sorted (from 65536 on), up to the largest one.
+TEST_F(PruneTest, CountsAtEveryActivationMatchTheNaiveRule) {
+  constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t bc, others, wordsOnlyFrom;
+  } models[] = {{1, 5, 6}, {5, 2, 6}, {70000, 1 << 20, 1 << 20 | 1}, {65536, kMost, kMost}, {-3, 0, 1}};
+  for (const auto& model : models) {
+    SCOPED_TRACE("bc " + std::to_string(model.bc) + ", others " + std::to_string(model.others));
+    const Memory m = outOfOrderModel(model.bc, model.others);
+    const PruneCountTable table(m);
+    EXPECT_EQ(table.wordsOnlyFrom(), model.wordsOnlyFrom);
+    for (std::int32_t n : {1, 2, 3, 5, 6, 65535, 65536, 65537, 69999, 70000, 70001, 1 << 20, (1 << 20) + 1, kMost}) {
+      SCOPED_TRACE("min activation " + std::to_string(n));
+      EXPECT_EQ(table.at(n), countedNaively(storedPartsOf(m), n));
+    }
+    if (model.wordsOnlyFrom < kMost) {
+      EXPECT_EQ(table.at(model.wordsOnlyFrom).neurons, 4u) << "the words alone";
+    }
   }
 }
 

@@ -26,6 +26,7 @@ TEST_F(StatisticsTest, EmptyMemoryShowsZeros) {
 
 TEST_F(StatisticsTest, AbcabcMemory) {
   testing::trainCorpus(testing::lettersCorpus(u"abcabc"));
+  refreshStatistics();
   EXPECT_EQ(memory.statistics().orderSum, 18);
   EXPECT_EQ(memory.statistics().activationSum, 15);
   EXPECT_EQ(memory.statistics().linkCount, 6);

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "engine/text_encoding.h"
 #include "engine/tokenizer.h"
 
 namespace corvane {
@@ -17,6 +18,9 @@ TEST_P(TokenizeTest, SplitsAtTheNineDelimitersOnly) {
   const TokenizeCase& c = GetParam();
   EXPECT_EQ(tokenize(c.text), c.tokens);
   EXPECT_EQ(tokenizeToCorpus(c.text).toStrings(), c.tokens);
+  Corpus fromBytes;
+  appendWtf8Tokens(fromBytes, utf16ToWtf8(c.text), false);
+  EXPECT_EQ(fromBytes.toStrings(), c.tokens);
   std::u16string joined;
   for (const auto& token : c.tokens) joined += token;
   EXPECT_EQ(joined, c.text) << "tokens must concatenate back to the text";
@@ -36,6 +40,26 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizeCase{"LineFeedJoinsWords", u"in the\nbeginning\n", {u"in", u" ", u"the\nbeginning\n"}},
         TokenizeCase{"NonBmpStaysInWord", u"x\U0001F600y z", {u"x\U0001F600y", u" ", u"z"}}),
     [](const auto& info) { return info.param.name; });
+
+// Enough distinct tokens to make the type index grow several times, given
+// as UTF-16 and as WTF-8 in turn, single bytes and unpaired surrogates among them.
+TEST(CorpusTest, NumbersTypesInTheOrderTheyFirstAppear) {
+  std::vector<std::u16string> tokens;
+  for (int k = 0; k < 5000; ++k) tokens.push_back(u"w" + std::u16string(1, static_cast<char16_t>(u'a' + k % 26)) + u"\xD800" +
+                                                  std::u16string(static_cast<std::size_t>(k / 26), u'z'));
+  for (char16_t unit : {u' ', u'a', u'\xDC00', u'\u00E9'}) tokens.emplace_back(1, unit);
+  Corpus corpus;
+  std::vector<std::u16string> expected;
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+      if ((k + round) % 2) corpus.append(tokens[k]);
+      else corpus.appendWtf8(utf16ToWtf8(tokens[k]));
+      expected.push_back(tokens[k]);
+    }
+  EXPECT_EQ(corpus.types(), tokens);
+  EXPECT_EQ(corpus.toStrings(), expected);
+  EXPECT_EQ(corpus.typeAt(tokens.size() + 7), 7u);
+}
 
 TEST(SplitIntoBatchesTest, MatchesTheBatchTable) {
   const std::vector<std::pair<std::int32_t, std::vector<TrainingBatch>>> table = {

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "engine/training.h"
+#include "engine/training_run.h"
 
 #include "bench/plain_model.h"
 #include "persistence/corpus_reader.h"
@@ -194,12 +195,64 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
   const Corpus corpus = genesisCorpus();
   memory.corpus = corpus;
-  runTraining(memory, [](std::size_t done, std::size_t) {
-    if (done == 2) trainingActive = false;
+  runTraining(memory, [](const TrainingProgress& progress) {
+    if (progress.batch == 2) trainingActive = false;
   });
   bench::PlainModel plain;
   plain.train(corpus.prefix(2 * kBatchStride + 1));
   expectSameAsPlain(plain);
+}
+
+// The observer sees where the run stands after each batch: the tokens
+// trained so far and totals as exact as a run stopped there would leave
+// them, although activations below a chain head may still lag then.
+TEST_F(TrainingTest, ARunReportsEveryBatchWithExactTotals) {
+  const Corpus corpus = genesisCorpus();
+  memory.corpus = corpus;
+  std::vector<TrainingProgress> reports;
+  ASSERT_TRUE(runTraining(memory, [&](const TrainingProgress& progress) { reports.push_back(progress); }));
+
+  const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
+  ASSERT_EQ(reports.size(), batches.size());
+  for (std::size_t k = 0; k < reports.size(); ++k) {
+    const TrainingProgress& progress = reports[k];
+    SCOPED_TRACE("batch " + std::to_string(k + 1));
+    EXPECT_EQ(progress.batch, k + 1);
+    EXPECT_EQ(progress.batchCount, batches.size());
+    EXPECT_EQ(progress.corpusTokens, corpus.size());
+    EXPECT_EQ(progress.tokensTrained, static_cast<std::size_t>(batches[k].end));
+    bench::PlainModel plain;
+    plain.train(corpus.prefix(progress.tokensTrained));
+    StatisticTotals expected;
+    for (int id = 0; id < static_cast<int>(plain.neuronCount()); ++id) {
+      expected.activationSum += plain.activation(id);
+      expected.orderSum += plain.order(id);
+      expected.maxOrder = std::max(expected.maxOrder, plain.order(id));
+    }
+    EXPECT_EQ(progress.neurons, static_cast<std::int64_t>(plain.neuronCount()));
+    EXPECT_EQ(progress.totals.activationSum, expected.activationSum);
+    EXPECT_EQ(progress.totals.orderSum, expected.orderSum);
+    EXPECT_EQ(progress.totals.maxOrder, expected.maxOrder);
+  }
+  EXPECT_EQ(reports.back().percent(), 100);
+  EXPECT_EQ(reports.back().tokensTrained, corpus.size());
+  EXPECT_EQ(reports.back().totals, countTotals(memory)) << "the activations are exact once the run returns";
+}
+
+TEST_F(TrainingTest, ARunNeedsTenThousandTokensAndSaysHowManyItHas) {
+  struct Case {
+    std::size_t tokens;
+    TrainingCheck::Refusal refusal;
+  };
+  for (const Case& c : {Case{9999, TrainingCheck::Refusal::CorpusTooSmall}, Case{10000, TrainingCheck::Refusal::None}}) {
+    memory.corpus = repeatedSpaces(c.tokens);
+    const TrainingCheck check = checkTrainingAllowed(memory);
+    EXPECT_EQ(check.refusal, c.refusal) << c.tokens;
+    EXPECT_EQ(check.allowed(), c.refusal == TrainingCheck::Refusal::None) << c.tokens;
+    EXPECT_EQ(check.corpusTokens, c.tokens);
+    EXPECT_EQ(check.minimumCorpusTokens, 10000u);
+    EXPECT_EQ(check.maximumNeurons, 20000001u);
+  }
 }
 
 // A second run starts from the activations the first one left and carries

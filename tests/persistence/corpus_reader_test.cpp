@@ -20,12 +20,15 @@ struct DecodeCase {
   const char* name;
   std::string bytes;
   std::u16string text;
+  CorpusEncoding encoding;
 };
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeTest, JoinsEveryLineWithOneLineFeed) {
-  EXPECT_EQ(decodeCorpusBytes(GetParam().bytes), GetParam().text);
+TEST_P(DecodeTest, FindsTheEncodingAndJoinsEveryLineWithOneLineFeed) {
+  const CorpusText decoded = decodeCorpusBytes(GetParam().bytes);
+  EXPECT_EQ(wtf8ToUtf16(decoded.text), GetParam().text);
+  EXPECT_EQ(decoded.encoding, GetParam().encoding);
 }
 
 using namespace std::string_literals;
@@ -33,18 +36,18 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodeTest,
     ::testing::Values(
-        DecodeCase{"Empty", "", u""},
-        DecodeCase{"LastLineWithoutTerminator", "Hello World", u"Hello World\n"},
-        DecodeCase{"LastLineWithTerminator", "Hello World\n", u"Hello World\n"},
-        DecodeCase{"MixedLineEnds", "a\r\nb\nc\rd", u"a\nb\nc\nd\n"},
-        DecodeCase{"EmptyLinesKept", "a\n\n\r\n\rb", u"a\n\n\n\nb\n"},
-        DecodeCase{"Utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80", u"caf\u00E9 \U0001F600\n"},
-        DecodeCase{"Utf8WithBom", "\xEF\xBB\xBFok", u"ok\n"},
-        DecodeCase{"InvalidUtf8FallsBackToLatin1", "caf\xE9\r\nna\xEFve", u"caf\u00E9\nna\u00EFve\n"},
-        DecodeCase{"Utf16LE", "\xFF\xFE" "a\0\r\0\n\0\xE9\0"s, u"a\n\u00E9\n"},
-        DecodeCase{"Utf16BE", "\xFE\xFF\0a\0\r\xD8\x3D\xDE\x00"s, u"a\n\U0001F600\n"},
-        DecodeCase{"Utf32LE", "\xFF\xFE\0\0" "a\0\0\0\n\0\0\0\x00\xF6\x01\0"s, u"a\n\U0001F600\n"},
-        DecodeCase{"Utf32BE", "\0\0\xFE\xFF\0\0\0b"s, u"b\n"}),
+        DecodeCase{"Empty", "", u"", CorpusEncoding::Utf8},
+        DecodeCase{"LastLineWithoutTerminator", "Hello World", u"Hello World\n", CorpusEncoding::Utf8},
+        DecodeCase{"LastLineWithTerminator", "Hello World\n", u"Hello World\n", CorpusEncoding::Utf8},
+        DecodeCase{"MixedLineEnds", "a\r\nb\nc\rd", u"a\nb\nc\nd\n", CorpusEncoding::Utf8},
+        DecodeCase{"EmptyLinesKept", "a\n\n\r\n\rb", u"a\n\n\n\nb\n", CorpusEncoding::Utf8},
+        DecodeCase{"Utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80", u"caf\u00E9 \U0001F600\n", CorpusEncoding::Utf8},
+        DecodeCase{"Utf8WithBom", "\xEF\xBB\xBFok", u"ok\n", CorpusEncoding::Utf8WithMark},
+        DecodeCase{"InvalidUtf8FallsBackToLatin1", "caf\xE9\r\nna\xEFve", u"caf\u00E9\nna\u00EFve\n", CorpusEncoding::Latin1},
+        DecodeCase{"Utf16LE", "\xFF\xFE" "a\0\r\0\n\0\xE9\0"s, u"a\n\u00E9\n", CorpusEncoding::Utf16LE},
+        DecodeCase{"Utf16BE", "\xFE\xFF\0a\0\r\xD8\x3D\xDE\x00"s, u"a\n\U0001F600\n", CorpusEncoding::Utf16BE},
+        DecodeCase{"Utf32LE", "\xFF\xFE\0\0" "a\0\0\0\n\0\0\0\x00\xF6\x01\0"s, u"a\n\U0001F600\n", CorpusEncoding::Utf32LE},
+        DecodeCase{"Utf32BE", "\0\0\xFE\xFF\0\0\0b"s, u"b\n", CorpusEncoding::Utf32BE}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LowerCaseTest, MapsNonAsciiLettersWhateverTheLocale) {
@@ -94,20 +97,39 @@ TEST_F(CorpusFileTest, LowerCaseSettingLowersBeforeTokenizing) {
     for (char16_t unit : type) EXPECT_FALSE(unit >= u'A' && unit <= u'Z');
 }
 
-TEST_F(CorpusFileTest, ProgressReportsEveryLineThenFinalizes) {
-  const fs::path file = fs::temp_directory_path() / "corvane-three-lines.txt";
-  std::ofstream(file) << "one\ntwo\nthree";
-  std::vector<std::pair<std::size_t, std::size_t>> seen;
-  bool finalized = false;
-  loadCorpusFile(
-      file.string(), false, [&](std::size_t done, std::size_t total) { seen.emplace_back(done, total); },
-      [&] {
-        EXPECT_EQ(seen.size(), 3u);
-        finalized = true;
-      });
-  EXPECT_TRUE(finalized);
-  EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}, {3, 3}}));
-  EXPECT_EQ(memory.corpus.toStrings(), (std::vector<std::u16string>{u"one\ntwo\nthree\n"}));
+TEST_F(CorpusFileTest, ProgressRisesToEveryLineThenFinalizes) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t lines;
+  } cases[] = {
+      {"three short lines", "one\ntwo\nthree", 3},
+      // Pieces of a megabyte, each ending after a delimiter.
+      {"several megabytes", [] {
+         std::string text;
+         while (text.size() < (std::size_t{5} << 20)) text += "In the beginning God created the heaven.\r\n";
+         return text;
+       }(), (std::size_t{5} << 20) / 42 + 1},
+  };
+  const fs::path file = fs::temp_directory_path() / ("corvane-progress-" + std::to_string(::getpid()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    bool finalized = false;
+    loadCorpusFile(
+        file.string(), false, [&](std::size_t done, std::size_t total) { seen.emplace_back(done, total); },
+        [&] {
+          ASSERT_FALSE(seen.empty());
+          EXPECT_EQ(seen.back(), std::make_pair(c.lines, c.lines));
+          finalized = true;
+        });
+    EXPECT_TRUE(finalized);
+    for (std::size_t k = 1; k < seen.size(); ++k) EXPECT_LT(seen[k - 1].first, seen[k].first);
+    if (c.lines > 3) {
+      EXPECT_GE(seen.size(), 4u) << "the gauge moves while a large file is read";
+    }
+  }
   fs::remove(file);
 }
 
@@ -174,12 +196,12 @@ class CorpusSourceTest : public ::testing::Test {
   // hands it over.
   static std::u16string readFromCommand(const char* command, std::size_t byteLimit = kMaxCorpusBytes) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(::popen(command, "r"), ::pclose);
-    return readCorpusText("/proc/self/fd/" + std::to_string(::fileno(pipe.get())), {}, byteLimit);
+    return readCorpusText("/proc/self/fd/" + std::to_string(::fileno(pipe.get())), byteLimit);
   }
 
   static std::string refusal(const std::string& path, std::size_t byteLimit = kMaxCorpusBytes) {
     try {
-      readCorpusText(path, {}, byteLimit);
+      readCorpusText(path, byteLimit);
     } catch (const CorpusReadError& e) {
       return e.what();
     }

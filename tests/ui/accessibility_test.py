@@ -6,11 +6,11 @@ accessibility tree (AT-SPI) and works it with the pointer and keyboard
 (xdotool): load a corpus through the file chooser, train it, watch the
 window during the run and after it, generate with the button and with
 Enter, read the generated text, move through the controls with Tab, and
-read the message boxes; answer the questions about the unsaved memory
-when clearing it and closing the window, keep a model's name through the
-settings and a save; then change a setting, close the window, start the
-program again, and find the setting and the corpus among the recent files
-still there.
+read the message boxes; open Prune Model, read its figures and cancel it;
+answer the questions about the unsaved memory when clearing it and closing
+the window, keep a model's name through the settings and a save; then
+change a setting, close the window, start the program again, and find the
+setting and the corpus among the recent files still there.
 With CORVANE_SCREENSHOT=PATH set, it saves a picture of the window with the
 generated text there.
 
@@ -23,6 +23,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 checked = []
 failures = []
@@ -38,7 +39,14 @@ def check(condition, what):
 def wait_for(find, what, seconds=60.0):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        found = find()
+        try:
+            found = find()
+        except GLib.Error as error:
+            # A program busy loading or training answers the accessibility
+            # bus late; that is "not yet", not a failure.
+            if "timeout" not in str(error):
+                raise
+            found = None
         if found:
             return found
         time.sleep(0.05)
@@ -334,10 +342,33 @@ def session(app, corpus):
         subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
                         "-strip", "png:" + shot], check=True)
 
+    prune_and_cancel(app)
+
+
+def kept_figures(dialog):
+    """The names of the prune dialog's figures, by what they count."""
+    return {caption: node.name for node in nodes(dialog) if node.getRoleName() == "label"
+            for caption in ("Neurons kept: ", "Links kept: ") if node.name.startswith(caption)}
+
+
+def prune_and_cancel(app):
+    neurons = info_value(app, "Neurons:")
     choose(app, "Memory", "Prune Model")
-    texts, ok = wait_for(lambda: message_box(app), "the Prune Memory box")
-    check(window_titled("Prune Memory"), "a box with a caption of its own is titled with it")
-    click(ok)
+    dialog = wait_for(lambda: find(app, "frame", "Prune Model"), "the Prune Model dialog")
+    check(window_titled("Prune Model"), "the prune dialog is titled Prune Model")
+    check(find(dialog, "spin button", "Minimum activation") is not None, "the minimum activation reads its name")
+    figures = kept_figures(dialog)
+    check(len(figures) == 2 and (" of %s (" % neurons) in figures.get("Neurons kept: ", ""),
+          "the dialog reads the neurons and links kept, of the memory's %s neurons (%r)" % (neurons, figures))
+    # The minimum activation has the keyboard's focus: Up raises it.
+    press("Up")
+    wait_for(lambda: kept_figures(dialog) != figures, "the figures to follow the minimum activation", 10)
+    check(find(dialog, "spin button", "Minimum activation").queryValue().currentValue == 3,
+          "Up raises the minimum activation from 2 to 3 and the figures follow")
+    check(find(dialog, "push button", "Prune") is not None, "the dialog offers Prune")
+    click(find(dialog, "push button", "Cancel"))
+    wait_for(lambda: find(app, "frame", "Prune Model") is None, "the prune dialog to close")
+    check(message_box(app) is None and info_value(app, "Neurons:") == neurons, "Cancel keeps the memory as it was")
 
 
 def output_and_keyboard(app):

@@ -40,7 +40,7 @@ TEST_F(FileDropTest, MemoryFileLoadsAsTheMemoryWhateverTheCaseOfItsExtension) {
     prompts.told.clear();
     EXPECT_TRUE(drop({path}));
     EXPECT_EQ(memory.name, u"letters");
-    EXPECT_EQ(frame->lblModel->GetLabel(), "letters");
+    EXPECT_EQ(view().info(u"model_name"), "letters");
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, "Memory is loaded!");
     EXPECT_TRUE(prompts.pathRequests.empty()) << "a drop asks for no path";
@@ -50,7 +50,7 @@ TEST_F(FileDropTest, MemoryFileLoadsAsTheMemoryWhateverTheCaseOfItsExtension) {
 TEST_F(FileDropTest, AnyOtherFileLoadsAsTheCorpus) {
   EXPECT_TRUE(drop({samplePath()}));
   EXPECT_EQ(memory.corpus.size(), 81136u);
-  EXPECT_EQ(frame->lblWords->GetLabel(), "81136");
+  EXPECT_EQ(view().info(u"data_load"), "81136");
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].text, "Data Loaded Successfully!");
 }

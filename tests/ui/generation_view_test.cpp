@@ -23,30 +23,19 @@ class GenerationViewTest : public WindowTest {
     runTraining(memory);
     seedRandomSources(7);
   }
-  void generate(const wxString& topic, const wxString& target = {}) {
-    frame->txtTopic->ChangeValue(topic);
-    frame->txtTarget->ChangeValue(target);
-    click(frame->btnGenerate);
-  }
   void exportTo(const std::optional<std::filesystem::path>& path) {
     prompts.paths.push_back(path ? std::optional(toWxPath(*path)) : std::nullopt);
-    click(frame->btnExport);
+    view().clickExport();
   }
   // The paragraphs of the output area with their left indents.
   std::vector<std::pair<wxString, int>> paragraphs() const {
     std::vector<std::pair<wxString, int>> found;
-    for (wxRichTextObject* child : frame->richOutput->GetBuffer().GetChildren()) {
+    for (wxRichTextObject* child : view().output().GetBuffer().GetChildren()) {
       auto* paragraph = wxDynamicCast(child, wxRichTextParagraph);
       if (paragraph != nullptr)
         found.emplace_back(paragraph->GetTextForRange(paragraph->GetRange()), paragraph->GetAttributes().GetLeftIndent());
     }
     return found;
-  }
-  int shownRobots() const {
-    int shown = 0;
-    for (wxStaticBitmap* robot : {frame->bmpRobot0, frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3})
-      shown += robot->IsShown() ? 1 : 0;
-    return shown;
   }
 
   TempFolder folder;
@@ -57,14 +46,14 @@ TEST_F(GenerationViewTest, RefusesAMemoryOfFewerThanTwoNeurons) {
     resetEngine();
     if (neurons == 1) memory.addWordNeuron(u"a");
     prompts.told.clear();
-    generate("a");
+    view().generate("a");
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, "Model is not trained!");
     EXPECT_EQ(prompts.told[0].text,
               " Please go to Menubar->Memory \n\n Do one of the following:\n 1- Load a trained Model\n 2- Train on a "
               "Text File");
-    EXPECT_FALSE(frame->timerAnimation.IsRunning());
-    EXPECT_TRUE(frame->richOutput->IsEmpty());
+    EXPECT_FALSE(view().animating());
+    EXPECT_TRUE(view().output().IsEmpty());
   }
 }
 
@@ -79,44 +68,41 @@ TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   ASSERT_NE(link.find(u"light"), std::u16string::npos);
 
   seedRandomSources(7);
-  generate("God");
-  generate("God", "light");
+  view().generate("God");
+  view().generate("God", "light");
 
-  EXPECT_EQ(frame->richOutput->GetValue(), ui::toWx(walk + u"\n" + link + u"\n"));
+  EXPECT_EQ(view().outputText(), ui::toWx(walk + u"\n" + link + u"\n"));
   const auto written = paragraphs();
   ASSERT_GE(written.size(), 3u);
   for (std::size_t k = 0; k + 1 < written.size(); ++k) EXPECT_EQ(written[k].second, 60) << k;
   EXPECT_TRUE(prompts.told.empty());
 
-  ASSERT_TRUE(frame->timerAnimation.IsRunning());
-  EXPECT_GE(frame->animationLength, 2);
-  EXPECT_LE(frame->animationLength, 11);
-  // Tick by tick: one animated picture per tick, then the robot at rest.
-  for (int tick = 1; tick <= frame->animationLength; ++tick) {
-    wxTimerEvent event(frame->timerAnimation);
-    frame->ProcessWindowEvent(event);
-    EXPECT_EQ(frame->lblStatus->GetLabel(), "generating...");
-    EXPECT_EQ(shownRobots(), 1);
-    EXPECT_FALSE(frame->bmpRobot0->IsShown());
+  ASSERT_TRUE(view().animating());
+  EXPECT_GE(view().animationLength(), 2);
+  EXPECT_LE(view().animationLength(), 11);
+  // Tick by tick: one picture at work per tick, then the robot at rest.
+  for (int tick = 1; tick <= view().animationLength(); ++tick) {
+    view().tickAnimation();
+    EXPECT_EQ(view().statusLabel(), "generating...");
+    ASSERT_EQ(view().robotsShown().size(), 1u);
+    EXPECT_NE(view().robotsShown()[0], 0);
   }
-  wxTimerEvent last(frame->timerAnimation);
-  frame->ProcessWindowEvent(last);
-  EXPECT_FALSE(frame->timerAnimation.IsRunning());
-  EXPECT_TRUE(frame->bmpRobot0->IsShown());
-  EXPECT_EQ(shownRobots(), 1);
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  view().tickAnimation();
+  EXPECT_FALSE(view().animating());
+  EXPECT_EQ(view().robotsShown(), std::vector<int>{0});
+  EXPECT_EQ(view().statusLabel(), "idle");
 }
 
 TEST_F(GenerationViewTest, TheNewestTextIsInViewAfterEveryGenerate) {
   trainSample();
   settings.length = 200;
   // Past 20,000 characters the control lays its text out later.
-  while (frame->richOutput->GetLastPosition() < 25000) {
-    generate("God");
-    const long newest = frame->richOutput->GetLastPosition();
-    ASSERT_TRUE(frame->richOutput->IsPositionVisible(newest)) << "at " << newest;
+  while (view().output().GetLastPosition() < 25000) {
+    view().generate("God");
+    const long newest = view().output().GetLastPosition();
+    ASSERT_TRUE(view().output().IsPositionVisible(newest)) << "at " << newest;
   }
-  EXPECT_GT(frame->richOutput->GetScrollPos(wxVERTICAL), 0) << "the output has scrolled";
+  EXPECT_GT(view().output().GetScrollPos(wxVERTICAL), 0) << "the output has scrolled";
 }
 
 TEST_F(GenerationViewTest, AnUnknownWordIsToldWithTheClosestKnownWords) {
@@ -138,7 +124,7 @@ TEST_F(GenerationViewTest, AnUnknownWordIsToldWithTheClosestKnownWords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topic);
     prompts.told.clear();
-    generate(c.topic, c.target);
+    view().generate(c.topic, c.target);
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, "Message");
     EXPECT_EQ(prompts.told[0].text, c.told);
@@ -148,7 +134,7 @@ TEST_F(GenerationViewTest, AnUnknownWordIsToldWithTheClosestKnownWords) {
 TEST_F(GenerationViewTest, AMissingLinkIsToldWithTheStatusLine) {
   trainSample();
   settings.maxSearch = 2;
-  generate("God", "light");
+  view().generate("God", "light");
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].text,
             "Topic Word: God --->  Target Word: light\n\n No link from the topic to the target was found.");
@@ -184,26 +170,23 @@ TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
     ASSERT_FALSE(expected.empty());
 
     seedRandomSources(7);
-    frame->richOutput->Clear();
+    view().output().Clear();
     prompts.told.clear();
-    generate(c.topic, c.target);
-    EXPECT_EQ(frame->richOutput->GetValue(), ui::toWx(expected + u"\n"));
+    view().generate(c.topic, c.target);
+    EXPECT_EQ(view().outputText(), ui::toWx(expected + u"\n"));
     EXPECT_TRUE(prompts.told.empty());
-    while (frame->timerAnimation.IsRunning()) {
-      wxTimerEvent tick(frame->timerAnimation);
-      frame->ProcessWindowEvent(tick);
-    }
-    EXPECT_EQ(frame->lblStatus->GetLabel(), c.status);
+    while (view().animating()) view().tickAnimation();
+    EXPECT_EQ(view().statusLabel(), c.status);
   }
 }
 
 TEST_F(GenerationViewTest, ExportAppendsTheOutputAsOneNewLineEachTime) {
   const std::filesystem::path file = folder.path() / std::filesystem::u8path("export \u00e9t\u00e9.txt");
   std::ofstream(file, std::ios::binary) << "kept line";
-  frame->richOutput->WriteText(wxString::FromUTF8("first \u00e9"));
+  view().output().WriteText(wxString::FromUTF8("first \u00e9"));
   exportTo(file);
-  frame->richOutput->Clear();
-  frame->richOutput->WriteText("second");
+  view().output().Clear();
+  view().output().WriteText("second");
   exportTo(file);
 
   EXPECT_EQ(fileBytes(file), "kept line\nfirst \xc3\xa9\nsecond\n");
@@ -215,23 +198,23 @@ TEST_F(GenerationViewTest, ExportAppendsTheOutputAsOneNewLineEachTime) {
 // An empty export once wrote a lone line break and was told as a success.
 TEST_F(GenerationViewTest, ExportOfNothingAsksForNoFileAndWritesNothing) {
   for (const char* shown : {"", " \n\t "}) {
-    frame->richOutput->SetValue(shown);
+    view().output().SetValue(shown);
     prompts.told.clear();
-    click(frame->btnExport);
+    view().clickExport();
     EXPECT_TRUE(prompts.pathRequests.empty());
     EXPECT_EQ(toldTexts(), std::vector<wxString>{"Nothing to Export! The output area holds no text."});
   }
 }
 
 TEST_F(GenerationViewTest, ExportThatCannotHappenSaysSoAndChangesNothing) {
-  frame->richOutput->WriteText("text");
+  view().output().WriteText("text");
   exportTo(std::nullopt);
   exportTo(folder.path());
   ASSERT_EQ(prompts.told.size(), 2u);
   EXPECT_EQ(prompts.told[0].text, "File Not Exported!");
   EXPECT_TRUE(prompts.told[1].text.StartsWith("Couldn't Create the Export File!")) << prompts.told[1].text;
   for (const Told& told : prompts.told) EXPECT_EQ(told.caption, "Message");
-  EXPECT_EQ(frame->richOutput->GetValue(), "text");
+  EXPECT_EQ(view().outputText(), "text");
 }
 
 }  // namespace

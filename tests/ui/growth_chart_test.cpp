@@ -94,7 +94,7 @@ class GrowthChartTest : public WindowTest {
     choose("Memory", "Train Model");
     waitForRunEnd();
   }
-  const std::vector<GrowthPoint>& chartPoints() const { return frame->chartGrowth->series().points(); }
+  const std::vector<GrowthPoint>& chartPoints() const { return view().chart().series().points(); }
 
   Corpus corpus;
 };
@@ -139,8 +139,8 @@ TEST_F(GrowthChartTest, ClearingRestartsTheSeriesAndALoadedMemoryStartsItFromIts
 }
 
 TEST_F(GrowthChartTest, SitsBetweenTheOutputAndTheControlsAtTheirWidth) {
-  const wxRect output = frame->richOutput->GetScreenRect(), chart = frame->chartGrowth->GetScreenRect();
-  const wxRect controls = frame->panelControls->GetScreenRect();
+  const wxRect output = view().output().GetScreenRect(), chart = view().chart().GetScreenRect();
+  const wxRect controls = view().controlsPanel().GetScreenRect();
   EXPECT_GT(chart.y, output.GetBottom());
   EXPECT_LT(chart.GetBottom(), controls.y);
   EXPECT_EQ(chart.width, output.width);
@@ -162,13 +162,13 @@ int pixelsNear(const wxImage& image, const wxColour& colour, int tolerance) {
 
 TEST_F(GrowthChartTest, IsDrawnInTheOutputStyleAndReadableInAnyOfThem) {
   trainCorpus(corpus);
-  frame->chartGrowth->append({countedFigures(100000)});
+  view().chart().append({countedFigures(100000)});
   struct Case {
     std::optional<wxColour> text, background;
     wxColour ink;  // what labels and axes must be drawn in
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, frame->richOutput->GetForegroundColour()},  // the default style
+      {std::nullopt, std::nullopt, view().output().GetForegroundColour()},  // the default style
       {*wxWHITE, wxColour(10, 40, 70), *wxWHITE},
       {wxColour(10, 40, 70), wxColour(10, 40, 70), wxColour(240, 240, 240)},  // unreadable text is replaced
   };
@@ -179,9 +179,9 @@ TEST_F(GrowthChartTest, IsDrawnInTheOutputStyleAndReadableInAnyOfThem) {
       prompts.colour = colour;
       choose("Style", item);
     }
-    const wxColour background = frame->richOutput->GetBackgroundColour();
+    const wxColour background = view().output().GetBackgroundColour();
     wxImage chart;
-    screenShows(frame->chartGrowth->GetScreenRect(), [&](const wxImage& shown) {
+    screenShows(view().chart().GetScreenRect(), [&](const wxImage& shown) {
       chart = shown;
       const int area = chart.GetWidth() * chart.GetHeight();
       return pixelsNear(chart, background, 0) > area / 2 && pixelsNear(chart, c.ink, 40) > 200;

@@ -59,7 +59,7 @@ TEST_F(LoadDataTest, ReadsTheChosenFileIntoTheCorpus) {
     loadData(writeFile(c.fileName, "Hello World\r\nsecond line"));
 
     EXPECT_EQ(corpusTokens(), tokenize(c.text));
-    EXPECT_EQ(frame->lblWords->GetLabel(), wxString::Format("%zu", tokenize(c.text).size()));
+    EXPECT_EQ(view().info(u"data_load"), wxString::Format("%zu", tokenize(c.text).size()));
     EXPECT_EQ(prompts.pathRequests.back().message, "Open File~");
     EXPECT_EQ(prompts.pathRequests.back().wildcard, "Text Files (*.txt)|*.txt");
     const Told told = onlyMessage("Data Loaded Successfully!");
@@ -77,15 +77,15 @@ TEST_F(LoadDataTest, GaugeFollowsTheLinesRead) {
 
   EXPECT_GT(progressPercent.load(), 0);
   EXPECT_LE(progressPercent.load(), 100);
-  EXPECT_EQ(frame->gaugeProgress->GetValue(), progressPercent.load());
-  EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
+  EXPECT_EQ(view().gauge().GetValue(), progressPercent.load());
+  EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 0));
 }
 
 TEST_F(LoadDataTest, NoGaugeIsDrawnOnceLoadingEnds) {
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
   loadData(writeFile("lines.txt", lines));
-  EXPECT_FALSE(frame->gaugeProgress->IsShown());
+  EXPECT_FALSE(view().gauge().IsShown());
   EXPECT_TRUE(screenShows(gaugeStrip(), isPlain));
 }
 
@@ -109,7 +109,7 @@ TEST_F(LoadDataTest, AFileWithoutTextIsRefusedAndKeepsTheCorpus) {
     EXPECT_TRUE(text.StartsWith("Couldn't Open Load the File!")) << text;
     EXPECT_NE(text.Find(c.reason), wxNOT_FOUND) << text;
     EXPECT_EQ(corpusTokens(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
-    EXPECT_EQ(frame->lblWords->GetLabel(), "3");
+    EXPECT_EQ(view().info(u"data_load"), "3");
   }
 }
 
@@ -118,9 +118,9 @@ TEST_F(LoadDataTest, CancelledDialogChangesNothing) {
   loadData(std::nullopt);
 
   EXPECT_EQ(corpusTokens(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
-  EXPECT_EQ(frame->lblWords->GetLabel(), "3");
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
-  EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
+  EXPECT_EQ(view().info(u"data_load"), "3");
+  EXPECT_EQ(view().statusLabel(), "idle");
+  EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 0));
   onlyMessage("Data is Not Loaded!");
 }
 
@@ -137,10 +137,10 @@ TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
   EXPECT_EQ(told.gaugeHeight, 10);
 
   EXPECT_EQ(memory.corpus.size(), 3u) << "a failed load keeps what was loaded before";
-  EXPECT_EQ(frame->lblWords->GetLabel(), "3");
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  EXPECT_EQ(view().info(u"data_load"), "3");
+  EXPECT_EQ(view().statusLabel(), "idle");
   EXPECT_EQ(statusText(), "idle");
-  EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
+  EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 0));
 }
 
 TEST_F(LoadDataTest, LoadingKeepsTheTrainedModel) {

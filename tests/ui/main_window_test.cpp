@@ -22,30 +22,25 @@ using MainWindowTest = WindowTest;
 
 TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
   const MemoryInfoMap info = memoryInfo();
-  const std::pair<wxStaticText*, const char16_t*> rows[] = {
-      {frame->lblWords, u"data_load"},         {frame->lblNeurons, u"total_node"},
-      {frame->lblConnections, u"total_cons"},  {frame->lblAvgConnection, u"avg_ftop"},
-      {frame->lblAvgActivation, u"avg_count"}, {frame->lblAvgOrder, u"avg_thresh"},
-      {frame->lblMaxOrder, u"max_thresh"},     {frame->lblSizeOnRam, u"mem_size"}};
-  for (const auto& [label, key] : rows) EXPECT_EQ(label->GetLabel(), ui::toWx(info.at(key)));
-  EXPECT_EQ(frame->lblWords->GetLabel(), "0");
-  EXPECT_EQ(frame->lblSizeOnRam->GetLabel(), "0 MB");
-  EXPECT_EQ(frame->lblModel->GetLabel(), "unnamed");
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  for (const char16_t* key : kInfoKeys) EXPECT_EQ(view().info(key), ui::toWx(info.at(key))) << ui::toWx(key);
+  EXPECT_EQ(view().info(u"data_load"), "0");
+  EXPECT_EQ(view().info(u"mem_size"), "0 MB");
+  EXPECT_EQ(view().info(u"model_name"), "unnamed");
+  EXPECT_EQ(view().statusLabel(), "idle");
 
-  EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 0));
-  EXPECT_EQ(frame->gaugeProgress->GetValue(), 0);
-  EXPECT_FALSE(frame->gaugeProgress->IsShown()) << "GTK would draw a gauge of height 0";
-  EXPECT_TRUE(frame->bmpRobot0->IsShown());
-  for (wxStaticBitmap* hidden : {frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3})
-    EXPECT_FALSE(hidden->IsShown());
+  EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 0));
+  EXPECT_EQ(view().gauge().GetValue(), 0);
+  EXPECT_FALSE(view().gauge().IsShown()) << "GTK would draw a gauge of height 0";
+  EXPECT_EQ(view().robotsShown(), std::vector<int>{0});
 
-  EXPECT_TRUE(frame->richOutput->IsEmpty());
-  EXPECT_TRUE(frame->txtTopic->IsEmpty());
-  EXPECT_TRUE(frame->txtTarget->IsEmpty());
-  EXPECT_FALSE(frame->timerAnimation.IsRunning());
-  for (wxButton* button : {frame->btnGenerate, frame->btnClearText, frame->btnExport}) EXPECT_TRUE(button->IsEnabled());
-  for (size_t menu = 0; menu < frame->menuBar->GetMenuCount(); ++menu) EXPECT_TRUE(frame->menuBar->IsEnabledTop(menu));
+  EXPECT_TRUE(view().output().IsEmpty());
+  EXPECT_TRUE(view().topicField().IsEmpty());
+  EXPECT_TRUE(view().targetField().IsEmpty());
+  EXPECT_FALSE(view().animating());
+  for (const wxButton* button : {&view().generateButton(), &view().clearTextButton(), &view().exportButton()})
+    EXPECT_TRUE(button->IsEnabled()) << button->GetLabel();
+  for (size_t menu = 0; menu < view().menuBar().GetMenuCount(); ++menu)
+    EXPECT_TRUE(view().menuBar().IsEnabledTop(menu)) << menu;
 }
 
 TEST_F(MainWindowTest, OpensCentredOnTheScreenAndFitsIt) {
@@ -82,11 +77,11 @@ TEST_F(MainWindowTest, ShrinksToWhatItsPartsNeedWithNothingCutOff) {
   EXPECT_LE(frame->GetMinSize().x, screen.width);
   EXPECT_LE(frame->GetMinSize().y, screen.height);
   // The widest figures of the info panel, as a large memory shows them.
-  for (wxStaticText* value : {frame->lblWords, frame->lblNeurons, frame->lblConnections, frame->lblAvgConnection,
-                              frame->lblAvgActivation, frame->lblAvgOrder, frame->lblMaxOrder})
-    value->SetLabel("143223456");
-  frame->lblSizeOnRam->SetLabel("123456 MB");
-  frame->lblStatus->SetLabel("finalizing...");
+  for (const char16_t* key : {u"data_load", u"total_node", u"total_cons", u"avg_ftop", u"avg_count", u"avg_thresh",
+                              u"max_thresh"})
+    view().infoLabel(key).SetLabel("143223456");
+  view().infoLabel(u"mem_size").SetLabel("123456 MB");
+  view().statusLabelControl().SetLabel("finalizing...");
   expectNothingClipped(frame);
 }
 
@@ -94,15 +89,15 @@ TEST_F(MainWindowTest, ExtraRoomGoesFourFifthsLeftAndTenEleventhsToTheOutput) {
   // Above the minimum size, where no part is held at its own minimum.
   frame->SetSize(1400, 1050);
   frame->Layout();
-  const wxSize left = frame->panelMain->GetSize(), side = frame->panelSide->GetSize();
-  const wxSize output = frame->richOutput->GetSize(), controls = frame->panelControls->GetSize();
+  const wxSize left = view().mainPanel().GetSize(), side = view().sidePanel().GetSize();
+  const wxSize output = view().output().GetSize(), controls = view().controlsPanel().GetSize();
 
   frame->SetSize(1400 + 500, 1050 + 220);
   frame->Layout();
-  EXPECT_NEAR(frame->panelMain->GetSize().x - left.x, 400, 1);
-  EXPECT_NEAR(frame->panelSide->GetSize().x - side.x, 100, 1);
-  EXPECT_NEAR(frame->richOutput->GetSize().y - output.y, 200, 1);
-  EXPECT_NEAR(frame->panelControls->GetSize().y - controls.y, 20, 1);
+  EXPECT_NEAR(view().mainPanel().GetSize().x - left.x, 400, 1);
+  EXPECT_NEAR(view().sidePanel().GetSize().x - side.x, 100, 1);
+  EXPECT_NEAR(view().output().GetSize().y - output.y, 200, 1);
+  EXPECT_NEAR(view().controlsPanel().GetSize().y - controls.y, 20, 1);
 }
 
 // Characters arrive one at a time, as typed.
@@ -111,7 +106,7 @@ void type(wxTextCtrl* field, const wxString& text) {
 }
 
 TEST_F(MainWindowTest, WordFieldsRefuseTheTwentyFifthCharacter) {
-  for (wxTextCtrl* field : {frame->txtTopic, frame->txtTarget}) {
+  for (wxTextCtrl* field : {&view().topicField(), &view().targetField()}) {
     type(field, wxString('w', 23) + "xyz");
     EXPECT_EQ(field->GetValue(), wxString('w', 23) + "x");
   }
@@ -121,21 +116,21 @@ TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
   memory.name = u"Twenty Character Nam";
   refreshStatistics();
   frame->RefreshInfo();
-  EXPECT_EQ(frame->lblModel->GetLabel(), "Twenty Character Nam");
-  EXPECT_EQ(frame->lblModel->GetToolTipText(), "Twenty Character Nam");
+  EXPECT_EQ(view().info(u"model_name"), "Twenty Character Nam");
+  EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), "Twenty Character Nam");
 }
 
 TEST_F(MainWindowTest, TheTopicFieldHasTheFocusAndTabVisitsEveryControlInVisualOrder) {
-  const std::vector<wxWindow*> row = {frame->btnGenerate, frame->txtTopic, frame->txtTarget, frame->btnClearText,
-                                      frame->btnExport};
+  const std::vector<wxWindow*> row = {&view().generateButton(), &view().topicField(), &view().targetField(),
+                                      &view().clearTextButton(), &view().exportButton()};
   for (std::size_t k = 1; k < row.size(); ++k)
     EXPECT_LT(row[k - 1]->GetScreenPosition().x, row[k]->GetScreenPosition().x) << "one row, left to right";
   frame->Raise();
-  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == frame->txtTopic; }));
+  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == &view().topicField(); }));
   // From the topic field along the row, up to the output area above it and
   // round again; Shift+Tab goes back.
-  const std::vector<wxWindow*> expected = {frame->txtTarget, frame->btnClearText, frame->btnExport,
-                                           frame->richOutput, frame->btnGenerate, frame->txtTopic};
+  const std::vector<wxWindow*> expected = {&view().targetField(), &view().clearTextButton(), &view().exportButton(),
+                                           &view().output(), &view().generateButton(), &view().topicField()};
   std::vector<wxWindow*> visited;
   auto tab = [&](int modifiers) {
     wxWindow* const from = wxWindow::FindFocus();
@@ -145,29 +140,29 @@ TEST_F(MainWindowTest, TheTopicFieldHasTheFocusAndTabVisitsEveryControlInVisualO
   };
   for (std::size_t step = 0; step < expected.size(); ++step) visited.push_back(tab(wxMOD_NONE));
   EXPECT_EQ(visited, expected);
-  EXPECT_EQ(tab(wxMOD_SHIFT), frame->btnGenerate);
-  EXPECT_EQ(tab(wxMOD_SHIFT), frame->richOutput);
-  EXPECT_EQ(tab(wxMOD_SHIFT), frame->btnExport);
-  EXPECT_TRUE(frame->richOutput->IsEmpty()) << "Tab wrote no tab character";
+  EXPECT_EQ(tab(wxMOD_SHIFT), &view().generateButton());
+  EXPECT_EQ(tab(wxMOD_SHIFT), &view().output());
+  EXPECT_EQ(tab(wxMOD_SHIFT), &view().exportButton());
+  EXPECT_TRUE(view().output().IsEmpty()) << "Tab wrote no tab character";
 }
 
 TEST_F(MainWindowTest, EnterInAWordFieldGeneratesWhileGenerateCanBePressed) {
   trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
   frame->Raise();
-  for (wxTextCtrl* field : {frame->txtTopic, frame->txtTarget}) {
+  for (wxTextCtrl* field : {&view().topicField(), &view().targetField()}) {
     SCOPED_TRACE(field->GetName().utf8_string());
-    frame->richOutput->Clear();
-    frame->txtTopic->ChangeValue("a");
+    view().output().Clear();
+    view().topicField().ChangeValue("a");
     field->SetFocus();
     ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == field; }));
     press(WXK_RETURN);
-    EXPECT_TRUE(pumpUntil([this] { return !frame->richOutput->IsEmpty(); })) << "Enter generated";
+    EXPECT_TRUE(pumpUntil([this] { return !view().output().IsEmpty(); })) << "Enter generated";
   }
-  frame->richOutput->Clear();
-  frame->btnGenerate->Disable();  // as during a training run
+  view().output().Clear();
+  view().generateButton().Disable();  // as during a training run
   press(WXK_RETURN);
-  ASSERT_TRUE(keysHandled(frame->txtTarget));
-  EXPECT_TRUE(frame->richOutput->IsEmpty());
+  ASSERT_TRUE(keysHandled(&view().targetField()));
+  EXPECT_TRUE(view().output().IsEmpty());
   EXPECT_TRUE(prompts.told.empty());
 }
 
@@ -178,23 +173,21 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
                   "Memory Make-up..."}},
       {"Style", {"Text Color...", "Background Color..."}},
       {"Help", {"Help", "About"}}};
-  ASSERT_EQ(frame->menuBar->GetMenuCount(), expected.size());
+  ASSERT_EQ(view().menuBar().GetMenuCount(), expected.size());
   for (size_t position = 0; position < expected.size(); ++position) {
-    EXPECT_EQ(frame->menuBar->GetMenuLabelText(position), expected[position].first);
+    EXPECT_EQ(view().menuBar().GetMenuLabelText(position), expected[position].first);
     std::vector<wxString> items;
-    for (const wxMenuItem* item : frame->menuBar->GetMenu(position)->GetMenuItems()) items.push_back(item->GetItemLabelText());
+    for (const wxMenuItem* item : view().menuBar().GetMenu(position)->GetMenuItems())
+      items.push_back(item->GetItemLabelText());
     EXPECT_EQ(items, expected[position].second);
   }
-  const std::pair<wxMenu*, size_t> members[] = {
-      {frame->menuData, 0}, {frame->menuMemory, 1}, {frame->menuStyle, 2}, {frame->menuHelp, 3}};
-  for (const auto& [menu, position] : members) EXPECT_EQ(menu, frame->menuBar->GetMenu(position));
 }
 
 TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheCommonCommandsAccelerators) {
-  for (size_t position = 0; position < frame->menuBar->GetMenuCount(); ++position) {
-    EXPECT_TRUE(frame->menuBar->GetMenuLabel(position).Contains("&")) << frame->menuBar->GetMenuLabel(position);
+  for (size_t position = 0; position < view().menuBar().GetMenuCount(); ++position) {
+    EXPECT_TRUE(view().menuBar().GetMenuLabel(position).Contains("&")) << view().menuBar().GetMenuLabel(position);
     std::set<wxUniChar> mnemonics;
-    for (const wxMenuItem* item : frame->menuBar->GetMenu(position)->GetMenuItems()) {
+    for (const wxMenuItem* item : view().menuBar().GetMenu(position)->GetMenuItems()) {
       if (item->IsSeparator() || item->GetId() >= frame->kRecentCorporaId) continue;
       const wxString label = item->GetItemLabel();
       ASSERT_TRUE(label.Contains("&")) << label;
@@ -209,7 +202,7 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheCommonCommandsAccelerators) {
                       {"Memory", "Save Model...", "Ctrl+S"}, {"Memory", "Train Model", "Ctrl+T"},
                       {"Help", "Help", "F1"}};
   for (const auto& [menu, item, keys] : accelerators) {
-    const wxMenuItem* found = frame->menuBar->FindItem(frame->menuBar->FindMenuItem(menu, item));
+    const wxMenuItem* found = view().menuBar().FindItem(view().menuBar().FindMenuItem(menu, item));
     ASSERT_NE(found, nullptr) << item;
     EXPECT_EQ(found->GetItemLabel().AfterFirst('\t'), keys) << item;
   }
@@ -228,14 +221,14 @@ TEST_F(MainWindowTest, CtrlQClosesTheWindowThroughTheQuestionAboutAnUnsavedMemor
   choose("Memory", "Settings...");
   ASSERT_TRUE(frame->memoryChanged());
   frame->Raise();
-  frame->txtTopic->SetFocus();
-  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == frame->txtTopic; }));
+  view().topicField().SetFocus();
+  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == &view().topicField(); }));
   prompts.answers = {"Cancel", "Discard"};
   const wxWeakRef<wxWindow> window(frame);
   press('Q', wxMOD_CONTROL);
   ASSERT_TRUE(pumpUntil([this] { return prompts.asked.size() == 1; })) << "Ctrl+Q asks";
   EXPECT_NE(prompts.asked[0].text.Find("\"letters\" has changed"), wxNOT_FOUND) << prompts.asked[0].text;
-  ASSERT_TRUE(keysHandled(frame->txtTopic));
+  ASSERT_TRUE(keysHandled(&view().topicField()));
   ASSERT_TRUE(window && !wxPendingDelete.Member(frame)) << "Cancel keeps the window";
   press('Q', wxMOD_CONTROL);
   ASSERT_TRUE(pumpUntil([this] { return prompts.asked.size() == 2; }));
@@ -274,6 +267,7 @@ class AssetsTest : public EngineTest {
     frame = createMainWindow();
     frame->Show();
   }
+  WindowView view() const { return WindowView(*frame); }
 
   TempFolder folder;
   std::filesystem::path previousFolder;
@@ -288,23 +282,24 @@ TEST_F(AssetsTest, PicturesAndIconComeFromTheAssetsFolder) {
   drawPicture("corvaneico.ico", wxBITMAP_TYPE_ICO, 32);
   openWindow();
 
-  for (wxStaticBitmap* picture : {frame->bmpRobot0, frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3}) {
-    ASSERT_TRUE(picture->GetBitmap().IsOk());
-    EXPECT_EQ(picture->GetBitmap().GetSize(), wxSize(128, 128));
+  for (int k = 0; k < ui::RobotAnimation::kPictures; ++k) {
+    const wxBitmap picture = view().robotPicture(k).GetBitmap();
+    ASSERT_TRUE(picture.IsOk()) << k;
+    EXPECT_EQ(picture.GetSize(), wxSize(128, 128)) << k;
   }
-  EXPECT_EQ(frame->bmpLogo->GetBitmap().GetSize(), wxSize(64, 64));
+  EXPECT_EQ(view().logo().GetBitmap().GetSize(), wxSize(64, 64));
   EXPECT_FALSE(frame->GetIcons().IsEmpty());
 }
 
 TEST_F(AssetsTest, WindowWorksWithoutPictures) {
   openWindow();
-  EXPECT_FALSE(frame->bmpRobot0->GetBitmap().IsOk());
+  EXPECT_FALSE(view().robotPicture(0).GetBitmap().IsOk());
   EXPECT_TRUE(frame->GetIcons().IsEmpty());
-  EXPECT_EQ(frame->menuBar->GetMenuCount(), 4u);
+  EXPECT_EQ(view().menuBar().GetMenuCount(), 4u);
 
   ScriptedPrompts prompts;
   ui::ScopedPrompts scoped(prompts);
-  wxCommandEvent about(wxEVT_MENU, frame->menuBar->FindMenuItem("Help", "About"));
+  wxCommandEvent about(wxEVT_MENU, view().menuBar().FindMenuItem("Help", "About"));
   frame->ProcessWindowEvent(about);
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].caption, "About");

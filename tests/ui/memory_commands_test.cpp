@@ -1,4 +1,5 @@
-// Clear Data, Load Model..., Save Model..., Clear Model and Prune Model.
+// Clear Data, Load Model..., Save Model... and Clear Model (Prune Model in
+// prune_dialog_test.cpp).
 #include <fstream>
 #include <iterator>
 
@@ -49,13 +50,13 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
   EXPECT_TRUE(prompts.pathRequests[0].style & wxFD_OVERWRITE_PROMPT) << "saving asks before replacing a file";
   expectOnlyMessage("Memory is Saved to Disc!", " Memory Saving is Successful");
   EXPECT_EQ(prompts.told[0].statusLabel, "saving...");
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  EXPECT_EQ(view().statusLabel(), "idle");
   const std::size_t neurons = memory.neurons.size();
 
   prompts.told.clear();
   choose("Memory", "Clear Model");
   expectOnlyMessage("Memory is cleared", " Memory is now empty!");
-  EXPECT_EQ(frame->lblModel->GetLabel(), "unnamed");
+  EXPECT_EQ(view().info(u"model_name"), "unnamed");
   EXPECT_TRUE(memory.neurons.empty());
 
   prompts.told.clear();
@@ -64,9 +65,9 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
   EXPECT_EQ(prompts.told[0].statusLabel, "loading...");
   EXPECT_EQ(prompts.pathRequests.back().message, "Open File~");
   EXPECT_EQ(memory.neurons.size(), neurons);
-  EXPECT_EQ(frame->lblModel->GetLabel(), "letters");
-  EXPECT_EQ(frame->lblNeurons->GetLabel(), ui::toWx(memoryInfoText(u"total_node")));
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  EXPECT_EQ(view().info(u"model_name"), "letters");
+  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfoText(u"total_node")));
+  EXPECT_EQ(view().statusLabel(), "idle");
 
   const std::filesystem::path second = folder.path() / "second.mem";
   saveAs(second);
@@ -118,7 +119,7 @@ TEST_F(MemoryCommandsTest, ANameWithoutExtensionIsSavedAsAMemFile) {
     if (c.written) {
       EXPECT_EQ(fileBytes(folder.path() / c.written).size(), saveSize);
       expectOnlyMessage("Memory is Saved to Disc!", " Memory Saving is Successful");
-      EXPECT_EQ(frame->recentMemories.GetHistoryFile(0), toWxPath(folder.path() / c.written));
+      EXPECT_EQ(view().recentMemories().GetHistoryFile(0), toWxPath(folder.path() / c.written));
     }
     if (c.keptAsItWas) {
       EXPECT_EQ(fileBytes(folder.path() / c.keptAsItWas), "previous");
@@ -148,7 +149,7 @@ TEST_F(MemoryCommandsTest, CancelledDialogsChangeNothingAndSayNothing) {
   saveAs(std::nullopt);
   EXPECT_TRUE(prompts.told.empty());
   EXPECT_EQ(memory.neurons.size(), neurons);
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+  EXPECT_EQ(view().statusLabel(), "idle");
 }
 
 TEST_F(MemoryCommandsTest, DamagedOrMissingFileIsToldAndTheModelStays) {
@@ -171,8 +172,8 @@ TEST_F(MemoryCommandsTest, DamagedOrMissingFileIsToldAndTheModelStays) {
     EXPECT_NE(prompts.told[0].text.Find(reason), wxNOT_FOUND) << prompts.told[0].text;
     EXPECT_EQ(prompts.told[0].gaugeHeight, 0) << "the gauge goes with the load";
     EXPECT_EQ(memory.neurons.size(), neurons);
-    EXPECT_EQ(frame->lblModel->GetLabel(), "letters");
-    EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+    EXPECT_EQ(view().info(u"model_name"), "letters");
+    EXPECT_EQ(view().statusLabel(), "idle");
   }
 }
 
@@ -193,7 +194,7 @@ TEST_F(MemoryCommandsTest, FailedSaveIsToldAndKeepsThePreviousFile) {
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, "Message");
     EXPECT_NE(prompts.told[0].text.Find("could not be saved"), wxNOT_FOUND) << prompts.told[0].text;
-    EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+    EXPECT_EQ(view().statusLabel(), "idle");
     EXPECT_EQ(statusText(), "idle");
   }
   EXPECT_EQ(fileBytes(previous), previousBytes);
@@ -204,11 +205,11 @@ TEST_F(MemoryCommandsTest, ClearDataEmptiesTheCorpusAndKeepsTheModel) {
   trainSmallModel();
   const std::size_t neurons = memory.neurons.size();
   frame->RefreshInfo();
-  ASSERT_EQ(frame->lblWords->GetLabel(), "10");
+  ASSERT_EQ(view().info(u"data_load"), "10");
   choose("Data", "Clear Data");
   expectOnlyMessage("Data Cleared", "Data Buffer Cleared");
   EXPECT_TRUE(memory.corpus.empty());
-  EXPECT_EQ(frame->lblWords->GetLabel(), "0");
+  EXPECT_EQ(view().info(u"data_load"), "0");
   EXPECT_EQ(memory.neurons.size(), neurons);
 
   prompts.told.clear();
@@ -224,16 +225,8 @@ TEST_F(MemoryCommandsTest, ClearModelKeepsTheCorpusAndCanBeRepeated) {
     expectOnlyMessage("Memory is cleared", " Memory is now empty!");
     EXPECT_TRUE(memory.neurons.empty());
     EXPECT_EQ(memory.name, u"unnamed");
-    EXPECT_EQ(frame->lblWords->GetLabel(), "10");
+    EXPECT_EQ(view().info(u"data_load"), "10");
   }
-}
-
-TEST_F(MemoryCommandsTest, PruneModelOnlyTellsItDoesNotExist) {
-  trainSmallModel();
-  const std::size_t neurons = memory.neurons.size();
-  choose("Memory", "Prune Model");
-  expectOnlyMessage("Prune Memory", "This feature does not exist for this version!");
-  EXPECT_EQ(memory.neurons.size(), neurons);
 }
 
 }  // namespace

@@ -56,24 +56,24 @@ class RecentFilesTest : public WindowTest {
 };
 
 TEST_F(RecentFilesTest, LoadsAndSavesPutTheirFilesOnTopOfAListOfFive) {
-  EXPECT_TRUE(recentItems(frame->menuData, 2).empty()) << "no list, no separator";
+  EXPECT_TRUE(recentItems(&view().menu("Data"), 2).empty()) << "no list, no separator";
   for (int k = 1; k <= 6; ++k) loadThroughChooser("Data", "Load Data...", corpusFile("c" + std::to_string(k) + ".txt"));
   loadThroughChooser("Data", "Load Data...", folder.path() / "c3.txt");
-  EXPECT_EQ(recentItems(frame->menuData, 2),
+  EXPECT_EQ(recentItems(&view().menu("Data"), 2),
             (std::vector<wxString>{"", "1 c3.txt", "2 c6.txt", "3 c5.txt", "4 c4.txt", "5 c2.txt"}));
-  EXPECT_EQ(files(frame->recentCorpora).front(), toWxPath(folder.path() / "c3.txt"));
+  EXPECT_EQ(files(view().recentCorpora()).front(), toWxPath(folder.path() / "c3.txt"));
 
   const auto saved = folder.path() / "saved.mem";
   const auto loaded = memoryFile("loaded.mem");
   loadThroughChooser("Memory", "Load Model...", loaded);
   loadThroughChooser("Memory", "Save Model...", saved);
-  EXPECT_EQ(recentItems(frame->menuMemory, 7), (std::vector<wxString>{"", "1 saved.mem", "2 loaded.mem"}));
-  EXPECT_EQ(frame->recentCorpora.GetCount(), 5u) << "the lists are separate";
+  EXPECT_EQ(recentItems(&view().menu("Memory"), 7), (std::vector<wxString>{"", "1 saved.mem", "2 loaded.mem"}));
+  EXPECT_EQ(view().recentCorpora().GetCount(), 5u) << "the lists are separate";
 
   auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
   wxArrayString dropped(1, toWxPath(corpusFile("dropped.txt")));
   ASSERT_TRUE(target->OnDropFiles(10, 10, dropped));
-  EXPECT_EQ(recentItems(frame->menuData, 2)[1], "1 dropped.txt") << "a dropped file loads as the menu loads it";
+  EXPECT_EQ(recentItems(&view().menu("Data"), 2)[1], "1 dropped.txt") << "a dropped file loads as the menu loads it";
 }
 
 TEST_F(RecentFilesTest, ARecentEntryLoadsAsTheMenuWouldWithoutAChooser) {
@@ -86,8 +86,8 @@ TEST_F(RecentFilesTest, ARecentEntryLoadsAsTheMenuWouldWithoutAChooser) {
   resetEngine();
   prompts.told.clear();
 
-  chooseRecent(frame->recentCorpora, 0);
-  chooseRecent(frame->recentMemories, 0);
+  chooseRecent(view().recentCorpora(), 0);
+  chooseRecent(view().recentMemories(), 0);
   EXPECT_EQ(memory.corpus.size(), tokens);
   EXPECT_GT(tokens, 0u);
   EXPECT_EQ(memory.neurons.size(), neurons);
@@ -98,28 +98,28 @@ TEST_F(RecentFilesTest, ARecentEntryLoadsAsTheMenuWouldWithoutAChooser) {
 TEST_F(RecentFilesTest, AnEntryThatNoLongerLoadsIsTakenOffWithAClearMessage) {
   struct Case {
     const char* name;
-    wxFileHistory frameMain::*list;
+    bool isMemory;
     std::size_t ownItems;
-    wxMenu* frameMain::*menu;
   };
-  const Case cases[] = {{"gone.txt", &frameMain::recentCorpora, 2, &frameMain::menuData},
-                        {"gone.mem", &frameMain::recentMemories, 7, &frameMain::menuMemory}};
+  const Case cases[] = {{"gone.txt", false, 2}, {"gone.mem", true, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto path = std::string(c.name).ends_with(".mem") ? memoryFile(c.name) : corpusFile(c.name, 30);
-    if (c.list == &frameMain::recentCorpora) frame->loadDataFrom(toWxPath(path));
-    else frame->loadModelFrom(toWxPath(path));
-    ASSERT_EQ((frame->*c.list).GetCount(), 1u);
+    wxFileHistory& list = c.isMemory ? view().recentMemories() : view().recentCorpora();
+    const auto path = c.isMemory ? memoryFile(c.name) : corpusFile(c.name, 30);
+    if (c.isMemory) frame->loadModelFrom(toWxPath(path));
+    else frame->loadDataFrom(toWxPath(path));
+    ASSERT_EQ(list.GetCount(), 1u);
     resetEngine();
     std::filesystem::remove(path);
     prompts.told.clear();
 
-    chooseRecent(frame->*c.list, 0);
+    chooseRecent(list, 0);
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_TRUE(prompts.told[0].text.EndsWith("\n\n It is taken off the recent files.")) << prompts.told[0].text;
     EXPECT_NE(prompts.told[0].text.Find("No such file"), wxNOT_FOUND) << prompts.told[0].text;
-    EXPECT_EQ((frame->*c.list).GetCount(), 0u);
-    EXPECT_TRUE(recentItems(frame->*c.menu, c.ownItems).empty()) << "the separator goes with the last entry";
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_TRUE(recentItems(&view().menu(c.isMemory ? "Memory" : "Data"), c.ownItems).empty())
+        << "the separator goes with the last entry";
     EXPECT_TRUE(memory.corpus.empty());
     EXPECT_TRUE(memory.neurons.empty());
   }
@@ -139,8 +139,8 @@ TEST_F(RecentFilesTest, EachChooserOpensInTheFolderItWasLastUsedIn) {
        },
        "save_model"},
       {[&] {
-         frame->richOutput->SetValue("text");
-         click(frame->btnExport);
+         view().output().SetValue("text");
+         view().clickExport();
        },
        "export"},
   };

@@ -75,20 +75,20 @@ TEST_F(RememberedStateTest, SettingsAndWindowSizeSurviveARestart) {
 
 TEST_F(RememberedStateTest, ChosenColoursSurviveARestart) {
   frame->rememberIn(ui::rememberedStatePath());
-  const wxColour themeBackground = frame->richOutput->GetBackgroundColour();
+  const wxColour themeBackground = view().output().GetBackgroundColour();
   restart();
-  EXPECT_EQ(frame->richOutput->GetBackgroundColour(), themeBackground) << "nothing chosen, nothing kept";
+  EXPECT_EQ(view().output().GetBackgroundColour(), themeBackground) << "nothing chosen, nothing kept";
 
   prompts.colour = wxColour(40, 20, 90);
   choose("Style", "Background Color...");
   prompts.colour = wxColour(250, 240, 120);
   choose("Style", "Text Color...");
   restart();
-  EXPECT_EQ(frame->richOutput->GetBackgroundColour(), wxColour(40, 20, 90));
-  EXPECT_EQ(frame->richOutput->GetDefaultStyleEx().GetTextColour(), wxColour(250, 240, 120));
-  frame->richOutput->WriteText("generated");
+  EXPECT_EQ(view().output().GetBackgroundColour(), wxColour(40, 20, 90));
+  EXPECT_EQ(view().output().GetDefaultStyleEx().GetTextColour(), wxColour(250, 240, 120));
+  view().output().WriteText("generated");
   wxRichTextAttr written;
-  frame->richOutput->GetStyle(0, written);
+  view().output().GetStyle(0, written);
   EXPECT_EQ(written.GetTextColour(), wxColour(250, 240, 120));
 }
 
@@ -108,8 +108,8 @@ TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) 
     });
     expectSameSettings(settings, defaultSettings);
     EXPECT_EQ(frame->GetSize(), wxSize(1280, 900));
-    EXPECT_EQ(frame->recentCorpora.GetCount(), 0u);
-    EXPECT_EQ(frame->recentMemories.GetCount(), 0u);
+    EXPECT_EQ(view().recentCorpora().GetCount(), 0u);
+    EXPECT_EQ(view().recentMemories().GetCount(), 0u);
     prompts.paths.push_back(std::nullopt);
     choose("Data", "Load Data...");
     EXPECT_EQ(prompts.pathRequests.back().folder, wxString());
@@ -135,11 +135,11 @@ TEST_F(RememberedStateTest, RecentFilesAndChooserFoldersAreKeptAtOnceAndSurviveA
   EXPECT_EQ(kept.recentMemories, std::vector<wxString>{toWxPath(models / "letters.mem")});
 
   restart();
-  ASSERT_EQ(frame->recentCorpora.GetCount(), 1u);
-  EXPECT_EQ(frame->recentCorpora.GetHistoryFile(0), toWxPath(corpora / "genesis.txt"));
-  ASSERT_EQ(frame->recentMemories.GetCount(), 1u);
-  EXPECT_EQ(frame->recentMemories.GetHistoryFile(0), toWxPath(models / "letters.mem"));
-  EXPECT_EQ(frame->menuData->GetMenuItemCount(), 4u) << "two items, a separator and the recent file";
+  ASSERT_EQ(view().recentCorpora().GetCount(), 1u);
+  EXPECT_EQ(view().recentCorpora().GetHistoryFile(0), toWxPath(corpora / "genesis.txt"));
+  ASSERT_EQ(view().recentMemories().GetCount(), 1u);
+  EXPECT_EQ(view().recentMemories().GetHistoryFile(0), toWxPath(models / "letters.mem"));
+  EXPECT_EQ(view().menu("Data").GetMenuItemCount(), 4u) << "two items, a separator and the recent file";
 
   trainCorpus(lettersCorpus(u"a b c a b d"));
   // Load Model... was not used: each chooser has a folder of its own.

@@ -15,11 +15,6 @@ namespace {
 class SessionTest : public WindowTest {
  protected:
   void answer(const std::filesystem::path& path) { prompts.paths.push_back(toWxPath(path)); }
-  void generate(const wxString& topic, const wxString& target) {
-    frame->txtTopic->ChangeValue(topic);
-    frame->txtTarget->ChangeValue(target);
-    click(frame->btnGenerate);
-  }
   wxString lastTold() const { return prompts.told.empty() ? wxString() : prompts.told.back().text; }
 
   TempFolder folder;
@@ -49,17 +44,17 @@ TEST_F(SessionTest, LoadTrainSaveGenerateExportClearLoadGenerate) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_TRUE(fileBytes(saved) == fileBytes(fromCli)) << "the saved memory differs from corvane-cli train's";
 
-  generate("God", "");
-  generate("God", "light");
-  const wxString output = frame->richOutput->GetValue();
+  view().generate("God", "");
+  view().generate("God", "light");
+  const wxString output = view().outputText();
   ASSERT_GT(output.length(), 100u);
   EXPECT_NE(output.Find("light"), wxNOT_FOUND);
 
   const std::filesystem::path exported = folder.path() / "export.txt";
   answer(exported);
-  click(frame->btnExport);
+  view().clickExport();
   answer(exported);
-  click(frame->btnExport);
+  view().clickExport();
   EXPECT_EQ(lastTold(), "Text Exported Successfully");
   const std::string once = output.utf8_string() + "\n";
   EXPECT_EQ(fileBytes(exported), once + once);
@@ -72,11 +67,11 @@ TEST_F(SessionTest, LoadTrainSaveGenerateExportClearLoadGenerate) {
   ASSERT_EQ(lastTold(), " You can now Generate text");
   EXPECT_EQ(memory.neurons.size(), neurons);
 
-  frame->richOutput->Clear();
-  generate("God", "");
-  EXPECT_TRUE(frame->richOutput->GetValue().StartsWith("God")) << frame->richOutput->GetValue();
-  ASSERT_TRUE(pumpUntil([this] { return !frame->timerAnimation.IsRunning(); }));
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "idle") << "the animation ends with the robot at rest";
+  view().output().Clear();
+  view().generate("God", "");
+  EXPECT_TRUE(view().outputText().StartsWith("God")) << view().outputText();
+  ASSERT_TRUE(pumpUntil([this] { return !view().animating(); }));
+  EXPECT_EQ(view().statusLabel(), "idle") << "the animation ends with the robot at rest";
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(SettingsDialogTest, OkAppliesEveryControlAndRenamesTheMemory) {
   });
   expectSameSettings(settings, changedSettings(), false);
   EXPECT_EQ(memory.name, u"abc");
-  EXPECT_EQ(frame->lblModel->GetLabel(), "abc");
+  EXPECT_EQ(view().info(u"model_name"), "abc");
   EXPECT_TRUE(frame->memoryChanged()) << "a renamed memory asks before it is lost";
 
   withSettingsDialog([](dlgGenerate& dialog) {
@@ -152,7 +152,7 @@ TEST_F(SettingsDialogTest, ALoadedMemoryKeepsItsNameThroughOkAndASave) {
     click(dialog.btnOk);
   });
   EXPECT_EQ(memory.name, u"Genesis");
-  EXPECT_EQ(frame->lblModel->GetLabel(), "Genesis");
+  EXPECT_EQ(view().info(u"model_name"), "Genesis");
 
   const std::filesystem::path saved = folder.path() / "saved.mem";
   prompts.paths.push_back(toWxPath(saved));

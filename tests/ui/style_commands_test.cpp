@@ -12,15 +12,15 @@ class StyleCommandsTest : public WindowTest {
   // Two paragraphs indented as generated text is written.
   void writeIndentedParagraphs() {
     for (const char* text : {"first paragraph", "second paragraph"}) {
-      frame->richOutput->BeginLeftIndent(60);
-      frame->richOutput->WriteText(text);
-      frame->richOutput->Newline();
-      frame->richOutput->EndLeftIndent();
+      view().output().BeginLeftIndent(60);
+      view().output().WriteText(text);
+      view().output().Newline();
+      view().output().EndLeftIndent();
     }
   }
   wxRichTextAttr styleAt(long position) {
     wxRichTextAttr style;
-    frame->richOutput->GetStyle(position, style);
+    view().output().GetStyle(position, style);
     return style;
   }
 };
@@ -38,38 +38,38 @@ TEST_F(StyleCommandsTest, ColourDialogsOfferSixteenGreys) {
 
 TEST_F(StyleCommandsTest, TextColourRecoloursAllTextAndWhatFollows) {
   writeIndentedParagraphs();
-  const wxString text = frame->richOutput->GetValue();
+  const wxString text = view().outputText();
   prompts.colour = wxColour(200, 30, 30);
   choose("Style", "Text Color...");
 
-  EXPECT_EQ(frame->richOutput->GetValue(), text);
+  EXPECT_EQ(view().outputText(), text);
   EXPECT_EQ(styleAt(0).GetTextColour(), *prompts.colour);
   EXPECT_EQ(styleAt(0).GetLeftIndent(), 0) << "rewritten as plain text";
-  const long end = frame->richOutput->GetLastPosition();
-  frame->richOutput->SetInsertionPointEnd();
-  frame->richOutput->WriteText("later");
+  const long end = view().output().GetLastPosition();
+  view().output().SetInsertionPointEnd();
+  view().output().WriteText("later");
   EXPECT_EQ(styleAt(end + 1).GetTextColour(), *prompts.colour);
 }
 
 TEST_F(StyleCommandsTest, TextColourOnEmptyOutputLeavesItEmpty) {
   prompts.colour = *wxBLUE;
   choose("Style", "Text Color...");
-  EXPECT_TRUE(frame->richOutput->IsEmpty());
+  EXPECT_TRUE(view().output().IsEmpty());
 }
 
 TEST_F(StyleCommandsTest, BackgroundColourKeepsTextAndSurvivesTextColour) {
   writeIndentedParagraphs();
-  const wxString text = frame->richOutput->GetValue();
+  const wxString text = view().outputText();
   prompts.colour = wxColour(10, 40, 70);
   choose("Style", "Background Color...");
-  EXPECT_EQ(frame->richOutput->GetBackgroundColour(), wxColour(10, 40, 70));
-  EXPECT_EQ(frame->richOutput->GetValue(), text);
+  EXPECT_EQ(view().output().GetBackgroundColour(), wxColour(10, 40, 70));
+  EXPECT_EQ(view().outputText(), text);
   EXPECT_EQ(styleAt(0).GetLeftIndent(), 60);
   EXPECT_EQ(styleAt(text.length() - 2).GetLeftIndent(), 60);
 
   prompts.colour = *wxWHITE;
   choose("Style", "Text Color...");
-  EXPECT_EQ(frame->richOutput->GetBackgroundColour(), wxColour(10, 40, 70));
+  EXPECT_EQ(view().output().GetBackgroundColour(), wxColour(10, 40, 70));
 }
 
 // Black text on a black background was once taken without a word. The
@@ -89,19 +89,19 @@ TEST_F(StyleCommandsTest, TheColourNotChosenGivesWayWhenTheTextWouldNotShow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.item) + " " + c.changed);
-    frame->richOutput->Clear();
+    view().output().Clear();
     wxRichTextAttr start;
     start.SetTextColour(c.text);
-    frame->richOutput->SetDefaultStyle(start);
-    frame->richOutput->SetBackgroundColour(c.background);
+    view().output().SetDefaultStyle(start);
+    view().output().SetBackgroundColour(c.background);
     writeIndentedParagraphs();
     prompts.told.clear();
     prompts.colour = c.chosen;
     choose("Style", c.item);
 
     const bool textChosen = c.item == std::string("Text Color...");
-    const wxColour text = frame->richOutput->GetDefaultStyleEx().GetTextColour();
-    const wxColour background = frame->richOutput->GetBackgroundColour();
+    const wxColour text = view().output().GetDefaultStyleEx().GetTextColour();
+    const wxColour background = view().output().GetBackgroundColour();
     EXPECT_EQ(textChosen ? text : background, c.chosen);
     EXPECT_EQ(ui::readableOn(background, text), text);
     EXPECT_EQ(styleAt(0).GetTextColour(), text);
@@ -114,13 +114,13 @@ TEST_F(StyleCommandsTest, TheColourNotChosenGivesWayWhenTheTextWouldNotShow) {
 
 TEST_F(StyleCommandsTest, CancelledColourDialogChangesNothing) {
   writeIndentedParagraphs();
-  const wxString text = frame->richOutput->GetValue();
-  const wxColour background = frame->richOutput->GetBackgroundColour();
+  const wxString text = view().outputText();
+  const wxColour background = view().output().GetBackgroundColour();
   const wxColour textColour = styleAt(0).GetTextColour();
   for (const char* item : {"Text Color...", "Background Color..."}) {
     choose("Style", item);
-    EXPECT_EQ(frame->richOutput->GetValue(), text);
-    EXPECT_EQ(frame->richOutput->GetBackgroundColour(), background);
+    EXPECT_EQ(view().outputText(), text);
+    EXPECT_EQ(view().output().GetBackgroundColour(), background);
     EXPECT_EQ(styleAt(0).GetTextColour(), textColour);
     EXPECT_EQ(styleAt(0).GetLeftIndent(), 60);
   }

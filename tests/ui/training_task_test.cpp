@@ -22,18 +22,18 @@ namespace {
 std::atomic<bool> firstBatchDone{false};
 std::atomic<bool> released{false};
 
-bool pausingAfterFirstBatch(Memory& m, const BatchObserver& observer) {
-  return runTraining(m, [&](std::size_t done, std::size_t total) {
-    observer(done, total);
-    if (done != 1) return;
+bool pausingAfterFirstBatch(Memory& m, const TrainingObserver& observer) {
+  return runTraining(m, [&](const TrainingProgress& progress) {
+    observer(progress);
+    if (progress.batch != 1) return;
     firstBatchDone = true;
     while (!released && trainingActive) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
 }
 
-bool failingAfterFirstBatch(Memory& m, const BatchObserver& observer) {
-  return runTraining(m, [&](std::size_t done, std::size_t total) {
-    observer(done, total);
+bool failingAfterFirstBatch(Memory& m, const TrainingObserver& observer) {
+  return runTraining(m, [&](const TrainingProgress& progress) {
+    observer(progress);
     throw std::bad_alloc();
   });
 }
@@ -56,7 +56,7 @@ class TrainingTaskTest : public WindowTest {
     WindowTest::SetUp();
     firstBatchDone = false;
     released = false;
-    restingButtonColour = frame->btnClearText->GetForegroundColour();
+    restingButtonColour = view().clearTextButton().GetForegroundColour();
   }
   void loadSample() {
     loadCorpusFile(samplePath(), false);
@@ -72,33 +72,32 @@ class TrainingTaskTest : public WindowTest {
   }
   // Starts a run that pauses after its first batch, and waits for that.
   void trainUntilPausedAfterFirstBatch() {
-    frame->trainingLoop = &pausingAfterFirstBatch;
+    view().useTrainingLoop(&pausingAfterFirstBatch);
     train();
     ASSERT_TRUE(pumpUntil([] { return firstBatchDone.load(); }));
   }
   void train() { choose("Memory", "Train Model"); }
 
   void expectBusy() {
-    for (size_t menu = 0; menu < 4; ++menu) EXPECT_FALSE(frame->menuBar->IsEnabledTop(menu)) << menu;
-    EXPECT_FALSE(frame->btnGenerate->IsEnabled());
-    EXPECT_FALSE(frame->btnExport->IsEnabled());
-    EXPECT_EQ(frame->btnClearText->GetLabel(), "Stop Training");
-    EXPECT_EQ(frame->btnClearText->GetForegroundColour(), wxColour(200, 0, 0));
-    EXPECT_TRUE(frame->gaugeProgress->IsShown());
-    EXPECT_EQ(frame->gaugeProgress->GetSize(), wxSize(150, 10));
+    for (size_t menu = 0; menu < 4; ++menu) EXPECT_FALSE(view().menuBar().IsEnabledTop(menu)) << menu;
+    EXPECT_FALSE(view().generateButton().IsEnabled());
+    EXPECT_FALSE(view().exportButton().IsEnabled());
+    EXPECT_EQ(view().clearTextButton().GetLabel(), "Stop Training");
+    EXPECT_EQ(view().clearTextButton().GetForegroundColour(), wxColour(200, 0, 0));
+    EXPECT_TRUE(view().gauge().IsShown());
+    EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 10));
   }
   void expectIdle() {
-    for (size_t menu = 0; menu < 4; ++menu) EXPECT_TRUE(frame->menuBar->IsEnabledTop(menu)) << menu;
-    EXPECT_TRUE(frame->btnGenerate->IsEnabled());
-    EXPECT_TRUE(frame->btnExport->IsEnabled());
-    EXPECT_EQ(frame->btnClearText->GetLabel(), "Clear Text");
-    EXPECT_EQ(frame->btnClearText->GetForegroundColour(), restingButtonColour);
-    EXPECT_FALSE(frame->gaugeProgress->IsShown());
-    EXPECT_EQ(frame->lblStatus->GetLabel(), "idle");
+    for (size_t menu = 0; menu < 4; ++menu) EXPECT_TRUE(view().menuBar().IsEnabledTop(menu)) << menu;
+    EXPECT_TRUE(view().generateButton().IsEnabled());
+    EXPECT_TRUE(view().exportButton().IsEnabled());
+    EXPECT_EQ(view().clearTextButton().GetLabel(), "Clear Text");
+    EXPECT_EQ(view().clearTextButton().GetForegroundColour(), restingButtonColour);
+    EXPECT_FALSE(view().gauge().IsShown());
+    EXPECT_EQ(view().statusLabel(), "idle");
     EXPECT_EQ(statusText(), "idle");
     EXPECT_FALSE(trainingActive.load());
-    EXPECT_TRUE(frame->bmpRobot0->IsShown());
-    for (wxStaticBitmap* robot : {frame->bmpRobot1, frame->bmpRobot2, frame->bmpRobot3}) EXPECT_FALSE(robot->IsShown());
+    EXPECT_EQ(view().robotsShown(), std::vector<int>{0});
   }
   wxColour restingButtonColour;
 
@@ -121,15 +120,15 @@ TEST_F(TrainingTaskTest, CompletedRunTrainsEveryBatchAndRestoresTheWindow) {
   expectOneClosingMessage("Training Complete!");
   expectIdle();
   EXPECT_EQ(memory.neurons.size(), expected);
-  EXPECT_EQ(frame->gaugeProgress->GetValue(), 100);
-  EXPECT_EQ(frame->lblNeurons->GetLabel(), ui::toWx(memoryInfoText(u"total_node")));
+  EXPECT_EQ(view().gauge().GetValue(), 100);
+  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfoText(u"total_node")));
   EXPECT_TRUE(taskRunning.load());
 }
 
 TEST_F(TrainingTaskTest, StopEndsTheRunAfterTheCurrentBatch) {
   const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
   trainUntilPausedAfterFirstBatch();
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
 
   expectOneClosingMessage("Training Stopped!");
@@ -147,7 +146,7 @@ TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
 
   trainUntilPausedAfterFirstBatch();
   EXPECT_TRUE(taskRunning.load());
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
 
   expectOneClosingMessage("Training Stopped!");
@@ -168,7 +167,7 @@ TEST_F(TrainingTaskTest, DroppedFilesAreRefusedDuringARun) {
   EXPECT_EQ(memory.corpus.size(), corpusSize);
   expectBusy();
 
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
 }
 
@@ -176,16 +175,16 @@ TEST_F(TrainingTaskTest, TheMenusShortcutsAreOffDuringARun) {
   loadSample();
   trainUntilPausedAfterFirstBatch();
   frame->Raise();
-  frame->txtTopic->SetFocus();
-  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == frame->txtTopic; }));
+  view().topicField().SetFocus();
+  ASSERT_TRUE(pumpUntil([this] { return wxWindow::FindFocus() == &view().topicField(); }));
   const std::pair<int, int> shortcuts[] = {
       {'S', wxMOD_CONTROL}, {'O', wxMOD_CONTROL}, {'O', wxMOD_CONTROL | wxMOD_SHIFT}, {'T', wxMOD_CONTROL}};
   for (const auto& [key, modifiers] : shortcuts) press(key, modifiers);
-  ASSERT_TRUE(keysHandled(frame->txtTopic));
+  ASSERT_TRUE(keysHandled(&view().topicField()));
   EXPECT_TRUE(prompts.pathRequests.empty()) << "no file chooser opened during the run";
   EXPECT_TRUE(prompts.told.empty());
   expectBusy();
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
 }
 
@@ -198,21 +197,21 @@ TEST_F(TrainingTaskTest, GaugeIsDrawnDuringARunAndGoneAfterIt) {
   EXPECT_TRUE(screenShows(gaugeStrip(), [](const wxImage& strip) { return !isPlain(strip); }))
       << "the gauge shows the run's progress";
 
-  click(frame->btnClearText);
+  view().clickClearText();
   waitForRunEnd();
   EXPECT_TRUE(screenShows(gaugeStrip(), isPlain)) << "no gauge after the run";
 }
 
 TEST_F(TrainingTaskTest, ClearTextButtonClearsTheOutputWhenNoRunIsActive) {
-  frame->richOutput->WriteText("some text");
-  click(frame->btnClearText);
-  EXPECT_TRUE(frame->richOutput->IsEmpty());
+  view().output().WriteText("some text");
+  view().clickClearText();
+  EXPECT_TRUE(view().output().IsEmpty());
   EXPECT_TRUE(prompts.told.empty());
 }
 
 TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
   const std::size_t afterOneBatch = loadSampleAndCountNeuronsAfter(1);
-  frame->trainingLoop = &failingAfterFirstBatch;
+  view().useTrainingLoop(&failingAfterFirstBatch);
 
   train();
   waitForRunEnd();
@@ -259,10 +258,11 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
     std::size_t corpusTokens;
     std::size_t neurons;
     const char* caption;
+    const char* text;
   };
   const Case cases[] = {
-      {9999, 0, "Small Data Size"},
-      {10000, 20000002, "Maximum Limit Reached"},
+      {9999, 0, "Small Data Size", " Cannot train on small text! \n\n Your should load at least 10000 words"},
+      {10000, 20000002, "Maximum Limit Reached", "Model reached the Maximum Limit!\n It has > 20 Million Neurons!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -273,8 +273,8 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
     train();
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, c.caption);
-    EXPECT_EQ(prompts.told[0].text, refusalMessage(checkTrainingAllowed(memory)).text);
-    EXPECT_EQ(frame->GetThread(), nullptr) << "no worker was started";
+    EXPECT_EQ(prompts.told[0].text, c.text);
+    EXPECT_FALSE(view().workerStarted());
     expectIdle();
     memory.clear();
   }
@@ -285,7 +285,7 @@ TEST_F(TrainingTaskTest, ACorpusOfExactlyTenThousandTokensTrainsAsOneBatch) {
   train();
   waitForRunEnd();
   expectOneClosingMessage("Training Complete!");
-  EXPECT_EQ(frame->gaugeProgress->GetValue(), 100);
+  EXPECT_EQ(view().gauge().GetValue(), 100);
 }
 
 }  // namespace

@@ -56,14 +56,14 @@ const Command kCommands[] = {
     {"closing the window", [](frameMain& window, ScriptedPrompts&, const auto&) { return window.Close(); }},
     {"Clear Model",
      [](frameMain& window, ScriptedPrompts&, const auto&) {
-       wxCommandEvent event(wxEVT_MENU, window.menuBar->FindMenuItem("Memory", "Clear Model"));
+       wxCommandEvent event(wxEVT_MENU, WindowView(window).menuBar().FindMenuItem("Memory", "Clear Model"));
        window.ProcessWindowEvent(event);
        return memory.neurons.empty();
      }},
     {"Load Model...",
      [](frameMain& window, ScriptedPrompts& prompts, const auto& other) {
        prompts.paths.push_front(toWxPath(other));  // the load's chooser comes before the question
-       wxCommandEvent event(wxEVT_MENU, window.menuBar->FindMenuItem("Memory", "Load Model..."));
+       wxCommandEvent event(wxEVT_MENU, WindowView(window).menuBar().FindMenuItem("Memory", "Load Model..."));
        window.ProcessWindowEvent(event);
        return memory.name == u"other";
      }},
@@ -133,10 +133,8 @@ TEST_F(UnsavedMemoryTest, ANewSavedOrLoadedMemoryGoesWithoutAQuestion) {
   // Generating, a link search too, changes nothing worth asking about.
   prompts.paths.push_back(toWxPath(otherFile));
   choose("Memory", "Load Model...");
-  frame->txtTopic->ChangeValue("x");
-  frame->txtTarget->ChangeValue("z");
-  click(frame->btnGenerate);
-  ASSERT_FALSE(frame->richOutput->IsEmpty()) << "a passage from x to z was written";
+  view().generate("x", "z");
+  ASSERT_FALSE(view().output().IsEmpty()) << "a passage from x to z was written";
   EXPECT_TRUE(frame->Close());
   expectNoQuestion("closing a loaded memory after generating");
 }

@@ -33,6 +33,7 @@
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
 #include "ui_test_app.h"
+#include "window_view.h"
 
 namespace corvane::testing {
 
@@ -71,8 +72,9 @@ class ScriptedPrompts : public ui::Prompts {
   void tell(const wxString& text, const wxString& caption) override {
     Told entry{text, caption, {}, -1};
     if (window != nullptr) {
-      entry.statusLabel = window->lblStatus->GetLabel();
-      entry.gaugeHeight = window->gaugeProgress->GetSize().y;
+      const WindowView shown(*window);
+      entry.statusLabel = shown.statusLabel();
+      entry.gaugeHeight = shown.gauge().GetSize().y;
     }
     told.push_back(entry);
   }
@@ -161,13 +163,6 @@ inline void settle() {
   pumpUntil([&] { return std::chrono::steady_clock::now() > until; });
 }
 
-// Sends a click of `button`, as the toolkit does.
-inline void click(wxButton* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->ProcessWindowEvent(event);
-}
-
 // What the X server shows in `rect` (screen coordinates), read as a
 // screenshot reads it: what is drawn, not what the toolkit was asked for.
 inline wxImage screenPixels(const wxRect& rect) {
@@ -231,9 +226,11 @@ class WindowTest : public EngineTest {
     EngineTest::TearDown();
   }
 
+  WindowView view() const { return WindowView(*frame); }
+
   // Sends the menu command as a click on the item would.
   void choose(const wxString& menu, const wxString& item) {
-    const int id = frame->menuBar->FindMenuItem(menu, item);
+    const int id = view().menuBar().FindMenuItem(menu, item);
     ASSERT_NE(id, wxNOT_FOUND) << menu << " > " << item;
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(frame);
@@ -254,9 +251,9 @@ class WindowTest : public EngineTest {
   // The strip of the side panel between the robot and the info panel,
   // where the gauge is drawn while it is shown.
   wxRect gaugeStrip() const {
-    const wxRect side = frame->panelSide->GetScreenRect();
-    const int top = frame->bmpRobot0->GetScreenRect().GetBottom() + 1;
-    const int bottom = frame->panelInfo->GetScreenPosition().y - 1;
+    const wxRect side = view().sidePanel().GetScreenRect();
+    const int top = view().robotPicture(0).GetScreenRect().GetBottom() + 1;
+    const int bottom = view().infoPanel().GetScreenPosition().y - 1;
     return wxRect(side.x, top, side.width, bottom - top + 1);
   }
 

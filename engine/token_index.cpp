@@ -1,0 +1,133 @@
+#include "engine/token_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * kMultiplier;
+  return hash ^ (hash >> 29);
+}
+
+// Heads put together from overlapping loads rely on the first byte loading
+// into the lowest bits.
+static_assert(std::endian::native == std::endian::little);
+
+template <typename Unsigned>
+std::uint64_t load(const char* bytes) {
+  Unsigned value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// A token of up to 7 bytes is its own head: the bytes, then the length in
+// the top byte. A longer one's head is its first 7 bytes and a top byte of
+// 0xFF, which no short token's length can be. Short heads are put together
+// from two overlapping loads of fixed size: a copy of variable length
+// would be a library call and a stalled load, for every token.
+std::uint64_t headOf(std::string_view token) {
+  const char* bytes = token.data();
+  const std::size_t length = token.size();
+  if (length >= 8) return (load<std::uint64_t>(bytes) & 0x00FFFFFFFFFFFFFFull) | (std::uint64_t{0xFF} << 56);
+  std::uint64_t head = 0;
+  if (length >= 4) head = load<std::uint32_t>(bytes) | load<std::uint32_t>(bytes + length - 4) << (8 * (length - 4));
+  else if (length >= 2) head = load<std::uint16_t>(bytes) | load<std::uint16_t>(bytes + length - 2) << (8 * (length - 2));
+  else if (length == 1) head = static_cast<unsigned char>(bytes[0]);
+  return head | (std::uint64_t{length} << 56);
+}
+
+}  // namespace
+
+// Longer tokens are hashed eight bytes at a time.
+TokenIndex::Key TokenIndex::keyOf(std::string_view token) {
+  const std::uint64_t head = headOf(token);
+  std::uint64_t hash = mix(0, head);
+  for (std::size_t i = 7; i < token.size(); i += 8) {
+    std::uint64_t word = 0;
+    if (token.size() - i >= 8) std::memcpy(&word, token.data() + i, 8);
+    else std::memcpy(&word, token.data() + i, token.size() - i);
+    hash = mix(hash, word);
+  }
+  return {head, static_cast<std::uint32_t>((hash * kMultiplier) >> 32)};
+}
+
+std::uint32_t TokenIndex::intern(std::string_view token) {
+  return token.size() == 1 ? internSingleByte(token) : internKeyed(token, keyOf(token));
+}
+
+void TokenIndex::internAll(std::span<const std::string_view> tokens, std::span<std::uint32_t> ids) {
+  // Enough tokens for a dozen or more look-ups of words in flight, also in
+  // texts where most tokens are single spaces (16 measured 5 to 10 % slower).
+  constexpr std::size_t kGroup = 64;
+  std::array<Key, kGroup> keys;
+  for (std::size_t first = 0; first < tokens.size(); first += kGroup) {
+    const std::span<const std::string_view> group = tokens.subspan(first, std::min(kGroup, tokens.size() - first));
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      if (group[k].size() == 1) continue;
+      keys[k] = keyOf(group[k]);
+      if (!slots_.empty()) __builtin_prefetch(&slots_[home(keys[k].tag)]);
+    }
+    for (std::size_t k = 0; k < group.size(); ++k)
+      ids[first + k] = group[k].size() == 1 ? internSingleByte(group[k]) : internKeyed(group[k], keys[k]);
+  }
+}
+
+std::uint32_t TokenIndex::internSingleByte(std::string_view token) {
+  std::uint32_t& id = singleBytes_[static_cast<unsigned char>(token[0])];
+  if (id == kNone) id = add(token);
+  return id;
+}
+
+std::uint32_t TokenIndex::internKeyed(std::string_view token, const Key& key) {
+  const bool whollyInHead = token.size() <= 7;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = home(key.tag); !slots_.empty(); i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.id == kNone) break;
+    if (slot.tag == key.tag && slot.head == key.head && (whollyInHead || this->token(slot.id) == token)) return slot.id;
+  }
+  if ((size() + 1) * 2 > slots_.size()) grow();
+  const std::uint32_t id = add(token);
+  std::size_t i = home(key.tag);
+  while (slots_[i].id != kNone) i = (i + 1) & (slots_.size() - 1);
+  slots_[i] = {key.head, key.tag, id};
+  return id;
+}
+
+std::uint32_t TokenIndex::add(std::string_view token) {
+  if (size() >= kNone - 1) throw std::length_error("more distinct tokens than 32-bit ids can number");
+  starts_.push_back(bytes_.size() + token.size());
+  try {
+    bytes_.append(token);
+  } catch (...) {
+    starts_.pop_back();  // a failure leaves the index as it was
+    throw;
+  }
+  return static_cast<std::uint32_t>(size() - 1);
+}
+
+// Doubling keeps every tag; the slots are placed anew by their tags alone,
+// with no token hashed again.
+void TokenIndex::grow() {
+  // The home slot takes the tag's top bits, 32 of them at most.
+  if (capacityBits_ == 32) throw std::length_error("more distinct tokens than the token index can hold");
+  decltype(slots_) old(std::size_t{1} << std::max(capacityBits_ + 1, 10u));
+  old.swap(slots_);
+  capacityBits_ = static_cast<unsigned>(std::countr_zero(slots_.size()));
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.id == kNone) continue;
+    std::size_t i = home(slot.tag);
+    while (slots_[i].id != kNone) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+}  // namespace corvane
