@@ -62,7 +62,9 @@ std::uint64_t unitsOf(const std::vector<std::u16string>& types) {
   return units;
 }
 
-Report readReport(const std::string& path, bool lowerCase, DistinctTokens& distinct) {
+// `acrossFiles` is null for a single file, whose own figures are all there
+// is: the union would look up its hundreds of thousands of types again.
+Report readReport(const std::string& path, bool lowerCase, DistinctTokens* acrossFiles) {
   const auto start = std::chrono::steady_clock::now();
   ReadCorpus read;
   try {
@@ -78,7 +80,7 @@ Report readReport(const std::string& path, bool lowerCase, DistinctTokens& disti
   report.lines = read.lines;
   report.figures = {read.corpus.size(), 1, read.corpus.types().size(), unitsOf(read.corpus.types()),
                     read.corpus.size()};
-  distinct.add(read.corpus);
+  if (acrossFiles != nullptr) acrossFiles->add(read.corpus);
   return report;
 }
 
@@ -154,7 +156,8 @@ void printJson(const std::vector<Report>& reports) {
 void runCorpus(const CorpusOptions& options) {
   std::vector<Report> reports;
   DistinctTokens distinct;
-  for (const std::string& path : options.corpora) reports.push_back(readReport(path, options.lowerCase, distinct));
+  DistinctTokens* const acrossFiles = options.corpora.size() > 1 ? &distinct : nullptr;
+  for (const std::string& path : options.corpora) reports.push_back(readReport(path, options.lowerCase, acrossFiles));
   if (reports.size() > 1) reports.push_back(totalOf(reports, distinct));
   if (options.json) printJson(reports);
   else printPlain(reports);

@@ -28,8 +28,8 @@ std::uint64_t load(const char* bytes) {
 }
 
 // A token of up to 7 bytes is its own head: the bytes, then the length in
-// the top byte. A longer one's head is its first 7 bytes and a top byte of
-// 0xFF, which no short token's length can be. Short heads are put together
+// the top byte. A longer one's hash starts from its first 7 bytes and a top
+// byte of 0xFF, which no short token's length can be. Short heads are put together
 // from two overlapping loads of fixed size: a copy of variable length
 // would be a library call and a stalled load, for every token.
 std::uint64_t headOf(std::string_view token) {
@@ -41,6 +41,18 @@ std::uint64_t headOf(std::string_view token) {
   else if (length >= 2) head = load<std::uint16_t>(bytes) | load<std::uint16_t>(bytes + length - 2) << (8 * (length - 2));
   else if (length == 1) head = static_cast<unsigned char>(bytes[0]);
   return head | (std::uint64_t{length} << 56);
+}
+
+// A long token's slot holds its length and the offset of its bytes in
+// place of its head, so that comparing it reads the bytes straight away,
+// not first where they start. The key's head is the same with no offset.
+constexpr unsigned kOffsetBits = 40;
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+// Longer tokens' lengths are found where they start.
+constexpr std::size_t kLengthField = 0xFFFF;
+
+std::uint64_t longHead(std::size_t length, std::uint64_t offset) {
+  return (std::uint64_t{0xFF} << 56) | (std::uint64_t{std::min(length, kLengthField)} << kOffsetBits) | offset;
 }
 
 }  // namespace
@@ -55,7 +67,8 @@ TokenIndex::Key TokenIndex::keyOf(std::string_view token) {
     else std::memcpy(&word, token.data() + i, token.size() - i);
     hash = mix(hash, word);
   }
-  return {head, static_cast<std::uint32_t>((hash * kMultiplier) >> 32)};
+  const auto tag = static_cast<std::uint32_t>((hash * kMultiplier) >> 32);
+  return {token.size() <= 7 ? head : longHead(token.size(), 0), tag};
 }
 
 std::uint32_t TokenIndex::intern(std::string_view token) {
@@ -85,19 +98,28 @@ std::uint32_t TokenIndex::internSingleByte(std::string_view token) {
   return id;
 }
 
+bool TokenIndex::holds(const Slot& slot, const Key& key, std::string_view token) const {
+  if (slot.tag != key.tag) return false;
+  if (token.size() <= 7) return slot.head == key.head;
+  if ((slot.head >> kOffsetBits) != (key.head >> kOffsetBits)) return false;
+  if (token.size() >= kLengthField) return this->token(slot.id) == token;
+  return std::memcmp(bytes_.data() + (slot.head & kOffsetMask), token.data(), token.size()) == 0;
+}
+
 std::uint32_t TokenIndex::internKeyed(std::string_view token, const Key& key) {
-  const bool whollyInHead = token.size() <= 7;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = home(key.tag); !slots_.empty(); i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.id == kNone) break;
-    if (slot.tag == key.tag && slot.head == key.head && (whollyInHead || this->token(slot.id) == token)) return slot.id;
+    if (holds(slot, key, token)) return slot.id;
   }
   if ((size() + 1) * 2 > slots_.size()) grow();
+  const std::uint64_t offset = bytes_.size();
+  if (token.size() > 7 && offset > kOffsetMask) throw std::length_error("more distinct token bytes than the token index can hold");
   const std::uint32_t id = add(token);
   std::size_t i = home(key.tag);
   while (slots_[i].id != kNone) i = (i + 1) & (slots_.size() - 1);
-  slots_[i] = {key.head, key.tag, id};
+  slots_[i] = {token.size() <= 7 ? key.head : longHead(token.size(), offset), key.tag, id};
   return id;
 }
 

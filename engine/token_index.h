@@ -6,7 +6,8 @@
 // to touch one slot: open addressing with 16-byte slots that hold the id, a
 // 32-bit hash tag and the token's "head", its bytes and length packed in 64
 // bits when it has at most 7 bytes (most words), so that it is compared
-// there; only longer tokens are compared with the bytes kept aside.
+// there; only longer tokens are compared with the bytes kept aside, whose
+// offset and length their heads hold.
 // Single-byte tokens (the delimiters, "a", "I") skip the table.
 #pragma once
 
@@ -52,6 +53,7 @@ class TokenIndex {
   std::uint32_t add(std::string_view token);
   std::uint32_t internSingleByte(std::string_view token);
   std::uint32_t internKeyed(std::string_view token, const Key& key);
+  bool holds(const Slot& slot, const Key& key, std::string_view token) const;
   // The slot's place in the table: the tag's top bits.
   std::size_t home(std::uint32_t tag) const { return slots_.empty() ? 0 : tag >> (32 - capacityBits_); }
   void grow();

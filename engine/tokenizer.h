@@ -6,6 +6,7 @@
 // UTF-16 code units; nothing changes case here.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,9 +15,38 @@
 
 #include "engine/corpus.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace corvane {
 
 bool isDelimiter(char16_t unit);
+
+namespace detail {
+
+// Bit k set where bytes[k] is a delimiter, for the 64 bytes from `bytes`.
+// SSE2 compares 16 bytes with each delimiter at once; reading tests every
+// byte of the corpus here, a byte-by-byte switch was a sixth of its time.
+inline std::uint64_t delimiterMask64(const char* bytes) {
+#ifdef __SSE2__
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    __m128i hits = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '));
+    for (const char delimiter : {',', '.', '-', '!', '?', ';', '\'', '"'})
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(delimiter)));
+    mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * part);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{isDelimiter(static_cast<unsigned char>(bytes[k]))} << k;
+  return mask;
+#endif
+}
+
+}  // namespace detail
 
 // Calls `emit(view)` for every token of `text` in order: UTF-16 units, or
 // WTF-8 bytes (text_encoding.h), where every delimiter is one ASCII byte and
@@ -25,12 +55,19 @@ template <typename Char, typename Emit>
 void forEachToken(std::basic_string_view<Char> text, Emit&& emit) {
   using Unsigned = std::make_unsigned_t<Char>;
   std::size_t wordStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!isDelimiter(static_cast<Unsigned>(text[i]))) continue;
-    if (i > wordStart) emit(text.substr(wordStart, i - wordStart));
-    emit(text.substr(i, 1));
-    wordStart = i + 1;
+  const auto emitThrough = [&](std::size_t delimiter) {
+    if (delimiter > wordStart) emit(std::basic_string_view<Char>(text.data() + wordStart, delimiter - wordStart));
+    emit(std::basic_string_view<Char>(text.data() + delimiter, 1));
+    wordStart = delimiter + 1;
+  };
+  std::size_t i = 0;
+  if constexpr (sizeof(Char) == 1) {
+    for (; text.size() - i >= 64; i += 64)
+      for (std::uint64_t mask = detail::delimiterMask64(text.data() + i); mask != 0; mask &= mask - 1)
+        emitThrough(i + static_cast<std::size_t>(std::countr_zero(mask)));
   }
+  for (; i < text.size(); ++i)
+    if (isDelimiter(static_cast<Unsigned>(text[i]))) emitThrough(i);
   if (wordStart < text.size()) emit(text.substr(wordStart));
 }
 
