@@ -147,27 +147,30 @@ char32_t wtf8Point(std::string_view bytes, std::size_t i, std::size_t length) {
 }  // namespace
 
 std::u16string wtf8ToUtf16(std::string_view bytes) {
-  std::u16string text;
-  text.reserve(bytes.size());
+  // No sequence gives more units than it has bytes.
+  std::u16string text(bytes.size(), u'\0');
+  std::size_t units = 0;
+  const auto put = [&](char16_t unit) { text[units++] = unit; };
   for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      put(lead);
+      ++i;
+      continue;
+    }
     const std::size_t length = wtf8SequenceLength(bytes, i);
     const char32_t point = wtf8Point(bytes, i, length);
-    if (point >= 0x10000) {
-      emitUtf16(point, [&](char16_t unit) { text.push_back(unit); });
-    } else {
-      text.push_back(static_cast<char16_t>(point));  // a lone surrogate too
-    }
+    if (point >= 0x10000) emitUtf16(point, put);
+    else put(static_cast<char16_t>(point));  // a lone surrogate too
     i += length;
   }
+  text.resize(units);
   return text;
 }
 
 std::size_t utf16Length(std::string_view bytes) {
   std::size_t units = 0;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
-  }
+  for (const char c : bytes) units += utf16Units(static_cast<unsigned char>(c));
   return units;
 }
 

@@ -82,6 +82,11 @@ std::string utf16ToWtf8(std::u16string_view text);
 std::u16string wtf8ToUtf16(std::string_view bytes);
 // How many UTF-16 units WTF-8 `bytes` stand for.
 std::size_t utf16Length(std::string_view bytes);
+// The units one byte of WTF-8 adds to that count: one for a lead byte, two
+// for the lead of a four-byte sequence, none for a continuation byte.
+inline std::size_t utf16Units(unsigned char byte) {
+  return static_cast<std::size_t>((byte & 0xC0) != 0x80) + static_cast<std::size_t>(byte >= 0xF0);
+}
 
 // The C library's wide lower-case mapping of a UTF-8 locale for one UTF-16
 // unit, whatever the process locale is (É becomes é). Units whose lower case

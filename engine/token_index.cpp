@@ -88,6 +88,8 @@ void TokenIndex::internAll(std::span<const std::string_view> tokens, std::span<s
       if (!slots_.empty()) __builtin_prefetch(&slots_[home(keys[k].tag)]);
     }
     for (std::size_t k = 0; k < group.size(); ++k)
+      if (group[k].size() > 7 && !slots_.empty()) prefetchBytes(slots_[home(keys[k].tag)], keys[k]);
+    for (std::size_t k = 0; k < group.size(); ++k)
       ids[first + k] = group[k].size() == 1 ? internSingleByte(group[k]) : internKeyed(group[k], keys[k]);
   }
 }
@@ -104,6 +106,13 @@ bool TokenIndex::holds(const Slot& slot, const Key& key, std::string_view token)
   if ((slot.head >> kOffsetBits) != (key.head >> kOffsetBits)) return false;
   if (token.size() >= kLengthField) return this->token(slot.id) == token;
   return std::memcmp(bytes_.data() + (slot.head & kOffsetMask), token.data(), token.size()) == 0;
+}
+
+// Comparing a long token reads its bytes, a second wait after the slot's:
+// once the home slot has come, the bytes it points to start loading too.
+void TokenIndex::prefetchBytes(const Slot& slot, const Key& key) const {
+  if (slot.id != kNone && slot.tag == key.tag && (slot.head >> 56) == 0xFF)
+    __builtin_prefetch(bytes_.data() + (slot.head & kOffsetMask));
 }
 
 std::uint32_t TokenIndex::internKeyed(std::string_view token, const Key& key) {

@@ -54,6 +54,7 @@ class TokenIndex {
   std::uint32_t internSingleByte(std::string_view token);
   std::uint32_t internKeyed(std::string_view token, const Key& key);
   bool holds(const Slot& slot, const Key& key, std::string_view token) const;
+  void prefetchBytes(const Slot& slot, const Key& key) const;
   // The slot's place in the table: the tag's top bits.
   std::size_t home(std::uint32_t tag) const { return slots_.empty() ? 0 : tag >> (32 - capacityBits_); }
   void grow();

@@ -159,13 +159,19 @@ struct TextCensus {
   bool nul = false;
 };
 
-// Separate simple loops, which the compiler turns into vector code.
+// One pass, which the compiler turns into vector code: a corpus larger
+// than the cache is read from memory once rather than once per figure.
 TextCensus takeCensus(std::string_view text) {
   TextCensus census;
-  census.units = utf16Length(text);
-  for (const char c : text) census.controls += isControl(static_cast<unsigned char>(c));
-  census.lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  census.nul = std::memchr(text.data(), 0, text.size()) != nullptr;
+  std::size_t nuls = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    census.units += utf16Units(byte);
+    census.controls += isControl(byte);
+    census.lines += byte == '\n';
+    nuls += byte == 0;
+  }
+  census.nul = nuls != 0;
   return census;
 }
 
@@ -217,8 +223,10 @@ void tokenizeInPieces(std::string_view text, std::size_t lines, bool lowerCase, 
   while (!text.empty()) {
     const std::string_view piece = text.substr(0, pieceEnd(text, kPieceBytes));
     appendWtf8Tokens(corpus, piece, lowerCase);
-    linesDone += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-    if (onLine) onLine(linesDone, lines);
+    if (onLine) {
+      linesDone += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+      onLine(linesDone, lines);
+    }
     text.remove_prefix(piece.size());
   }
 }
