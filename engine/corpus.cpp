@@ -13,24 +13,10 @@ void Corpus::appendWtf8(std::string_view token) { appendWtf8(std::span(&token, 1
 void Corpus::appendWtf8(std::span<const std::string_view> tokens) {
   const std::size_t first = tokens_.size();
   tokens_.resize(first + tokens.size());
-  internWtf8(tokens, std::span(tokens_).subspan(first));
-}
-
-void Corpus::internWtf8(std::span<const std::string_view> forms, std::span<std::uint32_t> ids) {
-  typeIndex_.internAll(forms, ids);
+  typeIndex_.internAll(tokens, std::span(tokens_).subspan(first));
   // New types are numbered in the order they come.
-  for (std::size_t k = 0; k < forms.size(); ++k)
-    if (ids[k] == types_.size()) types_.push_back(wtf8ToUtf16(forms[k]));
-}
-
-// Its types in its order are its new types in the order they first come.
-void Corpus::append(const Corpus& rest) {
-  std::vector<std::string_view> forms(rest.types_.size());
-  for (std::uint32_t type = 0; type < forms.size(); ++type) forms[type] = rest.typeIndex_.token(type);
-  std::vector<std::uint32_t> ids(forms.size());
-  internWtf8(forms, ids);
-  tokens_.reserve(tokens_.size() + rest.tokens_.size());
-  for (const std::uint32_t type : rest.tokens_) tokens_.push_back(ids[type]);
+  for (std::size_t k = 0; k < tokens.size(); ++k)
+    if (tokens_[first + k] == types_.size()) types_.push_back(wtf8ToUtf16(tokens[k]));
 }
 
 void Corpus::clear() { *this = Corpus{}; }

@@ -34,9 +34,6 @@ class Corpus {
   // Each of `tokens` in turn, given in WTF-8: the fast way for many. After
   // a failure (out of memory) the corpus is fit only to be discarded.
   void appendWtf8(std::span<const std::string_view> tokens);
-  // The tokens of `rest` after these, as if they had been appended one by
-  // one: its types that are new here are numbered in its order.
-  void append(const Corpus& rest);
   // Room for `tokens` tokens in all. The table is mapped on large pages
   // (large_pages.h), committed only as it fills, so room reserved and not
   // used costs no memory.
@@ -51,10 +48,6 @@ class Corpus {
   std::vector<NeuronId>& wordIdCache(std::uint64_t modelGeneration);
 
  private:
-  // The ids of `forms`, WTF-8 tokens; types seen for the first time are
-  // added in the order they come.
-  void internWtf8(std::span<const std::string_view> forms, std::span<std::uint32_t> ids);
-
   std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> tokens_;
   std::vector<std::u16string> types_;
   TokenIndex typeIndex_;  // the types' WTF-8 forms, numbered as `types_`

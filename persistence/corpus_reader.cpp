@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <sys/stat.h>
 
 #include "engine/memory.h"
@@ -219,65 +215,20 @@ std::size_t pieceEnd(std::string_view text, std::size_t length) {
   return text.size();
 }
 
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-// Below this a second thread costs more than it saves.
-constexpr std::size_t kTwoThreadBytes = 4 * kPieceBytes;
-
-// The lines tokenized so far, on either thread, for the progress shown.
-struct LinesDone {
-  const LineProgress& onLine;
-  std::size_t lines;
-  std::atomic<std::size_t> done{0};
-};
-
-// Tokenizes in pieces of about a megabyte, so that progress can be shown;
-// only the calling thread (`reports`) shows it.
-void tokenizeInPieces(std::string_view text, bool lowerCase, Corpus& corpus, LinesDone& progress, bool reports,
-                      const std::stop_token& stop) {
-  while (!text.empty() && !stop.stop_requested()) {
+// Tokenizes in pieces of about a megabyte, so that progress can be shown.
+void tokenizeInPieces(std::string_view text, std::size_t lines, bool lowerCase, const LineProgress& onLine,
+                      Corpus& corpus) {
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  std::size_t linesDone = 0;
+  while (!text.empty()) {
     const std::string_view piece = text.substr(0, pieceEnd(text, kPieceBytes));
     appendWtf8Tokens(corpus, piece, lowerCase);
-    if (progress.onLine) {
-      progress.done += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-      if (reports) progress.onLine(progress.done, progress.lines);
+    if (onLine) {
+      linesDone += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+      onLine(linesDone, lines);
     }
     text.remove_prefix(piece.size());
   }
-}
-
-// A large text's second half is tokenized on a thread of its own into a
-// corpus of its own, which then joins the first half's (Corpus::append
-// keeps the types in the order they first come). Without a second thread
-// the calling one tokenizes it all.
-void tokenizeText(std::string_view text, std::size_t lines, bool lowerCase, const LineProgress& onLine,
-                  Corpus& corpus) {
-  LinesDone progress{onLine, lines};
-  Corpus secondHalf;
-  std::exception_ptr workerFailure;
-  std::size_t half = text.size() >= kTwoThreadBytes ? pieceEnd(text, text.size() / 2) : text.size();
-  std::jthread worker;
-  if (half < text.size() && std::thread::hardware_concurrency() > 1) {
-    try {
-      worker = std::jthread([&](std::stop_token stop) {
-        try {
-          secondHalf.reserve(text.size() - half);  // a byte gives at most one token
-          tokenizeInPieces(text.substr(half), lowerCase, secondHalf, progress, false, stop);
-        } catch (...) {
-          workerFailure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      half = text.size();
-    }
-  } else {
-    half = text.size();
-  }
-  tokenizeInPieces(text.substr(0, half), lowerCase, corpus, progress, true, {});
-  if (!worker.joinable()) return;
-  worker.join();
-  if (workerFailure) std::rethrow_exception(workerFailure);
-  corpus.append(secondHalf);
-  if (onLine) onLine(lines, lines);
 }
 
 CorpusReadError tooLarge(const std::string& path, std::size_t byteLimit) {
@@ -347,7 +298,7 @@ ReadCorpus corpusFromBytes(std::string bytes, const std::string& path, bool lowe
   read.encoding = decoded.encoding;
   read.lines = census.lines;
   read.corpus.reserve(census.units);  // every unit gives at most one token
-  tokenizeText(decoded.text, census.lines, lowerCase, onLine, read.corpus);
+  tokenizeInPieces(decoded.text, census.lines, lowerCase, onLine, read.corpus);
   return read;
 }
 
