@@ -41,6 +41,22 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizeCase{"NonBmpStaysInWord", u"x\U0001F600y z", {u"x\U0001F600y", u" ", u"z"}}),
     [](const auto& info) { return info.param.name; });
 
+// Bytes are searched for delimiters 64 at a time: each delimiter at every
+// place in and around the first blocks, after a multi-byte character, gives
+// the tokens the unit-by-unit split of the same text gives.
+TEST(TokenizeBytesTest, FindsEachDelimiterAtEveryPlaceInABlock) {
+  for (const char16_t delimiter : std::u16string_view(u" ,.-!?;'\"")) {
+    for (std::size_t place = 0; place < 140; ++place) {
+      std::u16string text = u"\u00E9" + std::u16string(150, u'x');
+      text[place + 1] = delimiter;
+      const std::string bytes = utf16ToWtf8(text);
+      std::vector<std::u16string> fromBytes;
+      forEachToken(std::string_view(bytes), [&](std::string_view token) { fromBytes.push_back(wtf8ToUtf16(token)); });
+      ASSERT_EQ(fromBytes, tokenize(text)) << "delimiter " << static_cast<int>(delimiter) << " at " << place;
+    }
+  }
+}
+
 // Enough distinct tokens to make the type index grow several times, given
 // as UTF-16 and as WTF-8 in turn, single bytes and unpaired surrogates among them.
 TEST(CorpusTest, NumbersTypesInTheOrderTheyFirstAppear) {

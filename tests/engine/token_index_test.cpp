@@ -1,0 +1,48 @@
+#include "test_support.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/token_index.h"
+
+namespace corvane {
+namespace {
+
+// Long tokens are told apart by their bytes kept aside: these share their
+// first seven bytes and, in pairs, their lengths, up to lengths the slots
+// cannot hold (65535 bytes and more).
+TEST(TokenIndexTest, TellsApartLongTokensThatDifferOnlyLate) {
+  std::vector<std::string> tokens;
+  for (const std::size_t length : {7, 8, 9, 15, 16, 17, 100, 0xFFFE, 0xFFFF, 0x10000, 0x10001})
+    for (const char last : {'a', 'b'}) tokens.push_back(std::string(length - 1, 'x') + last);
+  for (int k = 0; k < 3000; ++k) tokens.push_back("prefixed-" + std::to_string(k));  // several growths
+  TokenIndex index;
+  for (std::size_t k = 0; k < tokens.size(); ++k) ASSERT_EQ(index.intern(tokens[k]), k) << k;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    ASSERT_EQ(index.intern(tokens[k]), k) << k;
+    ASSERT_EQ(index.token(static_cast<std::uint32_t>(k)), tokens[k]) << k;
+  }
+  EXPECT_EQ(index.size(), tokens.size());
+}
+
+// internAll looks ahead in groups; its ids must be intern()'s, repeats
+// within one group and new tokens among known ones included.
+TEST(TokenIndexTest, InterningAllAtOnceGivesTheIdsOfOneAtATime) {
+  std::vector<std::string> text;
+  for (int k = 0; k < 2000; ++k) {
+    text.push_back("word" + std::to_string(k % 300));
+    text.push_back(k % 7 ? " " : "a rather long token " + std::to_string(k % 50));
+  }
+  TokenIndex oneByOne;
+  std::vector<std::uint32_t> expected;
+  for (const std::string& token : text) expected.push_back(oneByOne.intern(token));
+  TokenIndex all;
+  const std::vector<std::string_view> views(text.begin(), text.end());
+  std::vector<std::uint32_t> ids(views.size());
+  all.internAll(views, ids);
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(all.size(), oneByOne.size());
+}
+
+}  // namespace
+}  // namespace corvane
