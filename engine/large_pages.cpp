@@ -34,6 +34,13 @@ void* mapLargeBlock(std::size_t bytes) {
 
 void unmapLargeBlock(void* block, std::size_t bytes) noexcept { munmap(block, roundedUp(bytes)); }
 
+void adviseLargePages(void* block, std::size_t bytes) noexcept {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t end = (start + bytes) / kHugePage * kHugePage;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 BackgroundCommit::BackgroundCommit(void* block, std::size_t bytes) {
   if (bytes < kLargeBlock) return;  // small blocks are not mapped on their own
   const auto start = reinterpret_cast<std::uintptr_t>(block);

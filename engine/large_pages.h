@@ -25,6 +25,9 @@ inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 // std::bad_alloc.
 void* mapLargeBlock(std::size_t bytes);
 void unmapLargeBlock(void* block, std::size_t bytes) noexcept;
+// Marks the whole 2 MiB pages within a block from elsewhere (a large
+// string's buffer, before it fills) for transparent huge pages. Advice only.
+void adviseLargePages(void* block, std::size_t bytes) noexcept;
 
 template <typename T>
 struct LargePageAllocator {

@@ -62,9 +62,11 @@ TokenIndex::Key TokenIndex::keyOf(std::string_view token) {
   const std::uint64_t head = headOf(token);
   std::uint64_t hash = mix(0, head);
   for (std::size_t i = 7; i < token.size(); i += 8) {
-    std::uint64_t word = 0;
-    if (token.size() - i >= 8) std::memcpy(&word, token.data() + i, 8);
-    else std::memcpy(&word, token.data() + i, token.size() - i);
+    const std::size_t left = token.size() - i;
+    // The last word, short, is the token's last 8 bytes shifted down: a
+    // copy of variable length would be a library call.
+    const std::uint64_t word = left >= 8 ? load<std::uint64_t>(token.data() + i)
+                                         : load<std::uint64_t>(token.data() + token.size() - 8) >> (8 * (8 - left));
     hash = mix(hash, word);
   }
   const auto tag = static_cast<std::uint32_t>((hash * kMultiplier) >> 32);
@@ -105,7 +107,12 @@ bool TokenIndex::holds(const Slot& slot, const Key& key, std::string_view token)
   if (token.size() <= 7) return slot.head == key.head;
   if ((slot.head >> kOffsetBits) != (key.head >> kOffsetBits)) return false;
   if (token.size() >= kLengthField) return this->token(slot.id) == token;
-  return std::memcmp(bytes_.data() + (slot.head & kOffsetMask), token.data(), token.size()) == 0;
+  const char* kept = bytes_.data() + (slot.head & kOffsetMask);
+  // Most long words have at most 16 bytes: two overlapping loads compare them.
+  if (token.size() > 16) return std::memcmp(kept, token.data(), token.size()) == 0;
+  const std::size_t last = token.size() - 8;
+  return load<std::uint64_t>(kept) == load<std::uint64_t>(token.data()) &&
+         load<std::uint64_t>(kept + last) == load<std::uint64_t>(token.data() + last);
 }
 
 // Comparing a long token reads its bytes, a second wait after the slot's:

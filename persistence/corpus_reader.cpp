@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "engine/large_pages.h"
 #include "engine/memory.h"
 #include "engine/statistics.h"
 #include "engine/text_encoding.h"
@@ -242,7 +243,11 @@ std::string readUpTo(const std::string& path, std::size_t byteLimit) {
   if (regular && static_cast<std::uint64_t>(input.info.st_size) > byteLimit) throw tooLarge(path, byteLimit);
   std::string bytes;
   // One byte more for the line feed that joining may add after the last line.
-  if (regular) bytes.reserve(static_cast<std::size_t>(input.info.st_size) + 1);
+  if (regular) {
+    bytes.reserve(static_cast<std::size_t>(input.info.st_size) + 1);
+    // A large text on 4 KiB pages costs a page fault every 4 KiB as it fills.
+    adviseLargePages(bytes.data(), bytes.capacity());
+  }
   std::array<char, 1 << 16> chunk;
   while (const std::size_t got = readSome(input.fd.get(), chunk.data(), chunk.size(), path)) {
     if (got > byteLimit - bytes.size()) throw tooLarge(path, byteLimit);
