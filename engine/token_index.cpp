@@ -84,16 +84,46 @@ void TokenIndex::internAll(std::span<const std::string_view> tokens, std::span<s
   std::array<Key, kGroup> keys;
   for (std::size_t first = 0; first < tokens.size(); first += kGroup) {
     const std::span<const std::string_view> group = tokens.subspan(first, std::min(kGroup, tokens.size() - first));
+    // Bit k: group[k] may be new. New tokens are numbered here, in order.
+    std::uint64_t pending = 0;
     for (std::size_t k = 0; k < group.size(); ++k) {
-      if (group[k].size() == 1) continue;
-      keys[k] = keyOf(group[k]);
-      if (!slots_.empty()) __builtin_prefetch(&slots_[home(keys[k].tag)]);
+      const std::uint32_t known = group[k].size() == 1 ? singleBytes_[static_cast<unsigned char>(group[k][0])]
+                                                       : frequentId(keys[k] = keyOf(group[k]));
+      if (known != kNone) {
+        ids[first + k] = known;
+        continue;
+      }
+      pending |= std::uint64_t{1} << k;
+      if (group[k].size() != 1 && !slots_.empty()) __builtin_prefetch(&slots_[home(keys[k].tag)]);
     }
-    for (std::size_t k = 0; k < group.size(); ++k)
-      if (group[k].size() > 7 && !slots_.empty()) prefetchBytes(slots_[home(keys[k].tag)], keys[k]);
-    for (std::size_t k = 0; k < group.size(); ++k)
-      ids[first + k] = group[k].size() == 1 ? internSingleByte(group[k]) : internKeyed(group[k], keys[k]);
+    for (std::uint64_t left = pending; left != 0 && !slots_.empty(); left &= left - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(left));
+      if (group[k].size() > 7) prefetchBytes(slots_[home(keys[k].tag)], keys[k]);
+    }
+    for (; pending != 0; pending &= pending - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(pending));
+      if (group[k].size() == 1) {
+        ids[first + k] = internSingleByte(group[k]);
+        continue;
+      }
+      ids[first + k] = internKeyed(group[k], keys[k]);
+      if (group[k].size() <= 7) rememberFrequent(keys[k], ids[first + k]);
+    }
   }
+}
+
+// The front table holds the slots of short tokens looked up lately, one
+// per place: the frequent words stay there, in the processor's cache,
+// while the main table has long outgrown it. A short token's head is the
+// token itself, so a matching head is the token.
+std::uint32_t TokenIndex::frequentId(const Key& key) const {
+  if (front_.empty() || (key.head >> 56) == 0xFF) return kNone;
+  const Slot& slot = front_[key.tag & (kFrontSlots - 1)];
+  return slot.head == key.head && slot.tag == key.tag ? slot.id : kNone;
+}
+
+void TokenIndex::rememberFrequent(const Key& key, std::uint32_t id) {
+  if (!front_.empty()) front_[key.tag & (kFrontSlots - 1)] = {key.head, key.tag, id};
 }
 
 std::uint32_t TokenIndex::internSingleByte(std::string_view token) {
@@ -159,6 +189,7 @@ void TokenIndex::grow() {
   decltype(slots_) old(std::size_t{1} << std::max(capacityBits_ + 1, 10u));
   old.swap(slots_);
   capacityBits_ = static_cast<unsigned>(std::countr_zero(slots_.size()));
+  if (front_.empty() && slots_.size() > kFrontSlots) front_.resize(kFrontSlots);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (slot.id == kNone) continue;

@@ -54,6 +54,8 @@ class TokenIndex {
   std::uint32_t internSingleByte(std::string_view token);
   std::uint32_t internKeyed(std::string_view token, const Key& key);
   bool holds(const Slot& slot, const Key& key, std::string_view token) const;
+  std::uint32_t frequentId(const Key& key) const;
+  void rememberFrequent(const Key& key, std::uint32_t id);
   void prefetchBytes(const Slot& slot, const Key& key) const;
   // The slot's place in the table: the tag's top bits.
   std::size_t home(std::uint32_t tag) const { return slots_.empty() ? 0 : tag >> (32 - capacityBits_); }
@@ -63,6 +65,9 @@ class TokenIndex {
   std::string bytes_;                   // every token, one after the other
   std::vector<std::size_t> starts_{0};  // token k is bytes_[starts_[k], starts_[k + 1])
   std::vector<Slot, LargePageAllocator<Slot>> slots_;  // a power of two, at most half full
+  // 256 KiB, from when the main table outgrows it.
+  static constexpr std::size_t kFrontSlots = std::size_t{1} << 14;
+  std::vector<Slot> front_;
   unsigned capacityBits_ = 0;
 };
 
