@@ -5,6 +5,10 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/large_pages.h"
 #include "engine/memory.h"
 #include "engine/statistics.h"
@@ -160,11 +164,7 @@ struct TextCensus {
   bool nul = false;
 };
 
-// One pass, which the compiler turns into vector code: a corpus larger
-// than the cache is read from memory once rather than once per figure.
-TextCensus takeCensus(std::string_view text) {
-  TextCensus census;
-  std::size_t nuls = 0;
+void countBytes(std::string_view text, TextCensus& census, std::size_t& nuls) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     census.units += utf16Units(byte);
@@ -172,6 +172,53 @@ TextCensus takeCensus(std::string_view text) {
     census.lines += byte == '\n';
     nuls += byte == 0;
   }
+}
+
+#ifdef __SSE2__
+// countBytes sixteen bytes at a time, each figure counted in byte lanes
+// that are summed before they can wrap (the compiler's own vector code
+// widened every count to 64 bits and took four times as long).
+void countBytesInBlocks(std::string_view& text, TextCensus& census, std::size_t& nuls) {
+  const auto bytes = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
+  const auto sum = [](__m128i lanes) {
+    const __m128i halves = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+  };
+  std::size_t i = 0;
+  while (text.size() - i >= 16) {
+    __m128i continuations = _mm_setzero_si128(), fourByteLeads = continuations, controls = continuations,
+            lineFeeds = continuations, zeros = continuations;
+    std::size_t blocks = 0;
+    for (; blocks < 255 && text.size() - i >= 16; ++blocks, i += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      // Signed compares: 0x80 to 0xBF are -128 to -65, 0xF0 to 0xFF are -16 to -1.
+      continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(b, bytes(-64)));
+      fourByteLeads = _mm_sub_epi8(fourByteLeads, _mm_and_si128(_mm_cmpgt_epi8(b, bytes(-17)), _mm_cmplt_epi8(b, bytes(0))));
+      const __m128i belowSpace = _mm_and_si128(_mm_cmpgt_epi8(b, bytes(-1)), _mm_cmplt_epi8(b, bytes(0x20)));
+      const __m128i blank = _mm_and_si128(_mm_cmpgt_epi8(b, bytes('\t' - 1)), _mm_cmplt_epi8(b, bytes('\f' + 1)));
+      controls = _mm_sub_epi8(controls, _mm_or_si128(_mm_andnot_si128(blank, belowSpace), _mm_cmpeq_epi8(b, bytes(0x7F))));
+      lineFeeds = _mm_sub_epi8(lineFeeds, _mm_cmpeq_epi8(b, bytes('\n')));
+      zeros = _mm_sub_epi8(zeros, _mm_cmpeq_epi8(b, bytes(0)));
+    }
+    census.units += 16 * blocks - sum(continuations) + sum(fourByteLeads);
+    census.controls += sum(controls);
+    census.lines += sum(lineFeeds);
+    nuls += sum(zeros);
+  }
+  text.remove_prefix(i);
+}
+#endif
+
+// One pass: a corpus larger than the cache is read from memory once rather
+// than once per figure.
+TextCensus takeCensus(std::string_view text) {
+  TextCensus census;
+  std::size_t nuls = 0;
+#ifdef __SSE2__
+  countBytesInBlocks(text, census, nuls);
+#endif
+  countBytes(text, census, nuls);
   census.nul = nuls != 0;
   return census;
 }
