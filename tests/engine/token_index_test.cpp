@@ -25,13 +25,16 @@ TEST(TokenIndexTest, TellsApartLongTokensThatDifferOnlyLate) {
   EXPECT_EQ(index.size(), tokens.size());
 }
 
-// internAll looks ahead in groups; its ids must be intern()'s, repeats
-// within one group and new tokens among known ones included.
+// internAll looks ahead in groups and answers frequent short words from
+// its front table once the table has grown past it (thousands of types):
+// its ids must be intern()'s, repeats within one group, new short, long
+// and single-byte tokens among known ones included.
 TEST(TokenIndexTest, InterningAllAtOnceGivesTheIdsOfOneAtATime) {
   std::vector<std::string> text;
-  for (int k = 0; k < 2000; ++k) {
-    text.push_back("word" + std::to_string(k % 300));
-    text.push_back(k % 7 ? " " : "a rather long token " + std::to_string(k % 50));
+  for (int k = 0; k < 60000; ++k) {
+    text.push_back("w" + std::to_string(k < 20000 ? k : k % 300));
+    if (k % 7 == 0) text.push_back("a rather long token " + std::to_string(k % 50));
+    text.push_back(std::string(1, static_cast<char>(' ' + k / 1000)));
   }
   TokenIndex oneByOne;
   std::vector<std::uint32_t> expected;
