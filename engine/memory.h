@@ -305,6 +305,10 @@ class Memory {
   // context's record, so that look-ups known ahead overlap their cache misses.
   // Cheapest when the context's record was prefetched a while before.
   void prefetchContinuation(NeuronId context, NeuronId word) const;
+  // Starts loading the index slot of (context, word) without reading the
+  // context's record, so that the slot's miss overlaps the record's; wasted
+  // when the context's list is short enough to be scanned.
+  void prefetchIndexedContinuation(NeuronId context, NeuronId word) const { continuations_.prefetch(context, word); }
   const StatisticTotals& totals() const { return totals_; }
   Statistics statistics() const;
   // The neurons the statistics count: the table less the excluded ids.

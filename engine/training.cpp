@@ -84,6 +84,9 @@ void walkContexts(Memory& memory, std::uint32_t branchingLinks, RaiseChain&& rai
       context = word;
       continue;
     }
+    // The next look-up starts from the continuation: its record and, for a
+    // well-linked one, its index slot are fetched side by side.
+    if (i + 1 < ids.size()) memory.prefetchIndexedContinuation(continuation, ids[i + 1]);
     const bool aboveThreshold = raiseChain(continuation);
     if (branching && aboveThreshold) memory.createNeuron(origin, continuation, word);
     context = continuation;
