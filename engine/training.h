@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/large_pages.h"
 #include "engine/memory.h"
 
 namespace corvane {
@@ -37,6 +38,8 @@ class TrainingSession {
  private:
   bool recordStartActivations() noexcept;
   void settle() noexcept;
+  void trainTokens(std::int32_t begin, std::int32_t end);
+  void commitNeuronPagesAhead(std::size_t neuronsBefore);
 
   Memory& memory_;
   bool deferring_ = false;
@@ -48,6 +51,7 @@ class TrainingSession {
   std::int32_t lowestActivation_ = 1;
   // How many more raises any one activation can take before it could wrap.
   std::int64_t headroom_ = 0;
+  CommitAhead neuronPages_;
 };
 
 // Trains one batch in a session of its own.
