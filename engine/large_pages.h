@@ -94,8 +94,8 @@ class CommitAhead {
 
   // Commits the large pages from the first that begins at or after `from`
   // to the one holding `to`, less those an earlier request covered: the
-  // page holding `from` is the one being filled. The worker starts with the first request
-  // that has pages to commit, so blocks that stay small never start one.
+  // page holding `from` is the one being filled. The worker starts with the
+  // first request that has pages to commit.
   void request(const void* from, const void* to);
 
  private:

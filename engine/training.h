@@ -23,7 +23,9 @@ namespace corvane {
 // anyway) and carries the gains down the chains in one pass when it ends,
 // which gives every activation the same value. The running totals (and so the statistics
 // after each batch) stay exact throughout; the activations themselves are
-// exact again once the session ends, also when a batch throws.
+// exact again once the session ends, also when a batch throws. Once the
+// neuron table outgrows the heap, a session keeps one helper thread that
+// commits the table's next pages (large_pages.h); it never reads the model.
 class TrainingSession {
  public:
   // `tokens`: about how many corpus tokens the session will train, used to
