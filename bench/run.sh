@@ -4,6 +4,7 @@
 # their words, the whole `corvane-cli train` (time and peak memory),
 # loading the memory it wrote (`corvane-cli info`) and generating from it
 # end to end (`corvane-cli generate`) with their ratios to that training,
+# that training against 7-Zip's PPMd compressing the same file,
 # saving, loading and pruning in one process against training, the
 # training scaling, training and loading data from the window, the
 # generation benchmarks (with the tokens' orders, the copied runs and
@@ -86,10 +87,13 @@ reading_rows() {
     }' "$work/pairs" "$work/corpus.out"
 }
 
-# Training on CORPUS, loading the memory it wrote and generating from it,
-# whole processes in turns (3 rounds): the medians, their peak memory and
-# the medians of each round's own ratios to its training, which the
-# machine's load moves less than the times. Leaves the memory in
+# Training on CORPUS, loading the memory it wrote, generating from it and
+# compressing CORPUS with 7-Zip's PPMd (order 16, its default memory), whole
+# processes in turns (3 rounds): the medians, their peak memory and the
+# medians of each round's own ratios to its training (for PPMd, of the
+# training to it), which the machine's load moves less than the times.
+# PPMd also models text by contexts of up to 16 symbols, in one pass, on
+# one thread: a yardstick on any machine. Leaves the memory in
 # $work/model.mem and the training's microseconds per token in
 # $work/per_token.
 model_rows() {
@@ -101,26 +105,37 @@ model_rows() {
   for _ in 1 2 3; do
     echo "$(timed 1 "$cli" train --out "$work/again.mem" "$corpus")" \
       "$(timed 1 "$cli" info --model "$work/model.mem")" \
-      "$(timed 1 "$cli" generate --model "$work/model.mem" --topic the --target and --link-order 1 --seed 1)"
+      "$(timed 1 "$cli" generate --model "$work/model.mem" --topic the --target and --link-order 1 --seed 1)" \
+      "$(ppmd_timed "$corpus")"
   done >"$work/rounds"
   awk -v b="$bytes" -v n="$tokens" -v out="$work/per_token" '
     function median(values, count,   i, j, t) {
       for (i = 1; i <= count; ++i) for (j = i + 1; j <= count; ++j) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
       return values[int((count + 1) / 2)]
     }
-    { r++; t[r] = $1; tk[r] = $2; l[r] = $3; lk[r] = $4; g[r] = $5; gk[r] = $6; lr[r] = $3 / $1; gr[r] = $5 / $1 }
+    { r++; t[r] = $1; tk[r] = $2; l[r] = $3; lk[r] = $4; g[r] = $5; gk[r] = $6; lr[r] = $3 / $1; gr[r] = $5 / $1
+      p[r] = $7; pk[r] = $8; pr[r] = $1 / $7 }
     END {
       printf "train:    wall %.2f s (%.3f us per token), peak memory %d KiB, memory file %d bytes\n", median(t, r), median(t, r) * 1e6 / n, median(tk, r), b
       printf "info:     wall %.2f s (%.0f MB/s of file, %.3f of training; goal: at least 600 MB/s, at most 0.06), peak memory %d KiB\n", median(l, r), b / 1e6 / median(l, r), median(lr, r), median(lk, r)
       printf "generate: wall %.2f s end to end (the -> and, link order 1, %.3f of training; goal: at most 0.08), peak memory %d KiB\n", median(g, r), median(gr, r), median(gk, r)
+      printf "ppmd:     7zz PPMd order 16 wall %.2f s, peak memory %d KiB; training takes %.3f of its time (goal: at most 0.35)\n", median(p, r), median(pk, r), median(pr, r)
       print median(t, r) * 1e6 / n > out
     }' "$work/rounds"
+}
+
+# "SECONDS KIB" of 7-Zip compressing FILE with PPMd of order 16 into a new
+# archive (7zz would add to an existing one).
+ppmd_timed() {
+  rm -f "$work/ppmd.7z"
+  timed 1 7zz a -t7z -m0=PPMd:o=16 -bd -bso0 -bsp0 "$work/ppmd.7z" "$1"
+  rm -f "$work/ppmd.7z"
 }
 
 echo "== reading $names"
 reading_rows "$work/corpus.txt"
 
-echo "== corvane-cli train, info and generate on $names"
+echo "== corvane-cli train, info, generate and 7-Zip PPMd on $names"
 model_rows "$work/corpus.txt"
 cp "$work/per_token" "$work/per_token_small"
 
@@ -142,10 +157,10 @@ echo "== index of copied runs (generate --corpus) on $names, each file a corpus 
 if [ -n "$large" ]; then
   echo "== reading the large corpus, $(basename "$large") ($(($(stat -c %s "$large") / 1000000)) MB)"
   reading_rows "$large"
-  echo "== corvane-cli train, info and generate on $(basename "$large")"
+  echo "== corvane-cli train, info, generate and 7-Zip PPMd on $(basename "$large")"
   model_rows "$large"
   awk -v big="$(cat "$work/per_token")" -v small="$(cat "$work/per_token_small")" 'BEGIN {
-    printf "scaling:  training time per token %.2f times that on %s\n", big / small, "'"$names"'"
+    printf "scaling:  training time per token %.2f times that on %s (goal: at most 1.2)\n", big / small, "'"$names"'"
   }'
   echo "== Load Data of $(basename "$large") in the window against reading it in the engine"
   xvfb-run -a "$build/bench/window_load_bench" "$large" 3

@@ -12,13 +12,18 @@
 // pages.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <new>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
 namespace corvane {
 
+inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
 inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 
 // A mapping of at least `bytes` bytes, aligned to 2 MiB; throws
@@ -73,6 +78,41 @@ class BackgroundCommit {
 
  private:
   std::jthread worker_;
+};
+
+// Commits pages of a growing block on another thread, just ahead of where
+// the calling thread fills it: the filling thread asks for the stretch it
+// will reach next and goes on at once, and finds those pages ready instead
+// of waiting for the kernel to clear each. Like BackgroundCommit it never
+// touches the contents, and it is advisory: a stretch asked for while the
+// worker is busy replaces the one still waiting, and without a thread
+// nothing is committed ahead. A block given up meanwhile (a table
+// reallocated) costs at most a wasted commit of pages that are unmapped or
+// belong to another block, whose contents stay as they are.
+class CommitAhead {
+ public:
+  CommitAhead() = default;
+  CommitAhead(const CommitAhead&) = delete;
+  CommitAhead& operator=(const CommitAhead&) = delete;
+
+  // Commits the large pages from the first that begins at or after `from`
+  // to the one holding `to`, less those an earlier request covered: the
+  // page holding `from` is the one being filled. The worker starts with the
+  // first request that has pages to commit.
+  void request(const void* from, const void* to);
+
+ private:
+  bool workerRunning();
+  void commitRequests(std::stop_token stop);
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::uintptr_t wantedFrom_ = 0;
+  std::uintptr_t wantedTo_ = 0;
+  // The filling thread's own: the end of its last request, and whether a
+  // worker could not be started.
+  std::uintptr_t requestedTo_ = 0;
+  bool unavailable_ = false;
+  std::jthread worker_;  // last: stopped and joined before the rest goes
 };
 
 // The whole capacity of `table`, which must not be reallocated while the

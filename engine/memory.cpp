@@ -108,30 +108,6 @@ void LinkArena::clear() {
 
 // ---- ContinuationIndex -----------------------------------------------------
 
-namespace {
-std::uint64_t continuationKey(NeuronId context, NeuronId word) {
-  return (std::uint64_t{static_cast<std::uint32_t>(context)} << 32) | static_cast<std::uint32_t>(word);
-}
-}  // namespace
-
-std::size_t ContinuationIndex::slotFor(std::uint64_t key) const {
-  std::size_t mask = slots_.size() - 1;
-  std::size_t i = homeSlot(key);
-  while (slots_[i].key() != kEmpty && slots_[i].key() != key) i = (i + 1) & mask;
-  return i;
-}
-
-NeuronId ContinuationIndex::find(NeuronId context, NeuronId word) const {
-  if (slots_.empty()) return kNoNeuron;
-  const Slot& slot = slots_[slotFor(continuationKey(context, word))];
-  return slot.key() == kEmpty ? kNoNeuron : slot.child;
-}
-
-void ContinuationIndex::prefetch(NeuronId context, NeuronId word) const {
-  if (slots_.empty()) return;
-  __builtin_prefetch(&slots_[homeSlot(continuationKey(context, word))]);
-}
-
 // One table of the final size, rather than one per doubling.
 void ContinuationIndex::reserve(std::size_t more) {
   if (!full(more)) return;
@@ -142,7 +118,7 @@ void ContinuationIndex::reserve(std::size_t more) {
 
 void ContinuationIndex::insert(NeuronId context, NeuronId word, NeuronId child) {
   if (full(1)) grow();
-  std::uint64_t key = continuationKey(context, word);
+  std::uint64_t key = keyOf(context, word);
   Slot& slot = slots_[slotFor(key)];
   if (slot.key() != kEmpty) return;
   slot = Slot(key, child);
@@ -186,30 +162,6 @@ NeuronId Memory::findWord(const std::u16string& token) const {
 const std::u16string* Memory::tokenOf(NeuronId id) const {
   const std::uint32_t entry = words_.entryOfWord(id);
   return entry == VocabularyIndex::kNoEntry ? nullptr : &vocabulary.value_[entry];
-}
-
-NeuronId Memory::findContinuation(NeuronId context, NeuronId word) const {
-  const Neuron& neuron = at(context);
-  if (indexes(neuron.links.count)) return continuations_.find(context, word);
-  if (neuron.links.count == 1) {
-    const NeuronId only = LinkArena::onlyLink(neuron.links);
-    return at(only).lastWord == word ? only : kNoNeuron;
-  }
-  if (neuron.links.count == 0) return kNoNeuron;
-  std::span<const NeuronId> lastWords = linkArena_.lastWords(neuron.links);
-  for (std::size_t k = 0; k < lastWords.size(); ++k)
-    if (lastWords[k] == word) return linkArena_.view(neuron.links)[k];
-  return kNoNeuron;
-}
-
-void Memory::prefetchContinuation(NeuronId context, NeuronId word) const {
-  const Neuron& neuron = at(context);
-  if (indexes(neuron.links.count))
-    continuations_.prefetch(context, word);
-  else if (neuron.links.count == 1)
-    __builtin_prefetch(&at(LinkArena::onlyLink(neuron.links)));
-  else if (neuron.links.count > 0)
-    __builtin_prefetch(linkArena_.lastWords(neuron.links).data());
 }
 
 // ---- Memory: changing ------------------------------------------------------
@@ -291,12 +243,6 @@ void Memory::raiseActivation(NeuronId id) {
   std::int32_t raised = wrappingAdd(activation, 1);
   totals_.activationSum += std::int64_t{raised} - activation;
   activation = raised;
-}
-
-void Memory::raiseChainHead(NeuronId id) {
-  Neuron& neuron = cell(id);
-  neuron.activation = wrappingAdd(neuron.activation, 1);
-  totals_.activationSum += neuron.chainLength;
 }
 
 // Sums of wrapping increments are wrapping additions, so a gain carried in

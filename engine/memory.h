@@ -159,9 +159,15 @@ class ContinuationIndex {
   static constexpr std::uint32_t kIndexedAfter = 8;
 
   // The continuation of `context` whose lastWord is `word`, or kNoNeuron.
-  NeuronId find(NeuronId context, NeuronId word) const;
+  NeuronId find(NeuronId context, NeuronId word) const {
+    if (slots_.empty()) return kNoNeuron;
+    const Slot& slot = slots_[slotFor(keyOf(context, word))];
+    return slot.key() == kEmpty ? kNoNeuron : slot.child;
+  }
   // Starts loading the slot find() will read first.
-  void prefetch(NeuronId context, NeuronId word) const;
+  void prefetch(NeuronId context, NeuronId word) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[homeSlot(keyOf(context, word))]);
+  }
   // Makes room for `more` inserts, so that they cannot fail.
   void reserve(std::size_t more);
   // Records `child` unless the key already has a continuation (the first one
@@ -198,7 +204,15 @@ class ContinuationIndex {
   std::size_t homeSlot(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  std::size_t slotFor(std::uint64_t key) const;
+  static std::uint64_t keyOf(NeuronId context, NeuronId word) {
+    return (std::uint64_t{static_cast<std::uint32_t>(context)} << 32) | static_cast<std::uint32_t>(word);
+  }
+  std::size_t slotFor(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = homeSlot(key);
+    while (slots_[i].key() != kEmpty && slots_[i].key() != key) i = (i + 1) & mask;
+    return i;
+  }
   // Probes stay short below a load of 0.7.
   static bool overloaded(std::size_t entries, std::size_t capacity) { return entries * 10 > capacity * 7; }
   bool full(std::size_t more) const { return overloaded(used_ + more, slots_.size()); }
@@ -305,6 +319,10 @@ class Memory {
   // context's record, so that look-ups known ahead overlap their cache misses.
   // Cheapest when the context's record was prefetched a while before.
   void prefetchContinuation(NeuronId context, NeuronId word) const;
+  // Starts loading the index slot of (context, word) without reading the
+  // context's record, so that the slot's miss overlaps the record's; wasted
+  // when the context's list is short enough to be scanned.
+  void prefetchIndexedContinuation(NeuronId context, NeuronId word) const { continuations_.prefetch(context, word); }
   const StatisticTotals& totals() const { return totals_; }
   Statistics statistics() const;
   // The neurons the statistics count: the table less the excluded ids.
@@ -369,15 +387,48 @@ class Memory {
   std::uint64_t generation_ = 0;
 };
 
-extern Memory memory;
-
-// Neuron ids run from 0 to kMaxNeurons - 1.
-inline constexpr std::size_t kMaxNeurons = std::numeric_limits<NeuronId>::max();
-
 // Activations are 32-bit and wrap rather than overflow.
 inline std::int32_t wrappingAdd(std::int32_t activation, std::uint32_t amount) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(activation) + amount);
 }
+
+// The look-ups and the raise every training step makes, defined here so
+// that they inline into its loops.
+
+inline NeuronId Memory::findContinuation(NeuronId context, NeuronId word) const {
+  const Neuron& neuron = at(context);
+  if (indexes(neuron.links.count)) return continuations_.find(context, word);
+  if (neuron.links.count == 1) {
+    const NeuronId only = LinkArena::onlyLink(neuron.links);
+    return at(only).lastWord == word ? only : kNoNeuron;
+  }
+  if (neuron.links.count == 0) return kNoNeuron;
+  std::span<const NeuronId> lastWords = linkArena_.lastWords(neuron.links);
+  for (std::size_t k = 0; k < lastWords.size(); ++k)
+    if (lastWords[k] == word) return linkArena_.view(neuron.links)[k];
+  return kNoNeuron;
+}
+
+inline void Memory::prefetchContinuation(NeuronId context, NeuronId word) const {
+  const Neuron& neuron = at(context);
+  if (indexes(neuron.links.count))
+    continuations_.prefetch(context, word);
+  else if (neuron.links.count == 1)
+    __builtin_prefetch(&at(LinkArena::onlyLink(neuron.links)));
+  else if (neuron.links.count > 0)
+    __builtin_prefetch(linkArena_.lastWords(neuron.links).data());
+}
+
+inline void Memory::raiseChainHead(NeuronId id) {
+  Neuron& neuron = cell(id);
+  neuron.activation = wrappingAdd(neuron.activation, 1);
+  totals_.activationSum += neuron.chainLength;
+}
+
+extern Memory memory;
+
+// Neuron ids run from 0 to kMaxNeurons - 1.
+inline constexpr std::size_t kMaxNeurons = std::numeric_limits<NeuronId>::max();
 
 // Empties the process-wide model (memory.clear()) and its batch ids, and
 // refreshes the statistics texts. The corpus, excludedIds and the settings

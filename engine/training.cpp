@@ -84,6 +84,9 @@ void walkContexts(Memory& memory, std::uint32_t branchingLinks, RaiseChain&& rai
       context = word;
       continue;
     }
+    // The next look-up starts from the continuation: its record and, for a
+    // well-linked one, its index slot are fetched side by side.
+    if (i + 1 < ids.size()) memory.prefetchIndexedContinuation(continuation, ids[i + 1]);
     const bool aboveThreshold = raiseChain(continuation);
     if (branching && aboveThreshold) memory.createNeuron(origin, continuation, word);
     context = continuation;
@@ -159,6 +162,25 @@ void TrainingSession::settle() noexcept {
 }
 
 void TrainingSession::trainBatch(std::int32_t begin, std::int32_t end) {
+  const std::size_t neuronsBefore = memory_.neurons.size();
+  trainTokens(begin, end);
+  commitNeuronPagesAhead(neuronsBefore);
+}
+
+// The next batches will likely add about as many neurons as this one did:
+// the large page they reach next is committed on another thread meanwhile,
+// early enough that a busy machine's worker still has several batches' time
+// for it. The table grows by a large page at a time anyway, so the peak
+// memory rises by one at most.
+void TrainingSession::commitNeuronPagesAhead(std::size_t neuronsBefore) {
+  const LargeTable<Neuron>& table = *memory_.neurons;
+  if (table.capacity() * sizeof(Neuron) < kLargeBlock) return;  // a heap block, not pages of its own
+  const std::size_t added = table.size() - neuronsBefore;
+  const std::size_t ahead = std::min(table.capacity(), table.size() + 2 * added + kLargePage / sizeof(Neuron));
+  neuronPages_.request(table.data() + table.size(), table.data() + ahead);
+}
+
+void TrainingSession::trainTokens(std::int32_t begin, std::int32_t end) {
   Memory& memory = memory_;
   const bool running = trainingActive.load();
   const std::int32_t threshold = settings.threshold;

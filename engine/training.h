@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/large_pages.h"
 #include "engine/memory.h"
 
 namespace corvane {
@@ -22,7 +23,9 @@ namespace corvane {
 // anyway) and carries the gains down the chains in one pass when it ends,
 // which gives every activation the same value. The running totals (and so the statistics
 // after each batch) stay exact throughout; the activations themselves are
-// exact again once the session ends, also when a batch throws.
+// exact again once the session ends, also when a batch throws. Once the
+// neuron table outgrows the heap, a session keeps one helper thread that
+// commits the table's next pages (large_pages.h); it never reads the model.
 class TrainingSession {
  public:
   // `tokens`: about how many corpus tokens the session will train, used to
@@ -37,6 +40,8 @@ class TrainingSession {
  private:
   bool recordStartActivations() noexcept;
   void settle() noexcept;
+  void trainTokens(std::int32_t begin, std::int32_t end);
+  void commitNeuronPagesAhead(std::size_t neuronsBefore);
 
   Memory& memory_;
   bool deferring_ = false;
@@ -48,6 +53,7 @@ class TrainingSession {
   std::int32_t lowestActivation_ = 1;
   // How many more raises any one activation can take before it could wrap.
   std::int64_t headroom_ = 0;
+  CommitAhead neuronPages_;
 };
 
 // Trains one batch in a session of its own.

@@ -11,7 +11,7 @@ packages=(
   libwxgtk3.2-dev libcereal-dev libgtest-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth x11-utils imagemagick xdotool
   dbus-daemon at-spi2-core python3-pyatspi
-  help2man dpkg-dev file desktop-file-utils xz-utils time lintian appstream
+  help2man dpkg-dev file desktop-file-utils xz-utils time lintian appstream 7zip
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)

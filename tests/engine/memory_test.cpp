@@ -87,5 +87,25 @@ TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
   EXPECT_EQ(memoryInfoText(u"data_load"), u"3");
 }
 
+// A table filled while the pages ahead of it are committed on another
+// thread holds exactly what was written, and each owner stops its worker
+// when it goes, in whatever state the worker is.
+TEST(CommitAheadTest, LeavesTheContentsAloneAndStopsWithItsOwner) {
+  constexpr std::size_t kStep = kLargePage / sizeof(std::uint32_t) / 2;
+  for (int round = 0; round < 3; ++round) {
+    LargeTable<std::uint32_t> table;
+    table.reserve(std::size_t{8} << 20);  // 32 MiB: a mapping of its own
+    {
+      CommitAhead ahead;
+      while (table.size() < table.capacity()) {
+        for (std::size_t k = 0; k < kStep; ++k) table.push_back(static_cast<std::uint32_t>(table.size() * 2654435761u));
+        ahead.request(table.data() + table.size(), table.data() + std::min(table.capacity(), table.size() + 4 * kStep));
+      }
+    }
+    for (std::size_t k = 0; k < table.size(); ++k)
+      if (table[k] != static_cast<std::uint32_t>(k * 2654435761u)) FAIL() << "value " << k << " changed";
+  }
+}
+
 }  // namespace
 }  // namespace corvane
