@@ -42,8 +42,8 @@ void unmapLargeBlock(void* block, std::size_t bytes) noexcept { munmap(block, ro
 
 void adviseLargePages(void* block, std::size_t bytes) noexcept {
   const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
-  const std::uintptr_t end = (start + bytes) / kHugePage * kHugePage;
+  const std::uintptr_t first = roundedUp(start);
+  const std::uintptr_t end = (start + bytes) / kLargePage * kLargePage;
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
