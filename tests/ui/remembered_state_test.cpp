@@ -98,7 +98,7 @@ TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) 
   const std::string damaged[] = {
       "",                                                   // missing
       std::string("\x00\xff[[[settings\n=\n\x01\x02", 14),  // not a configuration at all
-      "[settings]\nthreshold=9999\nlength=-5\nmax_search=abc\n[window]\nwidth=0\nheight=-3\nx=1\ny=1\n",
+      "[settings]\nthreshold=9999\nlength=-5\nmax_search=abc\nmax_copied_run=-1\n[window]\nwidth=0\nheight=-3\nx=1\ny=1\n",
       "[recent_data]\nfile1=\nfile6=/x.txt\n[recent_memory]\nfile1\n[folders]\nload_data=\nunknown=/tmp\n"};
   for (const std::string& content : damaged) {
     SCOPED_TRACE(content);
