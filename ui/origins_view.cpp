@@ -21,6 +21,9 @@ void frameMain::buildOriginsPanel() {
   setAccessibleName(panelOrigins, "Where words came from");
   auto* legend = new wxBoxSizer(wxHORIZONTAL);
   lblOrderLegend = new wxStaticText(panelOrigins, wxID_ANY, "Context order:");
+  lblOrderLegend->SetToolTip(
+      "How many tokens before each word the memory continued from when it chose the word: 0 for the topic or "
+      "start word; the longer the context, the more likely the text repeats the corpus");
   legend->Add(lblOrderLegend, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
   for (const OrderBucket& bucket : kOrderBuckets) {
     auto* entry = new wxStaticText(panelOrigins, wxID_ANY, bucket.label);
