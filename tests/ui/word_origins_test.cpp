@@ -152,8 +152,11 @@ TEST_F(WordOriginsTest, ColoursEachTokenByItsOrderUntilTurnedOffAndExportsPlainT
   const wxColour text = view().output().GetDefaultStyleEx().GetTextColour().IsOk()
                             ? view().output().GetDefaultStyleEx().GetTextColour()
                             : view().output().GetForegroundColour();
-  for (long position : positions)
-    if (position >= 0) EXPECT_EQ(colourAt(position), text.GetAsString(wxC2S_HTML_SYNTAX)) << position;
+  for (long position : positions) {
+    if (position >= 0) {
+      EXPECT_EQ(colourAt(position), text.GetAsString(wxC2S_HTML_SYNTAX)) << position;
+    }
+  }
 }
 
 TEST_F(WordOriginsTest, PointingOrSelectingShowsThePassagesLongestCopiedRun) {
