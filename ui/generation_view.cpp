@@ -30,12 +30,20 @@ wxString closestWordsText(const corvane::WordMatch& word) {
   return "\n\n Known words closest to " + typed + ": " + corvane::ui::toWx(corvane::quotedWords(closest));
 }
 
-// Why nothing was written: the engine's status line, and the closest known
-// words to each unknown word or that a search found no link at all.
+// By corvane::UnknownWords, from Topic (1) on.
+const char* const kUnknownWordsTexts[] = {
+    "Topic Word: Unknown! Please check spelling or try a different word",
+    "Target Word: Unkown! Please check spelling or try a different word",
+    "Both Topic and Target words are unknown! Please check spelling or try different words"};
+
+// Why nothing was written: which words are unknown, with the closest known
+// words to each, or that a search found no link at all.
 wxString nothingWrittenText(const corvane::GeneratedText& result, const std::vector<corvane::WordMatch>& words) {
-  wxString text = corvane::ui::toWx(result.status);
-  if (text.EndsWith("\n")) text.RemoveLast();
-  if (!result.unknownWord) return text + "\n\n No link from the topic to the target was found.";
+  using corvane::ui::toWx;
+  if (!result.unknownWord() && words.size() == 2)
+    return "Topic Word: " + toWx(words.at(0).token) + " --->  Target Word: " + toWx(words.at(1).token) +
+           "\n\n No link from the topic to the target was found.";
+  wxString text = kUnknownWordsTexts[static_cast<std::size_t>(result.unknown) - 1];
   for (const corvane::WordMatch& word : words)
     if (word.kind == corvane::WordMatch::Kind::Unknown) text += closestWordsText(word);
   return text;

@@ -58,7 +58,6 @@ class SettingsGrid {
     grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
   }
   void heading(const wxString& text) { whole(label(parent_, text), 0); }
-  void centred(wxWindow* item) { whole(item, wxALIGN_CENTER); }
   void pair(wxWindow* left, wxWindow* right) {
     grid_->Add(left, {row_, 0}, {1, 1}, wxALL, kGap);
     grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, kGap);
@@ -109,10 +108,11 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
 
   SettingsGrid grid(this);
   grid.heading("Training Parameters:");
-  grid.centred(chkLowerCase);
+  // The two check boxes share a row, as the generation ones do, which
+  // keeps the dialog within a small screen at a large text size.
+  grid.pair(chkLowerCase, chkLimitLayers);
   grid.row(label(this, "Model Name:"), txtModelName);
   grid.row(label(this, "Threshold:", "Higher threshold = Less neurogenesis"), sldThreshold);
-  grid.centred(chkLimitLayers);
   grid.separator();
   grid.heading("Text Generation Settings:");
   grid.row(label(this, "Length:", "Generated Sentence Length"), sldLength);
