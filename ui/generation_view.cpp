@@ -83,8 +83,9 @@ void frameMain::OnGenerate(wxCommandEvent&) {
                    GenerationOptions{.adventurous = settings.adventurous, .orders = true, .corpus = index});
   const long start = richOutput->GetInsertionPoint();
   writeParagraph(ui::toWx(result.text));
+  const std::size_t paintedSpans = origins_.spans.size();
   origins_.add(memory, result, start);
-  if (originsShown_) paintOrigins();
+  if (originsShown_) paintOrigins(paintedSpans);
   formsTaken_ = formsTakenText(wordsUsed(topic, target));
   if (limited && index == nullptr) tellLimitUnchecked();
   if (result.copyLimitUnmet)

@@ -237,9 +237,10 @@ class frameMain : public wxFrame {
   // The corpus changed: the index and every copied run measured go.
   void forgetCorpusIndex();
   void showOrigins(bool shown);
-  // Colours the output area's text by context order, or plain when the
-  // view is off, and the legend to match the background.
-  void paintOrigins();
+  // Colours the output area's text by context order from origins_.spans[
+  // firstSpan] on, or all of it plain when the view is off, and the legend
+  // to match the background.
+  void paintOrigins(std::size_t firstSpan = 0);
   // Shows in lblCopiedRun the copied run of the passage at `position`.
   void showCopiedRunAt(long position);
   // Generate's message when no text kept to Max. Copied Run.
@@ -277,6 +278,7 @@ class frameMain : public wxFrame {
   // once the animation ends.
   wxString formsTaken_;
   std::unique_ptr<corvane::CorpusIndex> corpusIndex_;
+  bool corpusIndexFailed_ = false;  // told once, until the corpus changes
   corvane::ui::TextOrigins origins_;
   bool originsShown_ = false;
   // A limit on copied runs without a corpus to check it is told once, until

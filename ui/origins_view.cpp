@@ -84,7 +84,7 @@ void frameMain::showOrigins(bool shown) {
   panelMain->Layout();
 }
 
-void frameMain::paintOrigins() {
+void frameMain::paintOrigins(std::size_t firstSpan) {
   const wxColour background = richOutput->GetBackgroundColour();
   panelOrigins->SetBackgroundColour(background);
   lblOrderLegend->SetForegroundColour(outputTextColour());
@@ -99,7 +99,8 @@ void frameMain::paintOrigins() {
   }
   richOutput->Freeze();
   // The control's ranges end before their last position, as spans do.
-  for (const corvane::ui::OriginSpan& span : origins_.spans) {
+  for (std::size_t k = firstSpan; k < origins_.spans.size(); ++k) {
+    const corvane::ui::OriginSpan& span = origins_.spans[k];
     wxRichTextAttr style;
     style.SetTextColour(span.bucket ? palette[*span.bucket] : outputTextColour());
     richOutput->SetStyleEx(wxRichTextRange(span.start, span.end), style, wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
@@ -110,7 +111,7 @@ void frameMain::paintOrigins() {
 
 const corvane::CorpusIndex* frameMain::corpusIndex() {
   using namespace corvane;
-  if (memory.corpus.empty()) return nullptr;
+  if (memory.corpus.empty() || corpusIndexFailed_) return nullptr;
   if (corpusIndex_) return corpusIndex_.get();
   // A large corpus takes seconds to index.
   setStatusLabel("indexing...");
@@ -121,6 +122,7 @@ const corvane::CorpusIndex* frameMain::corpusIndex() {
     index->build();
     corpusIndex_ = std::move(index);
   } catch (const std::exception& error) {  // too many tokens, or out of memory
+    corpusIndexFailed_ = true;
     ui::prompts().tell(" The corpus could not be indexed, so copied runs are neither checked nor shown.\n\n " +
                            ui::errorReason(error),
                        "Message");
@@ -131,6 +133,7 @@ const corvane::CorpusIndex* frameMain::corpusIndex() {
 
 void frameMain::forgetCorpusIndex() {
   corpusIndex_.reset();
+  corpusIndexFailed_ = false;
   for (corvane::ui::ShownPassage& passage : origins_.passages) passage.copy.reset();
   lblCopiedRun->SetLabelText(corvane::ui::kPointAtPassageText);
 }

@@ -92,6 +92,19 @@ TEST_F(RememberedStateTest, ChosenColoursSurviveARestart) {
   EXPECT_EQ(written.GetTextColour(), wxColour(250, 240, 120));
 }
 
+TEST_F(RememberedStateTest, TheOriginViewSurvivesARestart) {
+  frame->rememberIn(ui::rememberedStatePath());
+  for (bool shown : {true, false}) {
+    wxMenuItem* item = view().menuBar().FindItem(view().menuBar().FindMenuItem("Style", "Show Where Words Came From"));
+    item->Check(shown);
+    choose("Style", "Show Where Words Came From");
+    restart();
+    EXPECT_EQ(view().originsPanel().IsShown(), shown);
+    EXPECT_EQ(view().menuBar().FindItem(view().menuBar().FindMenuItem("Style", "Show Where Words Came From"))->IsChecked(),
+              shown);
+  }
+}
+
 TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) {
   const std::filesystem::path file = folder.path() / "corvane-nlp" / "corvane-nlp.conf";
   std::filesystem::create_directories(file.parent_path());

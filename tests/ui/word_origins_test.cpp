@@ -188,6 +188,31 @@ TEST_F(WordOriginsTest, PointingOrSelectingShowsThePassagesLongestCopiedRun) {
   loadCorpusFile(samplePath(), false);
   view().select(2, 6);
   EXPECT_TRUE(view().copiedRunLabel().StartsWith(expected)) << view().copiedRunLabel();
+
+  view().clickClearText();
+  EXPECT_EQ(view().copiedRunLabel(), ui::kPointAtPassageText);
+  view().pointAt(2);
+  EXPECT_EQ(view().copiedRunLabel(), ui::kPointAtPassageText) << "no passage is left to point at";
+}
+
+// Each Generate colours its own text; what was written before keeps its
+// colours, and a second paragraph's tokens sit after the first's.
+TEST_F(WordOriginsTest, ALaterGenerateColoursItsOwnParagraph) {
+  showOrigins();
+  view().generate("God");
+  const long firstEnd = view().output().GetInsertionPoint();
+  const wxString firstColour = colourAt(0);
+  const GeneratedPassage walk = expectedWalk();
+  view().generate("God");
+  const ui::OrderPalette palette = ui::orderPalette(view().output().GetBackgroundColour());
+  EXPECT_EQ(colourAt(0), firstColour);
+  const std::vector<long> positions = tokenPositions(walk);
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    if (positions[k] < 0) continue;
+    EXPECT_EQ(colourAt(firstEnd + positions[k]),
+              palette[ui::orderBucket(walk.orders[k])].GetAsString(wxC2S_HTML_SYNTAX))
+        << "token " << k;
+  }
 }
 
 TEST_F(WordOriginsTest, NoTextWithinTheLimitIsToldAndNothingIsShown) {
