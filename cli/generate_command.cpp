@@ -50,6 +50,24 @@ struct GenerateOptions {
   std::int32_t count = 1;
 };
 
+// The line the tool has always written first, for scripts that read it.
+std::u16string statusLine(const GeneratedText& result, const GenerateOptions& options) {
+  switch (result.unknown) {
+    case UnknownWords::Both:
+      return u"Both Topic and Target words are unknown! Please check spelling or try different words\n";
+    case UnknownWords::Topic:
+      return u"Topic Word: Unknown! Please check spelling or try a different word";
+    case UnknownWords::Target:
+      return u"Target Word: Unkown! Please check spelling or try a different word";
+    case UnknownWords::None:
+      break;
+  }
+  const std::u16string topic = u"Topic Word: " + utf8ToUtf16(options.topic);
+  if (result.mode == GenerationMode::RandomWalk) return u"Topic Word: Not specificed.";
+  if (result.mode == GenerationMode::TopicWalk) return topic;
+  return topic + u" --->  Target Word: " + utf8ToUtf16(options.target);
+}
+
 void printStatusLine(const std::u16string& status) {
   std::cerr << utf16ToUtf8(status);
   if (status.empty() || status.back() != u'\n') std::cerr << '\n';
@@ -57,8 +75,8 @@ void printStatusLine(const std::u16string& status) {
 
 // A link search that finds nothing writes no text: a failure a script must
 // see, not an empty success.
-bool foundNoLink(const GenerateOptions& options, const GeneratedText& result) {
-  return !options.topic.empty() && !options.target.empty() && !result.unknownWord && result.text.empty();
+bool foundNoLink(const GeneratedText& result) {
+  return result.mode == GenerationMode::Linking && !result.unknownWord() && result.text.empty();
 }
 
 // The status line of an unknown word, with the known words closest to each
@@ -137,12 +155,12 @@ std::string copyLimitMessage(const GenerateOptions& options, const GeneratedText
 // Reports a text that failed (an unknown word sets exit code 1; no link,
 // or nothing within the limit, throws) and answers whether to write it.
 bool reportOutcome(const GenerateOptions& options, const GeneratedText& result) {
-  if (result.unknownWord) {
+  if (result.unknownWord()) {
     setExitCode(1);
     return false;
   }
   if (result.copyLimitUnmet) throw CommandFailure(copyLimitMessage(options, result));
-  if (foundNoLink(options, result))
+  if (foundNoLink(result))
     throw CommandFailure("no link from the topic to the target was found within --max-search " +
                          std::to_string(settings.maxSearch));
   return true;
@@ -161,7 +179,10 @@ void runGenerate(const GenerateOptions& options) {
   for (std::int32_t round = 0; round < options.count; ++round) {
     const GeneratedText result =
         generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
-    if (round == 0) printStatusLine(result.unknownWord ? withClosestWords(result.status, options) : result.status);
+    if (round == 0) {
+      const std::u16string status = statusLine(result, options);
+      printStatusLine(result.unknownWord() ? withClosestWords(status, options) : status);
+    }
     if (!reportOutcome(options, result)) return;
     printText(options, result, round);
   }

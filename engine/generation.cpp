@@ -13,11 +13,6 @@ RandomEngine topicEngine;
 
 namespace {
 
-constexpr char16_t kNoTopicStatus[] = u"Topic Word: Not specificed.";
-constexpr char16_t kUnknownTopicStatus[] = u"Topic Word: Unknown! Please check spelling or try a different word";
-constexpr char16_t kUnknownTargetStatus[] = u"Target Word: Unkown! Please check spelling or try a different word";
-constexpr char16_t kBothUnknownStatus[] =
-    u"Both Topic and Target words are unknown! Please check spelling or try different words\n";
 constexpr char16_t kPassageSeparator[] = u"\n...\n";
 
 // Ends a trace whose way back runs in a loop, which happens when the
@@ -144,15 +139,10 @@ void continueTogether(const Memory& memory, std::vector<GeneratedPassage>& passa
   }
 }
 
-GeneratedText withStatus(std::u16string status) {
+GeneratedText generatedBy(GenerationMode mode, UnknownWords unknown = UnknownWords::None) {
   GeneratedText result;
-  result.status = std::move(status);
-  return result;
-}
-
-GeneratedText unknownWords(const char16_t* status) {
-  GeneratedText result = withStatus(status);
-  result.unknownWord = true;
+  result.mode = mode;
+  result.unknown = unknown;
   return result;
 }
 
@@ -185,9 +175,9 @@ bool refusedForCopying(const GeneratedPassage& passage, const Settings& current,
 // Walks from the start `drawStart()` gives (kNoNeuron: none) until one
 // keeps to the limit on copied runs, or kCopyTries walks did not.
 template <typename DrawStart>
-GeneratedText walkText(const Memory& memory, std::u16string status, DrawStart&& drawStart, const Settings& current,
+GeneratedText walkText(const Memory& memory, GenerationMode mode, DrawStart&& drawStart, const Settings& current,
                        const GenerationOptions& options) {
-  GeneratedText result = withStatus(std::move(status));
+  GeneratedText result = generatedBy(mode);
   const int tries = limitsCopies(current, options) ? kCopyTries : 1;
   for (int attempt = 0; attempt < tries; ++attempt) {
     const NeuronId start = drawStart();
@@ -209,7 +199,7 @@ GeneratedText walkText(const Memory& memory, std::u16string status, DrawStart&& 
 
 GeneratedText walkFromRandomWord(const Memory& memory, const Settings& current, const GenerationOptions& options) {
   return walkText(
-      memory, kNoTopicStatus,
+      memory, GenerationMode::RandomWalk,
       [&] {
         if (memory.vocabulary.empty()) return kNoNeuron;
         return memory.findWord(memory.vocabulary[uniformIndex(topicEngine, memory.vocabulary.size())]);
@@ -220,8 +210,8 @@ GeneratedText walkFromRandomWord(const Memory& memory, const Settings& current, 
 GeneratedText walkFromTopic(const Memory& memory, const std::u16string& topic, const Settings& current,
                             const GenerationOptions& options) {
   const NeuronId start = memory.findWord(topic);
-  if (start == kNoNeuron) return unknownWords(kUnknownTopicStatus);
-  return walkText(memory, u"Topic Word: " + topic, [start] { return start; }, current, options);
+  if (start == kNoNeuron) return generatedBy(GenerationMode::TopicWalk, UnknownWords::Topic);
+  return walkText(memory, GenerationMode::TopicWalk, [start] { return start; }, current, options);
 }
 
 // Fisher-Yates from the front with rand(), so that the order of passages
@@ -250,11 +240,11 @@ GeneratedText linkTopicToTarget(Memory& memory, const std::u16string& topic, con
                                 const Settings& current, const GenerationOptions& options) {
   const NeuronId from = memory.findWord(topic);
   const NeuronId to = memory.findWord(target);
-  if (from == kNoNeuron && to == kNoNeuron) return unknownWords(kBothUnknownStatus);
-  if (from == kNoNeuron) return unknownWords(kUnknownTopicStatus);
-  if (to == kNoNeuron) return unknownWords(kUnknownTargetStatus);
+  if (from == kNoNeuron && to == kNoNeuron) return generatedBy(GenerationMode::Linking, UnknownWords::Both);
+  if (from == kNoNeuron) return generatedBy(GenerationMode::Linking, UnknownWords::Topic);
+  if (to == kNoNeuron) return generatedBy(GenerationMode::Linking, UnknownWords::Target);
 
-  GeneratedText result = withStatus(u"Topic Word: " + topic + u" ---> " + u" Target Word: " + target);
+  GeneratedText result = generatedBy(GenerationMode::Linking);
   std::vector<GeneratedPassage> found =
       searchLinkedPassages(memory, from, to,
                            LinkSearch{current.linkOrder, current.maxSearch, current.sentenceExtension,

@@ -36,10 +36,19 @@ struct GeneratedPassage {
   std::optional<CopyFigures> copy;  // when a corpus was given
 };
 
+// What generateText() did, for the front ends to word.
+enum class GenerationMode {
+  RandomWalk,  // no topic: a walk from a random vocabulary token
+  TopicWalk,   // a walk from the topic
+  Linking,     // passages from the topic to the target
+};
+// Which of the words asked for the memory does not know.
+enum class UnknownWords { None, Topic, Target, Both };
+
 struct GeneratedText {
-  std::u16string status;
+  GenerationMode mode = GenerationMode::RandomWalk;
+  UnknownWords unknown = UnknownWords::None;  // any but None: the text is empty
   std::u16string text;
-  bool unknownWord = false;  // a word was not found; the text is empty
   // The passages the text is made of, in its order.
   std::vector<GeneratedPassage> passages;
   // No passage kept within settings.maxCopiedRun: every walk drawn, or every
@@ -49,6 +58,8 @@ struct GeneratedText {
   // found, and the shortest longest copied run among those left out.
   std::size_t drawn = 0;
   std::size_t shortestRefusedRun = 0;
+
+  bool unknownWord() const { return unknown != UnknownWords::None; }
 };
 
 // With a limit on copied runs, a walk that copies a longer run is drawn
@@ -70,8 +81,8 @@ struct GenerationOptions {
 // Reads `length`, `linkOrder`, `maxSearch`, `sentenceExtension`,
 // `wideAttention` and `maxCopiedRun` from the current settings. The text is
 // empty when a word is unknown, a link search finds nothing or no passage
-// meets the limit on copied runs; the status line says which of the first
-// two. Without wide attention, a corpus or a limit, the same seeds write the
+// meets the limit on copied runs; `unknown` and `copyLimitUnmet` tell
+// which. Without wide attention, a corpus or a limit, the same seeds write the
 // same text as before any of them existed.
 GeneratedText generateText(Memory& m, const std::u16string& topic, const std::u16string& target,
                            const GenerationOptions& options);

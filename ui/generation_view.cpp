@@ -30,12 +30,20 @@ wxString closestWordsText(const corvane::WordMatch& word) {
   return "\n\n Known words closest to " + typed + ": " + corvane::ui::toWx(corvane::quotedWords(closest));
 }
 
-// Why nothing was written: the engine's status line, and the closest known
-// words to each unknown word or that a search found no link at all.
+// By corvane::UnknownWords, from Topic (1) on.
+const char* const kUnknownWordsTexts[] = {
+    "Topic Word: Unknown! Please check spelling or try a different word",
+    "Target Word: Unkown! Please check spelling or try a different word",
+    "Both Topic and Target words are unknown! Please check spelling or try different words"};
+
+// Why nothing was written: which words are unknown, with the closest known
+// words to each, or that a search found no link at all.
 wxString nothingWrittenText(const corvane::GeneratedText& result, const std::vector<corvane::WordMatch>& words) {
-  wxString text = corvane::ui::toWx(result.status);
-  if (text.EndsWith("\n")) text.RemoveLast();
-  if (!result.unknownWord) return text + "\n\n No link from the topic to the target was found.";
+  using corvane::ui::toWx;
+  if (!result.unknownWord() && words.size() == 2)
+    return "Topic Word: " + toWx(words.at(0).token) + " --->  Target Word: " + toWx(words.at(1).token) +
+           "\n\n No link from the topic to the target was found.";
+  wxString text = kUnknownWordsTexts[static_cast<std::size_t>(result.unknown) - 1];
   for (const corvane::WordMatch& word : words)
     if (word.kind == corvane::WordMatch::Kind::Unknown) text += closestWordsText(word);
   return text;
@@ -65,10 +73,49 @@ void frameMain::OnGenerate(wxCommandEvent&) {
 
   const WordMatch topic = resolveWord(memory, ui::toU16(txtTopic->GetValue()));
   const WordMatch target = resolveWord(memory, ui::toU16(txtTarget->GetValue()));
-  const GeneratedText result = generateText(memory, topic.token, target.token, settings.adventurous);
+  // Copied runs are measured here only to keep to the limit; the origin
+  // view measures a passage when it is pointed at, which costs nothing for
+  // the many passages of a link search nobody looks at.
+  const bool limited = settings.maxCopiedRun != kNoCopyLimit;
+  const CorpusIndex* index = limited ? corpusIndex() : nullptr;
+  const GeneratedText result =
+      generateText(memory, topic.token, target.token,
+                   GenerationOptions{.adventurous = settings.adventurous, .orders = true, .corpus = index});
+  const long start = richOutput->GetInsertionPoint();
   writeParagraph(ui::toWx(result.text));
+  const std::size_t paintedSpans = origins_.spans.size();
+  origins_.add(memory, result, start);
+  if (originsShown_) paintOrigins(paintedSpans);
   formsTaken_ = formsTakenText(wordsUsed(topic, target));
-  if (result.text.empty()) ui::prompts().tell(nothingWrittenText(result, wordsUsed(topic, target)), "Message");
+  if (limited && index == nullptr) tellLimitUnchecked();
+  if (result.copyLimitUnmet)
+    tellCopyLimitUnmet(result, !topic.token.empty() && !target.token.empty());
+  else if (result.text.empty())
+    ui::prompts().tell(nothingWrittenText(result, wordsUsed(topic, target)), "Message");
+}
+
+void frameMain::tellCopyLimitUnmet(const corvane::GeneratedText& result, bool linking) {
+  const wxString tried = linking ? wxString::Format("all %zu linked passages found", result.drawn)
+                                 : wxString::Format("all %zu walks drawn", result.drawn);
+  corvane::ui::prompts().tell(
+      wxString::Format(" No text was kept within %d copied tokens: %s copied longer runs of the corpus (the "
+                       "shortest %zu tokens).\n\n Raise Max. Copied Run in Memory > Settings..., or set it to 0 "
+                       "for no limit.",
+                       corvane::settings.maxCopiedRun, tried, result.shortestRefusedRun),
+      "Message");
+}
+
+// The status says so after every such Generate; the box only the first time.
+void frameMain::tellLimitUnchecked() {
+  formsTaken_ = formsTaken_.empty() ? wxString("limit unchecked") : formsTaken_ + ", limit unchecked";
+  if (toldLimitUnchecked_) return;
+  toldLimitUnchecked_ = true;
+  corvane::ui::prompts().tell(
+      wxString::Format(" Max. Copied Run is %d tokens, but no corpus is loaded to check the text against, so it "
+                       "was written without that limit.\n\n Load the corpus the memory learned from (Data > Load "
+                       "Data...) to keep to it.",
+                       corvane::settings.maxCopiedRun),
+      "Message");
 }
 
 void frameMain::writeParagraph(const wxString& text) {

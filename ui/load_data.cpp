@@ -43,6 +43,8 @@ void frameMain::loadDataFrom(const wxString& path) {
   RefreshInfo();
   showStatus("idle");
   if (!loaded) return;
+  forgetCorpusIndex();
+  toldLimitUnchecked_ = false;
   rememberRecent(recentCorpora, path);
   ui::prompts().tell("Data Loaded Successfully!", "Message");
 }

@@ -243,6 +243,8 @@ void frameMain::buildMainPanel() {
   richOutput->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                              "Assets/verdana.ttf"));
   sizer->Add(richOutput, 10, wxEXPAND | wxALL, 0);
+  buildOriginsPanel();
+  sizer->Add(panelOrigins, 0, wxEXPAND);
 
   chartGrowth = new GrowthChart(panelMain);
   chartGrowth->SetMinSize(wxSize(-1, kChartHeight));
@@ -372,6 +374,8 @@ void frameMain::buildMenuBar() {
   for (wxMenu** menu : menus) *menu = new wxMenu();
   for (const MenuEntry& entry : kMenuEntries) (*menus[entry.menu])->Append(wxID_ANY, entry.label);
   for (int position = 0; position < 4; ++position) menuBar->Append(*menus[position], kMenuTitles[position]);
+  menuStyle->AppendSeparator();
+  itemShowOrigins = menuStyle->AppendCheckItem(wxID_ANY, "Show &Where Words Came From");
   recentCorpora.UseMenu(menuData);
   recentMemories.UseMenu(menuMemory);
   SetMenuBar(menuBar);
@@ -386,6 +390,8 @@ void frameMain::bindHandlers() {
   for (const MenuEntry& entry : kMenuEntries)
     Bind(wxEVT_MENU, entry.handler, this, menuBar->GetMenu(entry.menu)->FindItem(entry.label));
   const int last = corvane::ui::kRecentFileCount - 1;
+  Bind(wxEVT_MENU, &frameMain::OnShowOrigins, this, itemShowOrigins->GetId());
+  bindOriginEvents();
   Bind(wxEVT_MENU, &frameMain::OnRecentCorpus, this, kRecentCorporaId, kRecentCorporaId + last);
   Bind(wxEVT_MENU, &frameMain::OnRecentMemory, this, kRecentMemoriesId, kRecentMemoriesId + last);
 }

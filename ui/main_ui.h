@@ -30,6 +30,7 @@
 #include "ui/growth_series.h"
 #include "ui/remembered_state.h"
 #include "ui/training_worker.h"
+#include "ui/word_origins.h"
 
 namespace corvane::ui {
 struct FileRequest;
@@ -70,6 +71,7 @@ class frameMain : public wxFrame {
   virtual void OnPruneModel(wxCommandEvent& event);
   virtual void OnTextColor(wxCommandEvent& event);
   virtual void OnBackgroundColor(wxCommandEvent& event);
+  void OnShowOrigins(wxCommandEvent& event);
   virtual void OnHelp(wxCommandEvent& event);
   virtual void OnAbout(wxCommandEvent& event);
   virtual void OnTrainModel(wxCommandEvent& event);
@@ -143,6 +145,12 @@ class frameMain : public wxFrame {
   wxMenu* menuMemory = nullptr;
   wxMenu* menuStyle = nullptr;
   wxMenu* menuHelp = nullptr;
+  wxMenuItem* itemShowOrigins = nullptr;
+  // Under the output area while Show Where Words Came From is on.
+  wxPanel* panelOrigins = nullptr;
+  wxStaticText* lblOrderLegend = nullptr;
+  std::vector<wxStaticText*> lblOrderBuckets;
+  wxStaticText* lblCopiedRun = nullptr;
   wxFileHistory recentCorpora{corvane::ui::kRecentFileCount, kRecentCorporaId};
   wxFileHistory recentMemories{corvane::ui::kRecentFileCount, kRecentMemoriesId};
 
@@ -154,6 +162,8 @@ class frameMain : public wxFrame {
   void buildSidePanel();
   void buildInfoPanel();
   void buildMenuBar();
+  void buildOriginsPanel();
+  void bindOriginEvents();
   void bindHandlers();
   void acceptDroppedFiles();
   void saveRememberedState();
@@ -217,6 +227,26 @@ class frameMain : public wxFrame {
   void setOutputBackground(const wxColour& colour);
   // Clears the output area and writes its text back under the default style.
   void rewriteOutputAsPlainText();
+  // Gives all text in the output area `colour`, keeping its paragraphs.
+  void paintOutputText(const wxColour& colour);
+
+  // ---- Where words came from (origins_view.cpp) ----
+  // The index of the loaded corpus, built at first need and kept until the
+  // corpus changes; nullptr without a corpus or when it cannot be built.
+  const corvane::CorpusIndex* corpusIndex();
+  // The corpus changed: the index and every copied run measured go.
+  void forgetCorpusIndex();
+  void showOrigins(bool shown);
+  // Colours the output area's text by context order from origins_.spans[
+  // firstSpan] on, or all of it plain when the view is off, and the legend
+  // to match the background.
+  void paintOrigins(std::size_t firstSpan = 0);
+  // Shows in lblCopiedRun the copied run of the passage at `position`.
+  void showCopiedRunAt(long position);
+  // Generate's message when no text kept to Max. Copied Run.
+  void tellCopyLimitUnmet(const corvane::GeneratedText& result, bool linking);
+  // Generate's word when a limit is set and no corpus can check it.
+  void tellLimitUnchecked();
 
   // Sets StatusText, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);
@@ -247,6 +277,13 @@ class frameMain : public wxFrame {
   // The forms Generate used for words typed otherwise, shown as the status
   // once the animation ends.
   wxString formsTaken_;
+  std::unique_ptr<corvane::CorpusIndex> corpusIndex_;
+  bool corpusIndexFailed_ = false;  // told once, until the corpus changes
+  corvane::ui::TextOrigins origins_;
+  bool originsShown_ = false;
+  // A limit on copied runs without a corpus to check it is told once, until
+  // a corpus is loaded.
+  bool toldLimitUnchecked_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -54,6 +54,7 @@ wxString prunedText(const corvane::ui::GrowthPoint& before, const corvane::ui::G
 
 void frameMain::OnClearData(wxCommandEvent&) {
   corvane::clearCorpus();
+  forgetCorpusIndex();
   RefreshInfo();
   corvane::ui::prompts().tell("Data Buffer Cleared", "Data Cleared");
 }

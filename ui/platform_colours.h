@@ -19,4 +19,8 @@ wxColour readableOn(const wxColour& background, const wxColour& text);
 // Whether light text reads better than dark text on `background`.
 bool isDark(const wxColour& background);
 
+// The contrast of two colours as the web's accessibility guidelines
+// measure it, from 1 (the same) to 21 (black on white); text wants 4.5.
+double contrastRatio(const wxColour& first, const wxColour& second);
+
 }  // namespace corvane::ui

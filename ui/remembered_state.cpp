@@ -28,7 +28,8 @@ const IntegerSetting kIntegerSettings[] = {
     {"length", &Settings::length, kLengthRange},
     {"link_order", &Settings::linkOrder, kLinkOrderRange},
     {"sentence_extension", &Settings::sentenceExtension, kSentenceExtensionRange},
-    {"max_search", &Settings::maxSearch, kMaxSearchRange}};
+    {"max_search", &Settings::maxSearch, kMaxSearchRange},
+    {"max_copied_run", &Settings::maxCopiedRun, kMaxCopiedRunRange}};
 
 const std::pair<const char*, bool Settings::*> kFlagSettings[] = {{"lower_case", &Settings::lowerCase},
                                                                    {"limit_layers", &Settings::limitLayers},
@@ -42,6 +43,8 @@ const std::pair<const char*, std::vector<wxString> RememberedState::*> kRecentLi
 
 const std::pair<const char*, std::optional<wxColour> OutputColours::*> kColourKeys[] = {
     {"style/text", &OutputColours::text}, {"style/background", &OutputColours::background}};
+
+const char* const kShowOriginsKey = "style/show_origins";
 
 wxString recentKey(const char* group, int position) { return wxString::Format("%s/file%d", group, position + 1); }
 
@@ -94,6 +97,7 @@ RememberedState readRememberedState(const wxString& path) {
       state.folders[request->name] = folder;
   for (const auto& [key, colour] : kColourKeys)
     if (wxString text; config->Read(key, &text) && wxColour(text).IsOk()) state.colours.*colour = wxColour(text);
+  config->Read(kShowOriginsKey, &state.showOrigins);
   return state;
 }
 
@@ -123,6 +127,7 @@ bool writeRememberedState(const wxString& path, const RememberedState& state) {
   config.DeleteGroup("style");
   for (const auto& [key, colour] : kColourKeys)
     if (state.colours.*colour) config.Write(key, (state.colours.*colour)->GetAsString(wxC2S_HTML_SYNTAX));
+  config.Write(kShowOriginsKey, state.showOrigins);
   return config.Flush();
 }
 
@@ -144,6 +149,7 @@ void frameMain::rememberIn(const wxString& path) {
   lastFolders_ = state.folders;
   if (state.colours.text) setOutputTextColour(*state.colours.text);
   if (state.colours.background) setOutputBackground(*state.colours.background);
+  showOrigins(state.showOrigins);
 }
 
 void frameMain::saveRememberedState() {
@@ -153,5 +159,6 @@ void frameMain::saveRememberedState() {
                                                            .recentCorpora = filesOf(recentCorpora),
                                                            .recentMemories = filesOf(recentMemories),
                                                            .folders = lastFolders_,
-                                                           .colours = outputColours_});
+                                                           .colours = outputColours_,
+                                                           .showOrigins = originsShown_});
 }

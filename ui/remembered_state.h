@@ -39,6 +39,7 @@ struct RememberedState {
   std::vector<wxString> recentMemories;  // most recent first
   std::map<std::string, wxString> folders;  // by FileRequest::name
   OutputColours colours;
+  bool showOrigins = false;  // Style > Show Where Words Came From
 };
 
 wxString rememberedStatePath();

@@ -5,6 +5,7 @@
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -19,6 +20,9 @@ namespace {
 constexpr int kMaxNameLength = 20;
 // Narrow gaps keep the dialog within a small screen at a large text size.
 constexpr int kGap = 3;
+constexpr const char* kMaxCopiedRunTip =
+    "The most tokens in a row a generated text may repeat word for word from the loaded corpus; "
+    "a text that repeats more is drawn again. 0: no limit";
 constexpr long kSliderStyle = wxSL_HORIZONTAL | wxSL_LABELS | wxSL_SELRANGE | wxSL_BOTTOM;
 
 wxStaticText* label(wxWindow* parent, const wxString& text, const wxString& tip = {}) {
@@ -54,7 +58,6 @@ class SettingsGrid {
     grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
   }
   void heading(const wxString& text) { whole(label(parent_, text), 0); }
-  void centred(wxWindow* item) { whole(item, wxALIGN_CENTER); }
   void pair(wxWindow* left, wxWindow* right) {
     grid_->Add(left, {row_, 0}, {1, 1}, wxALL, kGap);
     grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, kGap);
@@ -92,6 +95,10 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
   sldLinkOrder = slider(this, 2, kLinkOrderRange);
   sldSentenceExtension = slider(this, 20, kSentenceExtensionRange);
   sldMaxSearch = slider(this, 100000, kMaxSearchRange);
+  // Any count of tokens up to a million is a sensible limit, too many for a slider.
+  spnMaxCopiedRun = new wxSpinCtrl(this, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                   kMaxCopiedRunRange.min, kMaxCopiedRunRange.max, corvane::kNoCopyLimit);
+  spnMaxCopiedRun->SetToolTip(kMaxCopiedRunTip);
   btnDefaultParameters = new wxButton(this, wxID_ANY, "Default Parameters");
   btnOk = new wxButton(this, wxID_ANY, "OK");
   // Enter applies the settings, as it does in most settings dialogs.
@@ -101,14 +108,16 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
 
   SettingsGrid grid(this);
   grid.heading("Training Parameters:");
-  grid.centred(chkLowerCase);
+  // The two check boxes share a row, as the generation ones do, which
+  // keeps the dialog within a small screen at a large text size.
+  grid.pair(chkLowerCase, chkLimitLayers);
   grid.row(label(this, "Model Name:"), txtModelName);
   grid.row(label(this, "Threshold:", "Higher threshold = Less neurogenesis"), sldThreshold);
-  grid.centred(chkLimitLayers);
   grid.separator();
   grid.heading("Text Generation Settings:");
   grid.row(label(this, "Length:", "Generated Sentence Length"), sldLength);
   grid.pair(chkAdventurous, chkWideAttention);
+  grid.row(label(this, "Max. Copied Run:", kMaxCopiedRunTip), spnMaxCopiedRun);
   grid.separator();
   grid.heading("Settings for Linking Topic with Target Words:");
   grid.row(label(this, "Link Order:", "sets a minimum order for finding the link"), sldLinkOrder);
@@ -143,6 +152,7 @@ void dlgGenerate::putIntoControls(const corvane::Settings& values) {
   sldThreshold->SetValue(values.threshold);
   chkLimitLayers->SetValue(values.limitLayers);
   chkLowerCase->SetValue(values.lowerCase);
+  spnMaxCopiedRun->SetValue(values.maxCopiedRun);
 }
 
 corvane::Settings dlgGenerate::fromControls() const {
@@ -156,6 +166,7 @@ corvane::Settings dlgGenerate::fromControls() const {
   values.threshold = sldThreshold->GetValue();
   values.limitLayers = chkLimitLayers->GetValue();
   values.lowerCase = chkLowerCase->GetValue();
+  values.maxCopiedRun = spnMaxCopiedRun->GetValue();
   return values;
 }
 

@@ -18,10 +18,13 @@ inline constexpr SliderRange kLengthRange{0, 200};
 inline constexpr SliderRange kLinkOrderRange{0, 5};
 inline constexpr SliderRange kSentenceExtensionRange{10, 100};
 inline constexpr SliderRange kMaxSearchRange{100000, 500000};
+// Max. Copied Run, in tokens; 0 is no limit (corvane::kNoCopyLimit).
+inline constexpr SliderRange kMaxCopiedRunRange{0, 1000000};
 
 class wxButton;
 class wxCheckBox;
 class wxSlider;
+class wxSpinCtrl;
 class wxTextCtrl;
 
 class dlgGenerate : public wxDialog {
@@ -47,6 +50,7 @@ class dlgGenerate : public wxDialog {
   wxSlider* sldLinkOrder = nullptr;
   wxSlider* sldSentenceExtension = nullptr;
   wxSlider* sldMaxSearch = nullptr;
+  wxSpinCtrl* spnMaxCopiedRun = nullptr;
   wxButton* btnDefaultParameters = nullptr;
   wxButton* btnOk = nullptr;
   wxButton* btnCancel = nullptr;

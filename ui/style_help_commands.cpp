@@ -47,23 +47,35 @@ wxColour frameMain::outputTextColour() const {
 void frameMain::setOutputTextColour(const wxColour& colour) {
   // What is written later takes the default style's colour; the text there
   // is recoloured in place, keeping its paragraphs' indents.
+  paintOutputText(colour);
   wxRichTextAttr style;
   style.SetTextColour(colour);
-  if (!richOutput->IsEmpty())
-    richOutput->SetStyleEx(wxRichTextRange(0, richOutput->GetLastPosition()), style,
-                           wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
   // Set after the text's style, which may reset it.
   richOutput->SetDefaultStyle(style);
   richOutput->Refresh();
   outputColours_.text = colour;
   chartFollowsOutputStyle();
+  if (originsShown_) paintOrigins();
+}
+
+void frameMain::paintOutputText(const wxColour& colour) {
+  wxRichTextAttr style;
+  style.SetTextColour(colour);
+  if (!richOutput->IsEmpty())
+    richOutput->SetStyleEx(wxRichTextRange(0, richOutput->GetLastPosition()), style,
+                           wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+  richOutput->Refresh();
 }
 
 void frameMain::rewriteOutputAsPlainText() {
   const wxString text = richOutput->GetValue();
+  // The same characters come back, at the same positions.
+  const corvane::ui::TextOrigins origins = origins_;
   richOutput->Clear();
   // Writing nothing would still start a paragraph.
   if (!text.empty()) richOutput->WriteText(text);
+  origins_ = origins;
+  if (originsShown_) paintOrigins();
   richOutput->Refresh();
 }
 
@@ -72,6 +84,7 @@ void frameMain::setOutputBackground(const wxColour& colour) {
   richOutput->Refresh();
   outputColours_.background = colour;
   chartFollowsOutputStyle();
+  paintOrigins();  // the palette follows the background
 }
 
 // The colour just chosen stays; the other one gives way when the text would

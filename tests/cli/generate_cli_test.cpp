@@ -56,6 +56,7 @@ struct Request {
   std::u16string topic, target;
   Settings settings;  // what the options amount to
   std::uint32_t seed;
+  std::string status;  // the first line on stderr
 };
 
 class GenerateRequestTest : public GenerateCliTest, public ::testing::WithParamInterface<Request> {};
@@ -74,19 +75,22 @@ TEST_P(GenerateRequestTest, PrintsWhatTheEngineGeneratesForTheSameSeed) {
   ASSERT_FALSE(expected.text.empty());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, ascii(expected.text));
-  EXPECT_EQ(result.err, ascii(expected.status) + "\n");
+  EXPECT_EQ(result.err, request.status + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, GenerateRequestTest,
-    ::testing::Values(Request{"TopicWithDefaults", "--topic God --seed 3", u"God", u"", defaultSettings, 3},
+    ::testing::Values(Request{"TopicWithDefaults", "--topic God --seed 3", u"God", u"", defaultSettings, 3,
+                              "Topic Word: God"},
                       Request{"AdventurousTopic", "--topic God --length 50 --adventurous --seed 6", u"God", u"",
-                              Settings{.length = 50, .adventurous = true}, 6},
-                      Request{"NoTopic", "--length 10 --target ignored --seed 5", u"", u"ignored", Settings{.length = 10}, 5},
+                              Settings{.length = 50, .adventurous = true}, 6, "Topic Word: God"},
+                      Request{"NoTopic", "--length 10 --target ignored --seed 5", u"", u"ignored", Settings{.length = 10}, 5,
+                              "Topic Word: Not specificed."},
                       Request{"Linking",
                               "--topic God --target light --link-order 1 --sentence-extension 5 --max-search 20000 "
                               "--seed 4",
-                              u"God", u"light", Settings{.linkOrder = 1, .sentenceExtension = 5, .maxSearch = 20000}, 4}),
+                              u"God", u"light", Settings{.linkOrder = 1, .sentenceExtension = 5, .maxSearch = 20000}, 4,
+                              "Topic Word: God --->  Target Word: light"}),
     [](const auto& info) { return info.param.name; });
 
 // The look-up stays exact ("god" is not "God"); the line names the known

@@ -100,22 +100,24 @@ TEST_F(EngineTest, TraceThatLoopsThroughTheTargetStopsAfter101Steps) {
   EXPECT_EQ(decodeTokens(memory, passages[1]), std::u16string(backwards.rbegin(), backwards.rend()));
 }
 
-TEST_F(AbcMemory, StatusLinesForUnknownWords) {
-  const std::u16string unknownTopic = u"Topic Word: Unknown! Please check spelling or try a different word";
+TEST_F(AbcMemory, TellsWhichWordsAreUnknown) {
   const struct {
-    std::u16string topic, target, status;
+    std::u16string topic, target;
+    GenerationMode mode;
+    UnknownWords unknown;
   } cases[] = {
-      {u"x", u"", unknownTopic},
-      {u"A", u"", unknownTopic},
-      {u"x", u"c", unknownTopic},
-      {u"a", u"x", u"Target Word: Unkown! Please check spelling or try a different word"},
-      {u"x", u"y", u"Both Topic and Target words are unknown! Please check spelling or try different words\n"},
+      {u"x", u"", GenerationMode::TopicWalk, UnknownWords::Topic},
+      {u"A", u"", GenerationMode::TopicWalk, UnknownWords::Topic},
+      {u"x", u"c", GenerationMode::Linking, UnknownWords::Topic},
+      {u"a", u"x", GenerationMode::Linking, UnknownWords::Target},
+      {u"x", u"y", GenerationMode::Linking, UnknownWords::Both},
   };
   for (const auto& row : cases) {
     const GeneratedText result = generateText(memory, row.topic, row.target, false);
-    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.mode, row.mode);
+    EXPECT_EQ(result.unknown, row.unknown);
     EXPECT_EQ(result.text, u"");
-    EXPECT_TRUE(result.unknownWord);
+    EXPECT_TRUE(result.unknownWord());
   }
 }
 
@@ -127,9 +129,9 @@ TEST_F(AbcMemory, TopicAloneWalksTheLengthSetting) {
   for (const auto& row : cases) {
     settings.length = row.length;
     const GeneratedText result = generateText(memory, u"a", u"", false);
-    EXPECT_EQ(result.status, u"Topic Word: a");
+    EXPECT_EQ(result.mode, GenerationMode::TopicWalk);
     EXPECT_EQ(result.text, row.text);
-    EXPECT_FALSE(result.unknownWord);
+    EXPECT_FALSE(result.unknownWord());
   }
 }
 
@@ -139,8 +141,8 @@ TEST_F(AbcMemory, NoTopicStartsFromEveryVocabularyTokenAndIgnoresTheTarget) {
   for (std::uint32_t seed = 1; seed <= 30; ++seed) {
     seedRandomSources(seed);
     const GeneratedText result = generateText(memory, u"", u"unknown target", false);
-    EXPECT_EQ(result.status, u"Topic Word: Not specificed.");
-    EXPECT_FALSE(result.unknownWord);
+    EXPECT_EQ(result.mode, GenerationMode::RandomWalk);
+    EXPECT_FALSE(result.unknownWord());
     starts.insert(result.text);
   }
   EXPECT_EQ(starts, (std::set<std::u16string>{u"a", u"b", u"c"}));
@@ -155,7 +157,7 @@ TEST_F(EngineTest, NoTopicDrawsOnlyFromAVocabularyThatHasTokens) {
     settings.length = 2;
     testing::trainCorpus(testing::lettersCorpus(row.letters));
     const GeneratedText result = generateText(memory, u"", u"", false);
-    EXPECT_EQ(result.status, u"Topic Word: Not specificed.");
+    EXPECT_EQ(result.mode, GenerationMode::RandomWalk);
     EXPECT_EQ(result.text, row.text);
   }
 }
@@ -163,16 +165,16 @@ TEST_F(EngineTest, NoTopicDrawsOnlyFromAVocabularyThatHasTokens) {
 TEST_F(AbcMemory, LinkedTextPrecedesEveryPassageWithASeparator) {
   settings.sentenceExtension = 2;
   const GeneratedText result = generateText(memory, u"a", u"c", false);
-  EXPECT_EQ(result.status, u"Topic Word: a --->  Target Word: c");
+  EXPECT_EQ(result.mode, GenerationMode::Linking);
   EXPECT_EQ(result.text, u"\n...\nabcab\n...\nabcab");
 }
 
 TEST_F(AbcMemory, LinkingWithoutAMatchInBudgetGivesTheHeaderAndNoText) {
   settings.maxSearch = 3;
   const GeneratedText result = generateText(memory, u"a", u"c", false);
-  EXPECT_EQ(result.status, u"Topic Word: a --->  Target Word: c");
+  EXPECT_EQ(result.mode, GenerationMode::Linking);
   EXPECT_EQ(result.text, u"");
-  EXPECT_FALSE(result.unknownWord);
+  EXPECT_FALSE(result.unknownWord());
 }
 
 TEST_F(AbcMemory, LinkingDrawsFromRandOnlyToShuffleWhateverTheAdventurousFlag) {
@@ -312,7 +314,6 @@ TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {
     const GeneratedText second = generateText(memory, row.topic, row.target, true);
     EXPECT_FALSE(first.text.empty());
     EXPECT_EQ(second.text, first.text);
-    EXPECT_EQ(second.status, first.status);
   }
 }
 

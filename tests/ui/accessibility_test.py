@@ -342,6 +342,7 @@ def session(app, corpus):
         subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
                         "-strip", "png:" + shot], check=True)
 
+    word_origins(app)
     prune_and_cancel(app)
 
 
@@ -408,6 +409,20 @@ def output_and_keyboard(app):
     check(output.description == text, "Tab wrote nothing into the output area")
 
 
+def toggle_origins(app):
+    click(wait_for(lambda: find(app, "menu", "Style"), "menu Style"))
+    click(wait_for(lambda: find(app, "check menu item", "Show Where Words Came From"),
+                   "the check item Show Where Words Came From"))
+
+
+def word_origins(app):
+    toggle_origins(app)
+    wait_for(lambda: find(app, "label", "order 0, the topic or start word"), "the order legend, named")
+    check(find(app, "label", "order 6 or more") is not None, "every entry of the order legend is named")
+    toggle_origins(app)
+    wait_for(lambda: find(app, "label", "order 0, the topic or start word") is None, "the legend to be hidden")
+
+
 def rename(app, name):
     choose(app, "Memory", "Settings...")
     field = wait_for(lambda: find(app, "text", "Model Name"), "the Model Name field")
@@ -447,6 +462,7 @@ def unsaved_memory(app, folder):
     sliders = sorted(node.name for node in nodes(app) if node.getRoleName() == "slider")
     check(sliders == ["Length", "Link Order", "Max. Search", "Sen. Extention", "Threshold"],
           "the settings' sliders read their names (%r)" % sliders)
+    check(find(app, "spin button", "Max. Copied Run") is not None, "the Max. Copied Run field reads its name")
     click(wait_for(lambda: find(app, "push button", "Cancel"), "the settings' Cancel button"))
     wait_for(lambda: find(app, "text", "Model Name") is None, "the settings to close")
     rename(app, "Genesis")

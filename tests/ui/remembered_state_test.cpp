@@ -92,13 +92,26 @@ TEST_F(RememberedStateTest, ChosenColoursSurviveARestart) {
   EXPECT_EQ(written.GetTextColour(), wxColour(250, 240, 120));
 }
 
+TEST_F(RememberedStateTest, TheOriginViewSurvivesARestart) {
+  frame->rememberIn(ui::rememberedStatePath());
+  for (bool shown : {true, false}) {
+    wxMenuItem* item = view().menuBar().FindItem(view().menuBar().FindMenuItem("Style", "Show Where Words Came From"));
+    item->Check(shown);
+    choose("Style", "Show Where Words Came From");
+    restart();
+    EXPECT_EQ(view().originsPanel().IsShown(), shown);
+    EXPECT_EQ(view().menuBar().FindItem(view().menuBar().FindMenuItem("Style", "Show Where Words Came From"))->IsChecked(),
+              shown);
+  }
+}
+
 TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) {
   const std::filesystem::path file = folder.path() / "corvane-nlp" / "corvane-nlp.conf";
   std::filesystem::create_directories(file.parent_path());
   const std::string damaged[] = {
       "",                                                   // missing
       std::string("\x00\xff[[[settings\n=\n\x01\x02", 14),  // not a configuration at all
-      "[settings]\nthreshold=9999\nlength=-5\nmax_search=abc\n[window]\nwidth=0\nheight=-3\nx=1\ny=1\n",
+      "[settings]\nthreshold=9999\nlength=-5\nmax_search=abc\nmax_copied_run=-1\n[window]\nwidth=0\nheight=-3\nx=1\ny=1\n",
       "[recent_data]\nfile1=\nfile6=/x.txt\n[recent_memory]\nfile1\n[folders]\nload_data=\nunknown=/tmp\n"};
   for (const std::string& content : damaged) {
     SCOPED_TRACE(content);

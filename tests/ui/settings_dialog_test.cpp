@@ -2,6 +2,7 @@
 #include <wx/checkbox.h>
 #include <wx/display.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -46,6 +47,7 @@ TEST_F(SettingsDialogTest, ShowsTheDefaultsAfterStartUp) {
     EXPECT_EQ(dialog.txtModelName->GetValue(), "unnamed");
     EXPECT_EQ(dialog.sldLength->GetValue(), 200);
     EXPECT_FALSE(dialog.chkLowerCase->GetValue());
+    EXPECT_EQ(dialog.spnMaxCopiedRun->GetValue(), 0) << "no limit";
   });
 }
 
@@ -71,6 +73,9 @@ TEST_F(SettingsDialogTest, SlidersKeepTheirRanges) {
       EXPECT_EQ((dialog.*range.slider)->GetMin(), range.min);
       EXPECT_EQ((dialog.*range.slider)->GetMax(), range.max);
     }
+    EXPECT_EQ(dialog.spnMaxCopiedRun->GetMin(), 0);
+    EXPECT_EQ(dialog.spnMaxCopiedRun->GetMax(), 1000000);
+    EXPECT_FALSE(dialog.spnMaxCopiedRun->GetToolTipText().empty());
   });
 }
 
@@ -82,10 +87,13 @@ wxWindow* captionOf(const dlgGenerate& dialog, const wxString& text) {
 
 TEST_F(SettingsDialogTest, CaptionsFormOneColumnAndEveryTrackStartsInTheNext) {
   withSettingsDialog([&](dlgGenerate& dialog) {
-    const std::pair<wxWindow*, const char*> rows[] = {
-        {dialog.txtModelName, "Model Name:"},          {dialog.sldThreshold, "Threshold:"},
-        {dialog.sldLength, "Length:"},                 {dialog.sldLinkOrder, "Link Order:"},
-        {dialog.sldSentenceExtension, "Sen. Extention"}, {dialog.sldMaxSearch, "Max. Search:"}};
+    const std::pair<wxWindow*, const char*> rows[] = {{dialog.txtModelName, "Model Name:"},
+                                                      {dialog.sldThreshold, "Threshold:"},
+                                                      {dialog.sldLength, "Length:"},
+                                                      {dialog.spnMaxCopiedRun, "Max. Copied Run:"},
+                                                      {dialog.sldLinkOrder, "Link Order:"},
+                                                      {dialog.sldSentenceExtension, "Sen. Extention"},
+                                                      {dialog.sldMaxSearch, "Max. Search:"}};
     const wxRect first = rows[0].first->GetRect();
     const wxWindow* firstCaption = captionOf(dialog, rows[0].second);
     ASSERT_NE(firstCaption, nullptr);

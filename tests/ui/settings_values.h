@@ -21,6 +21,7 @@ inline void expectSameSettings(const Settings& actual, const Settings& expected,
   EXPECT_EQ(actual.linkOrder, expected.linkOrder);
   EXPECT_EQ(actual.sentenceExtension, expected.sentenceExtension);
   EXPECT_EQ(actual.maxSearch, expected.maxSearch);
+  EXPECT_EQ(actual.maxCopiedRun, expected.maxCopiedRun);
 }
 
 // Every field away from its default, inside the sliders' ranges.
@@ -36,6 +37,7 @@ inline Settings changedSettings() {
   changed.linkOrder = 4;
   changed.sentenceExtension = 55;
   changed.maxSearch = 250000;
+  changed.maxCopiedRun = 24;
   return changed;
 }
 

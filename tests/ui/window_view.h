@@ -57,6 +57,20 @@ class WindowView {
     clickGenerate();
   }
 
+  // ---- Where words came from ----
+  wxPanel& originsPanel() const { return *window_.panelOrigins; }
+  const std::vector<wxStaticText*>& legendEntries() const { return window_.lblOrderBuckets; }
+  wxString copiedRunLabel() const { return window_.lblCopiedRun->GetLabelText(); }
+  // The pointer rests on the output area's character at `position`.
+  void pointAt(long position) const { window_.showCopiedRunAt(position); }
+  // Selects [from, to) in the output area as the user would.
+  void select(long from, long to) const {
+    output().SetSelection(from, to);
+    wxRichTextEvent changed(wxEVT_RICHTEXT_SELECTION_CHANGED, output().GetId());
+    changed.SetEventObject(&output());
+    output().ProcessWindowEvent(changed);
+  }
+
   // ---- The buttons ----
   wxButton& generateButton() const { return *window_.btnGenerate; }
   // Clear Text, which is the Stop button during a run.
