@@ -4,9 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
 
 #include "ui/prompts.h"
 
@@ -29,6 +37,49 @@ class QuietPrompts : public ui::Prompts {
   std::optional<wxString> choosePath(wxWindow*, const ui::FileRequest&) override { return std::nullopt; }
   std::optional<wxColour> chooseColour(wxWindow*, const wxColourData&) override { return std::nullopt; }
   bool openDocument(const wxString&) override { return false; }
+};
+
+// A window benchmark's run: "NAME FILE [ROUNDS]" read (the usage and exit 2
+// otherwise), wxWidgets started on a display (exit 1 without one) with its
+// event loop active, and a settings folder of its own, as loading a file
+// remembers it among the recent ones: not in the user's settings. The
+// destructor ends wxWidgets; destroy the windows before it runs.
+class WindowBench {
+ public:
+  WindowBench(int argc, char** argv, const char* name, const char* fileName, int defaultRounds)
+      : config_(std::filesystem::temp_directory_path() / (std::string("corvane-") + name)) {
+    if (argc < 2) {
+      std::fprintf(stderr, "usage: %s %s [ROUNDS]\n", name, fileName);
+      std::exit(2);
+    }
+    path = argv[1];
+    rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : defaultRounds;
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+      std::fprintf(stderr, "%s: no display (run under xvfb-run)\n", name);
+      std::exit(1);
+    }
+    loop_.emplace();
+    activeLoop_.emplace(&*loop_);
+  }
+  WindowBench(const WindowBench&) = delete;
+  WindowBench& operator=(const WindowBench&) = delete;
+  ~WindowBench() {
+    wxTheApp->ProcessPendingEvents();
+    activeLoop_.reset();
+    loop_.reset();
+    wxEntryCleanup();
+    std::error_code ignored;
+    std::filesystem::remove_all(config_, ignored);
+  }
+
+  std::string path;
+  int rounds = 1;
+
+ private:
+  std::filesystem::path config_;
+  std::optional<wxGUIEventLoop> loop_;
+  std::optional<wxEventLoopActivator> activeLoop_;
 };
 
 inline double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }

@@ -59,21 +59,7 @@ double loadInWindow(frameMain& frame, const std::string& path, std::set<int>& ga
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: window_load_bench CORPUS [ROUNDS]\n");
-    return 2;
-  }
-  const std::string path = argv[1];
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  // Loading remembers the file among the recent ones: not in the user's settings.
-  const std::filesystem::path config = std::filesystem::temp_directory_path() / "corvane-window-load-bench";
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "window_load_bench: no display (run under xvfb-run)\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activeLoop(&loop);
+  WindowBench bench(argc, argv, "window_load_bench", "CORPUS", 3);
   QuietPrompts prompts;
   ui::ScopedPrompts scoped(prompts);
   frameMain* frame = createMainWindow();
@@ -81,17 +67,14 @@ int main(int argc, char** argv) {
 
   std::vector<double> engine, window;
   std::set<int> gaugeValues;
-  for (int round = 0; round < rounds; ++round) {
-    engine.push_back(readInEngine(path));
-    window.push_back(loadInWindow(*frame, path, gaugeValues));
+  for (int round = 0; round < bench.rounds; ++round) {
+    engine.push_back(readInEngine(bench.path));
+    window.push_back(loadInWindow(*frame, bench.path, gaugeValues));
   }
   std::printf("%zu tokens, %d rounds: engine %.3f s, window %.3f s (medians); window / engine %.3f; "
               "the gauge showed %zu values\n",
-              memory.corpus.size(), rounds, median(engine), median(window), median(window) / median(engine),
+              memory.corpus.size(), bench.rounds, median(engine), median(window), median(window) / median(engine),
               gaugeValues.size());
   frame->Destroy();
-  wxTheApp->ProcessPendingEvents();
-  wxEntryCleanup();
-  std::filesystem::remove_all(config);
   return 0;
 }

@@ -58,31 +58,18 @@ double loadInWindow(frameMain& frame, const std::string& path) {
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: window_load_model_bench MEMORY_FILE [ROUNDS]\n");
-    return 2;
-  }
-  const std::string path = argv[1];
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "window_load_model_bench: no display (run under xvfb-run)\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activeLoop(&loop);
+  WindowBench bench(argc, argv, "window_load_model_bench", "MEMORY_FILE", 5);
   frameMain* frame = createMainWindow();
   frame->Show();
 
   std::vector<double> engine, window;
-  for (int round = 0; round < rounds; ++round) {
-    engine.push_back(loadInEngine(path));
-    window.push_back(loadInWindow(*frame, path));
+  for (int round = 0; round < bench.rounds; ++round) {
+    engine.push_back(loadInEngine(bench.path));
+    window.push_back(loadInWindow(*frame, bench.path));
   }
-  std::printf("%s, %d rounds: engine %.3f s, window %.3f s (medians)\n", path.c_str(), rounds, median(engine),
-              median(window));
+  std::printf("%s, %d rounds: engine %.3f s, window %.3f s (medians)\n", bench.path.c_str(), bench.rounds,
+              median(engine), median(window));
   std::printf("window / engine: %.3f (goal: as fast as the engine)\n", median(window) / median(engine));
   frame->Destroy();
-  wxTheApp->ProcessPendingEvents();
-  wxEntryCleanup();
   return 0;
 }

@@ -73,36 +73,24 @@ double trainInWindow(frameMain& frame, const Corpus& corpus) {
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: window_train_bench CORPUS [ROUNDS]\n");
-    return 2;
-  }
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "window_train_bench: no display (run under xvfb-run)\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activeLoop(&loop);
+  WindowBench bench(argc, argv, "window_train_bench", "CORPUS", 5);
 
-  loadCorpusFile(argv[1], false);
+  loadCorpusFile(bench.path, false);
   const Corpus corpus = memory.corpus;
   frameMain* frame = createMainWindow();
   frame->Show();
 
   std::vector<double> engine, window;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < bench.rounds; ++round) {
     engine.push_back(trainInEngine(corpus));
     window.push_back(trainInWindow(*frame, corpus));
   }
   const double fastestEngine = *std::min_element(engine.begin(), engine.end());
   const double fastestWindow = *std::min_element(window.begin(), window.end());
   std::printf("%zu tokens, %d rounds: engine %.3f s, window %.3f s (fastest); %.3f s, %.3f s (medians)\n", corpus.size(),
-              rounds, fastestEngine, fastestWindow, median(engine), median(window));
+              bench.rounds, fastestEngine, fastestWindow, median(engine), median(window));
   std::printf("window / engine: %.3f fastest, %.3f median (goal: at most 1.10)\n", fastestWindow / fastestEngine,
               median(window) / median(engine));
   frame->Destroy();
-  wxTheApp->ProcessPendingEvents();
-  wxEntryCleanup();
   return 0;
 }

@@ -40,7 +40,7 @@ const char* const kUnknownWordsTexts[] = {
 // words to each, or that a search found no link at all.
 wxString nothingWrittenText(const corvane::GeneratedText& result, const std::vector<corvane::WordMatch>& words) {
   using corvane::ui::toWx;
-  if (!result.unknownWord() && words.size() == 2)
+  if (!result.unknownWord() && result.mode == corvane::GenerationMode::Linking)
     return "Topic Word: " + toWx(words.at(0).token) + " --->  Target Word: " + toWx(words.at(1).token) +
            "\n\n No link from the topic to the target was found.";
   wxString text = kUnknownWordsTexts[static_cast<std::size_t>(result.unknown) - 1];
@@ -89,13 +89,13 @@ void frameMain::OnGenerate(wxCommandEvent&) {
   formsTaken_ = formsTakenText(wordsUsed(topic, target));
   if (limited && index == nullptr) tellLimitUnchecked();
   if (result.copyLimitUnmet)
-    tellCopyLimitUnmet(result, !topic.token.empty() && !target.token.empty());
+    tellCopyLimitUnmet(result);
   else if (result.text.empty())
     ui::prompts().tell(nothingWrittenText(result, wordsUsed(topic, target)), "Message");
 }
 
-void frameMain::tellCopyLimitUnmet(const corvane::GeneratedText& result, bool linking) {
-  const wxString tried = linking ? wxString::Format("all %zu linked passages found", result.drawn)
+void frameMain::tellCopyLimitUnmet(const corvane::GeneratedText& result) {
+  const wxString tried = result.mode == corvane::GenerationMode::Linking ? wxString::Format("all %zu linked passages found", result.drawn)
                                  : wxString::Format("all %zu walks drawn", result.drawn);
   corvane::ui::prompts().tell(
       wxString::Format(" No text was kept within %d copied tokens: %s copied longer runs of the corpus (the "

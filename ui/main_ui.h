@@ -244,7 +244,7 @@ class frameMain : public wxFrame {
   // Shows in lblCopiedRun the copied run of the passage at `position`.
   void showCopiedRunAt(long position);
   // Generate's message when no text kept to Max. Copied Run.
-  void tellCopyLimitUnmet(const corvane::GeneratedText& result, bool linking);
+  void tellCopyLimitUnmet(const corvane::GeneratedText& result);
   // Generate's word when a limit is set and no corpus can check it.
   void tellLimitUnchecked();
 
