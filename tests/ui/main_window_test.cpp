@@ -211,14 +211,10 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheCommonCommandsAccelerators) {
 TEST_F(MainWindowTest, CtrlQClosesTheWindowThroughTheQuestionAboutAnUnsavedMemory) {
   trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
   // Renamed in the settings: a change the window asks about.
-  wxTheApp->CallAfter([] {
-    for (wxWindow* window : wxTopLevelWindows)
-      if (auto* dialog = dynamic_cast<dlgGenerate*>(window); dialog != nullptr && dialog->IsModal()) {
-        dialog->txtModelName->ChangeValue("letters");
-        click(dialog->btnOk);
-      }
+  withModalDialog<dlgGenerate>("Memory", "Settings...", [](dlgGenerate& dialog) {
+    dialog.txtModelName->ChangeValue("letters");
+    click(dialog.btnOk);
   });
-  choose("Memory", "Settings...");
   ASSERT_TRUE(frame->memoryChanged());
   frame->Raise();
   view().topicField().SetFocus();

@@ -33,17 +33,10 @@ class MemoryMakeupViewTest : public WindowTest {
   // Opens the view from the menu and reads both lists while it is up.
   Shown openView() {
     Shown shown;
-    bool opened = false;
-    wxTheApp->CallAfter([&] {
-      for (wxWindow* window : wxTopLevelWindows)
-        if (auto* view = dynamic_cast<dlgMemoryMakeup*>(window); view != nullptr && view->IsModal()) {
-          shown = {rowsOf(*view->listOrders), rowsOf(*view->listTop), view->GetTitle()};
-          opened = true;
-          view->EndModal(wxID_CLOSE);
-        }
+    withModalDialog<dlgMemoryMakeup>("Memory", "Memory Make-up...", [&](dlgMemoryMakeup& view) {
+      shown = {rowsOf(*view.listOrders), rowsOf(*view.listTop), view.GetTitle()};
+      view.EndModal(wxID_CLOSE);
     });
-    choose("Memory", "Memory Make-up...");
-    EXPECT_TRUE(opened) << "Memory Make-up... shows no modal view";
     return shown;
   }
 };

@@ -17,13 +17,6 @@
 namespace corvane::testing {
 namespace {
 
-template <typename Dialog>
-Dialog* openDialog() {
-  for (wxWindow* window : wxTopLevelWindows)
-    if (auto* dialog = dynamic_cast<Dialog*>(window); dialog != nullptr && dialog->IsModal()) return dialog;
-  return nullptr;
-}
-
 // Sets the minimum activation as stepping the control does.
 void setMinActivation(dlgPrune& dialog, int value) {
   dialog.spinMinActivation->SetValue(value);
@@ -47,19 +40,8 @@ class PruneDialogTest : public WindowTest {
     ASSERT_FALSE(frame->memoryChanged());
   }
 
-  // Chooses Prune Model and runs `work` on the dialog once its modal loop
-  // runs; a dialog that `work` leaves open is cancelled.
   void withPruneDialog(const std::function<void(dlgPrune&)>& work) {
-    bool worked = false;
-    wxTheApp->CallAfter([&] {
-      dlgPrune* dialog = openDialog<dlgPrune>();
-      ASSERT_NE(dialog, nullptr) << "Prune Model shows no modal dialog";
-      work(*dialog);
-      worked = true;
-      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    });
-    choose("Memory", "Prune Model");
-    EXPECT_TRUE(worked);
+    withModalDialog<dlgPrune>("Memory", "Prune Model", work);
   }
 
   void pruneAt(int minActivation) {
@@ -73,7 +55,7 @@ class PruneDialogTest : public WindowTest {
   long neuronsInTheMakeupView() {
     long neurons = -1;
     wxTheApp->CallAfter([&] {
-      if (auto* view = openDialog<dlgMemoryMakeup>()) {
+      if (auto* view = openModal<dlgMemoryMakeup>()) {
         neurons = 0;
         for (long row = 0; row < view->listOrders->GetItemCount(); ++row)
           neurons += std::stol(view->listOrders->GetItemText(row, 1).ToStdString());
@@ -217,7 +199,7 @@ TEST_F(PruneDialogTest, TypedValuesCountAndEnterPrunes) {
 
 TEST_F(PruneDialogTest, AnEmptyMemoryIsNotPrunedAndNoDialogOpens) {
   choose("Memory", "Prune Model");
-  EXPECT_EQ(openDialog<dlgPrune>(), nullptr);
+  EXPECT_EQ(openModal<dlgPrune>(), nullptr);
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].caption, "Message");
   EXPECT_EQ(prompts.told[0].text, "Model is Empty! Nothing to Prune");

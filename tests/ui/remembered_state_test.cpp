@@ -43,14 +43,10 @@ class RememberedStateTest : public WindowTest {
     prompts.window = frame;
   }
   void changeSettingsWithOk(const Settings& changed) {
-    wxTheApp->CallAfter([&] {
-      for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<dlgGenerate*>(window); dialog != nullptr && dialog->IsModal()) {
-          dialog->putIntoControls(changed);
-          click(dialog->btnOk);
-        }
+    withModalDialog<dlgGenerate>("Memory", "Settings...", [&](dlgGenerate& dialog) {
+      dialog.putIntoControls(changed);
+      click(dialog.btnOk);
     });
-    choose("Memory", "Settings...");
   }
 
   TempFolder folder;

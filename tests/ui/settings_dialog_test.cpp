@@ -14,27 +14,10 @@
 namespace corvane::testing {
 namespace {
 
-dlgGenerate* openSettingsDialog() {
-  for (wxWindow* window : wxTopLevelWindows)
-    if (auto* dialog = dynamic_cast<dlgGenerate*>(window); dialog != nullptr && dialog->IsModal()) return dialog;
-  return nullptr;
-}
-
 class SettingsDialogTest : public WindowTest {
  protected:
-  // Opens the dialog with "Settings..." and runs `work` on it once its modal
-  // loop runs; a dialog that `work` leaves open is dismissed without OK.
   void withSettingsDialog(const std::function<void(dlgGenerate&)>& work) {
-    bool worked = false;
-    wxTheApp->CallAfter([&] {
-      dlgGenerate* dialog = openSettingsDialog();
-      ASSERT_NE(dialog, nullptr) << "Settings... shows no modal settings dialog";
-      work(*dialog);
-      worked = true;
-      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-    });
-    choose("Memory", "Settings...");
-    EXPECT_TRUE(worked);
+    withModalDialog<dlgGenerate>("Memory", "Settings...", work);
   }
 
   static Settings shown(const dlgGenerate& dialog) { return dialog.fromControls(); }

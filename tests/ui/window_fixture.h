@@ -37,6 +37,14 @@
 
 namespace corvane::testing {
 
+// The open modal dialog of type Dialog, or nullptr.
+template <typename Dialog>
+Dialog* openModal() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<Dialog*>(window); dialog != nullptr && dialog->IsModal()) return dialog;
+  return nullptr;
+}
+
 // What a message box said, and what the window showed at that moment.
 struct Told {
   wxString text;
@@ -235,6 +243,23 @@ class WindowTest : public EngineTest {
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(frame);
     frame->ProcessWindowEvent(event);
+  }
+
+  // Chooses `menu` > `item` and runs `work` on the modal Dialog it opens,
+  // once the dialog's modal loop runs; a dialog that `work` leaves open is
+  // cancelled. Fails the test when no such dialog opens.
+  template <typename Dialog>
+  void withModalDialog(const wxString& menu, const wxString& item, const std::function<void(Dialog&)>& work) {
+    bool worked = false;
+    wxTheApp->CallAfter([&] {
+      Dialog* dialog = openModal<Dialog>();
+      ASSERT_NE(dialog, nullptr) << menu << " > " << item << " shows no modal dialog";
+      work(*dialog);
+      worked = true;
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+    choose(menu, item);
+    EXPECT_TRUE(worked) << menu << " > " << item;
   }
 
   // Waits for the message box that ends the current training run.
