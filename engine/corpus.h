@@ -43,6 +43,7 @@ class Corpus {
   void reserveTypes(std::size_t types) {
     typeIndex_.reserve(types);
     types_.reserve(types);
+    adviseLargePages(types_.data(), types_.capacity() * sizeof types_[0]);
   }
   void clear();
   std::vector<std::u16string> toStrings() const;
