@@ -12,8 +12,8 @@ void Corpus::append(std::u16string_view token) { appendWtf8(utf16ToWtf8(token));
 void Corpus::appendWtf8(std::string_view token) { appendWtf8(std::span(&token, 1)); }
 
 // The ids go through a buffer in the cache: resizing the list first would
-// clear its room, a pass over the largest table reading makes, before the
-// ids are written.
+// write zeros over its room before the ids, a second pass over the largest
+// table reading fills.
 void Corpus::appendWtf8(std::span<const std::string_view> tokens) {
   constexpr std::size_t kGroup = 256;
   std::array<std::uint32_t, kGroup> ids;
