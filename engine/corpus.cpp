@@ -1,6 +1,7 @@
 #include "engine/corpus.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/text_encoding.h"
 
@@ -10,13 +11,20 @@ void Corpus::append(std::u16string_view token) { appendWtf8(utf16ToWtf8(token));
 
 void Corpus::appendWtf8(std::string_view token) { appendWtf8(std::span(&token, 1)); }
 
+// The ids go through a buffer in the cache: resizing the list first would
+// write zeros over its room before the ids, a second pass over the largest
+// table reading fills.
 void Corpus::appendWtf8(std::span<const std::string_view> tokens) {
-  const std::size_t first = tokens_.size();
-  tokens_.resize(first + tokens.size());
-  typeIndex_.internAll(tokens, std::span(tokens_).subspan(first));
-  // New types are numbered in the order they come.
-  for (std::size_t k = 0; k < tokens.size(); ++k)
-    if (tokens_[first + k] == types_.size()) types_.push_back(wtf8ToUtf16(tokens[k]));
+  constexpr std::size_t kGroup = 256;
+  std::array<std::uint32_t, kGroup> ids;
+  for (std::size_t first = 0; first < tokens.size(); first += kGroup) {
+    const std::span<const std::string_view> group = tokens.subspan(first, std::min(kGroup, tokens.size() - first));
+    typeIndex_.internAll(group, std::span(ids.data(), group.size()));
+    tokens_.insert(tokens_.end(), ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(group.size()));
+  }
+  // The index numbers new types in the order they come, as `types_` does.
+  while (types_.size() < typeIndex_.size())
+    types_.push_back(wtf8ToUtf16(typeIndex_.token(static_cast<std::uint32_t>(types_.size()))));
 }
 
 void Corpus::clear() { *this = Corpus{}; }

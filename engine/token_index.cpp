@@ -181,12 +181,29 @@ std::uint32_t TokenIndex::add(std::string_view token) {
   return static_cast<std::uint32_t>(size() - 1);
 }
 
-// Doubling keeps every tag; the slots are placed anew by their tags alone,
-// with no token hashed again.
+// The lists are advised onto large pages: filling tens of megabytes of
+// 4 KiB pages costs a fault for each.
+void TokenIndex::reserve(std::size_t types) {
+  if (types <= size()) return;
+  starts_.reserve(types + 1);
+  adviseLargePages(starts_.data(), starts_.capacity() * sizeof starts_[0]);
+  // As long on average as the types so far, with a byte to spare.
+  bytes_.reserve(types * (bytes_.size() / std::max<std::size_t>(size(), 1) + 1));
+  adviseLargePages(bytes_.data(), bytes_.capacity());
+  // At most half full; the home slot takes the tag's top bits, 32 of them at most.
+  const auto bits = static_cast<unsigned>(std::bit_width(std::min(types, std::size_t{1} << 31) * 2 - 1));
+  if (bits > capacityBits_) rehash(std::max(bits, 10u));
+}
+
 void TokenIndex::grow() {
-  // The home slot takes the tag's top bits, 32 of them at most.
   if (capacityBits_ == 32) throw std::length_error("more distinct tokens than the token index can hold");
-  decltype(slots_) old(std::size_t{1} << std::max(capacityBits_ + 1, 10u));
+  rehash(std::max(capacityBits_ + 1, 10u));
+}
+
+// A larger table keeps every tag; the slots are placed anew by their tags
+// alone, with no token hashed again.
+void TokenIndex::rehash(unsigned bits) {
+  decltype(slots_) old(std::size_t{1} << bits);
   old.swap(slots_);
   capacityBits_ = static_cast<unsigned>(std::countr_zero(slots_.size()));
   if (front_.empty() && slots_.size() > kFrontSlots) front_.resize(kFrontSlots);

@@ -33,6 +33,10 @@ class TokenIndex {
   // slots of a group of tokens start loading before the first is looked up,
   // so that the cache misses of a large table overlap.
   void internAll(std::span<const std::string_view> tokens, std::span<std::uint32_t> ids);
+  // Room for `types` distinct tokens in all, so that a table sized once
+  // from an estimate replaces the doublings (each a larger table to clear
+  // and fill again). Too small an estimate only leaves some doublings.
+  void reserve(std::size_t types);
   std::size_t size() const { return starts_.size() - 1; }
   std::string_view token(std::uint32_t id) const {
     return std::string_view(bytes_).substr(starts_[id], starts_[id + 1] - starts_[id]);
@@ -60,6 +64,7 @@ class TokenIndex {
   // The slot's place in the table: the tag's top bits.
   std::size_t home(std::uint32_t tag) const { return slots_.empty() ? 0 : tag >> (32 - capacityBits_); }
   void grow();
+  void rehash(unsigned bits);
 
   std::array<std::uint32_t, 256> singleBytes_;
   std::string bytes_;                   // every token, one after the other

@@ -31,17 +31,24 @@ Corpus tokenizeToCorpus(std::u16string_view text) {
 namespace {
 
 // Hands the tokens over a batch at a time, which lets the corpus overlap
-// their look-ups.
+// their look-ups. The word before a delimiter is written whether or not it
+// is empty and kept only if it is not: in a text of words and runs of
+// spaces a branch on it would be mispredicted often.
 void appendTokensInBatches(Corpus& corpus, std::string_view text) {
   constexpr std::size_t kBatch = 256;
-  std::array<std::string_view, kBatch> batch;
+  std::array<std::string_view, kBatch + 1> batch;  // a delimiter's two tokens fit past kBatch - 1
   std::size_t held = 0;
-  forEachToken(text, [&](std::string_view token) {
-    batch[held++] = token;
+  std::size_t wordStart = 0;
+  forEachDelimiter(text, [&](std::size_t delimiter) {
+    batch[held] = std::string_view(text.data() + wordStart, delimiter - wordStart);
+    held += delimiter > wordStart;
+    batch[held++] = std::string_view(text.data() + delimiter, 1);
+    wordStart = delimiter + 1;
     if (held < kBatch) return;
-    corpus.appendWtf8(batch);
+    corpus.appendWtf8(std::span(batch.data(), held));
     held = 0;
   });
+  if (wordStart < text.size()) batch[held++] = text.substr(wordStart);
   corpus.appendWtf8(std::span(batch.data(), held));
 }
 

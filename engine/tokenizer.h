@@ -48,26 +48,31 @@ inline std::uint64_t delimiterMask64(const char* bytes) {
 
 }  // namespace detail
 
-// Calls `emit(view)` for every token of `text` in order: UTF-16 units, or
-// WTF-8 bytes (text_encoding.h), where every delimiter is one ASCII byte and
-// no byte of another character is one.
-template <typename Char, typename Emit>
-void forEachToken(std::basic_string_view<Char> text, Emit&& emit) {
+// Calls `onDelimiter(i)` for the place of every delimiter of `text` in
+// order: UTF-16 units, or WTF-8 bytes (text_encoding.h), where every
+// delimiter is one ASCII byte and no byte of another character is one.
+template <typename Char, typename OnDelimiter>
+void forEachDelimiter(std::basic_string_view<Char> text, OnDelimiter&& onDelimiter) {
   using Unsigned = std::make_unsigned_t<Char>;
-  std::size_t wordStart = 0;
-  const auto emitThrough = [&](std::size_t delimiter) {
-    if (delimiter > wordStart) emit(std::basic_string_view<Char>(text.data() + wordStart, delimiter - wordStart));
-    emit(std::basic_string_view<Char>(text.data() + delimiter, 1));
-    wordStart = delimiter + 1;
-  };
   std::size_t i = 0;
   if constexpr (sizeof(Char) == 1) {
     for (; text.size() - i >= 64; i += 64)
       for (std::uint64_t mask = detail::delimiterMask64(text.data() + i); mask != 0; mask &= mask - 1)
-        emitThrough(i + static_cast<std::size_t>(std::countr_zero(mask)));
+        onDelimiter(i + static_cast<std::size_t>(std::countr_zero(mask)));
   }
   for (; i < text.size(); ++i)
-    if (isDelimiter(static_cast<Unsigned>(text[i]))) emitThrough(i);
+    if (isDelimiter(static_cast<Unsigned>(text[i]))) onDelimiter(i);
+}
+
+// Calls `emit(view)` for every token of `text` in order.
+template <typename Char, typename Emit>
+void forEachToken(std::basic_string_view<Char> text, Emit&& emit) {
+  std::size_t wordStart = 0;
+  forEachDelimiter(text, [&](std::size_t delimiter) {
+    if (delimiter > wordStart) emit(std::basic_string_view<Char>(text.data() + wordStart, delimiter - wordStart));
+    emit(std::basic_string_view<Char>(text.data() + delimiter, 1));
+    wordStart = delimiter + 1;
+  });
   if (wordStart < text.size()) emit(text.substr(wordStart));
 }
 

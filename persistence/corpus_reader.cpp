@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -263,17 +264,32 @@ std::size_t pieceEnd(std::string_view text, std::size_t length) {
   return text.size();
 }
 
+// How many distinct tokens the whole text will hold, from those its first
+// `bytesRead` bytes gave: they grow about as the length to the power 0.8
+// (Heaps' law; 0.78 in an 80 MB corpus of dictionaries, 0.76 to 0.95 in
+// prose). Never more than the tokens the text can hold.
+std::size_t estimatedTypes(std::size_t typesSoFar, std::size_t bytesRead, std::size_t bytesInAll,
+                           std::size_t tokensAtMost) {
+  constexpr double kGrowth = 0.8;
+  const double scale = std::pow(static_cast<double>(bytesInAll) / static_cast<double>(bytesRead), kGrowth);
+  return static_cast<std::size_t>(std::min(static_cast<double>(typesSoFar) * scale, static_cast<double>(tokensAtMost)));
+}
+
 // Tokenizes in pieces of about a megabyte, so that progress can be shown.
-void tokenizeInPieces(std::string_view text, std::size_t lines, bool lowerCase, const LineProgress& onLine,
+// The types of the first piece size the type index for the whole text.
+void tokenizeInPieces(std::string_view text, const TextCensus& census, bool lowerCase, const LineProgress& onLine,
                       Corpus& corpus) {
   constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  const std::size_t bytesInAll = text.size();
   std::size_t linesDone = 0;
   while (!text.empty()) {
     const std::string_view piece = text.substr(0, pieceEnd(text, kPieceBytes));
     appendWtf8Tokens(corpus, piece, lowerCase);
+    if (text.size() == bytesInAll && piece.size() < bytesInAll)
+      corpus.reserveTypes(estimatedTypes(corpus.types().size(), piece.size(), bytesInAll, census.units));
     if (onLine) {
       linesDone += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-      onLine(linesDone, lines);
+      onLine(linesDone, census.lines);
     }
     text.remove_prefix(piece.size());
   }
@@ -350,7 +366,7 @@ ReadCorpus corpusFromBytes(std::string bytes, const std::string& path, bool lowe
   read.encoding = decoded.encoding;
   read.lines = census.lines;
   read.corpus.reserve(census.units);  // every unit gives at most one token
-  tokenizeInPieces(decoded.text, census.lines, lowerCase, onLine, read.corpus);
+  tokenizeInPieces(decoded.text, census, lowerCase, onLine, read.corpus);
   return read;
 }
 

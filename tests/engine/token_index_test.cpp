@@ -47,5 +47,34 @@ TEST(TokenIndexTest, InterningAllAtOnceGivesTheIdsOfOneAtATime) {
   EXPECT_EQ(all.size(), oneByOne.size());
 }
 
+// Reading sizes the table once from an estimate of the types to come:
+// room far too small or far too large, made before any token or amid them,
+// leaves every id as interning alone gives it.
+TEST(TokenIndexTest, ReservedRoomOfAnySizeLeavesTheIds) {
+  std::vector<std::string> text;
+  for (int k = 0; k < 20000; ++k) {
+    text.push_back("w" + std::to_string(k % 3 == 0 ? k : k % 500));
+    text.push_back(k % 11 == 0 ? "a rather long token " + std::to_string(k) : " ");
+  }
+  TokenIndex plain;
+  std::vector<std::uint32_t> expected;
+  for (const std::string& token : text) expected.push_back(plain.intern(token));
+  const struct {
+    std::size_t types;
+    std::size_t afterTokens;
+  } cases[] = {{0, 0}, {1, 0}, {3, 1000}, {100, 0}, {plain.size(), 0}, {plain.size() / 8, 5000}, {std::size_t{1} << 22, 0},
+               {std::size_t{1} << 22, 30000}};
+  for (const auto& c : cases) {
+    TokenIndex reserved;
+    std::vector<std::uint32_t> ids;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (k == c.afterTokens) reserved.reserve(c.types);
+      ids.push_back(reserved.intern(text[k]));
+    }
+    EXPECT_EQ(ids, expected) << c.types << " types reserved after " << c.afterTokens << " tokens";
+    EXPECT_EQ(reserved.size(), plain.size());
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -57,6 +57,22 @@ TEST(TokenizeBytesTest, FindsEachDelimiterAtEveryPlaceInABlock) {
   }
 }
 
+// Tokens are handed to the corpus in batches, a word and its delimiter
+// together: words, runs of delimiters and a last word without one across
+// many batch ends give the tokens of the unit-by-unit split.
+TEST(TokenizeBytesTest, BatchesOfTokensKeepEveryTokenInOrder) {
+  std::u16string text;
+  for (int k = 0; k < 3000; ++k) {
+    text += std::u16string(static_cast<std::size_t>(k % 4), u'x') + u"\u00E9" + std::u16string(1, static_cast<char16_t>(u'a' + k % 26));
+    text += std::u16string_view(u" .,-!?;'\" ").substr(static_cast<std::size_t>(k % 5), static_cast<std::size_t>(k % 3));
+  }
+  for (const std::u16string& whole : {text, text + u"last"}) {
+    Corpus fromBytes;
+    appendWtf8Tokens(fromBytes, utf16ToWtf8(whole), false);
+    EXPECT_EQ(fromBytes.toStrings(), tokenize(whole));
+  }
+}
+
 // Enough distinct tokens to make the type index grow several times, given
 // as UTF-16 and as WTF-8 in turn, single bytes and unpaired surrogates among them.
 TEST(CorpusTest, NumbersTypesInTheOrderTheyFirstAppear) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/tokenizer.h"
 #include "persistence/corpus_reader.h"
 
 namespace corvane {
@@ -95,6 +96,37 @@ TEST_F(CorpusFileTest, LowerCaseSettingLowersBeforeTokenizing) {
   loadCorpusFile(genesisPath(), true);
   for (const auto& type : memory.corpus.types())
     for (char16_t unit : type) EXPECT_FALSE(unit >= u'A' && unit <= u'Z');
+}
+
+// The types of the text's first megabyte size the type index for the
+// whole: texts whose later parts hold far more or far fewer new types than
+// the start foretells give the tokens and types of tokenizing the decoded
+// text at once.
+TEST(CorpusFromBytesTest, TypesEstimatedFromTheStartChangeNoToken) {
+  const auto words = [](int first, int count, int distinct) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += "w" + std::to_string(first + k % distinct) + (k % 9 == 0 ? ", " : " ");
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"one piece", words(0, 1000, 300)},
+      {"new words after a repetitive start", words(0, 400000, 5) + words(0, 300000, 300000)},
+      {"repeats after a varied start", words(0, 150000, 150000) + words(0, 1000000, 10)},
+      {"lower case beyond the basic plane", "\xF0\x9F\x98\x80 " + words(0, 300000, 50000)},
+  };
+  for (const auto& c : cases) {
+    for (const bool lowerCase : {false, true}) {
+      const ReadCorpus read = corpusFromBytes(c.text, "test", lowerCase);
+      std::u16string expectedText = utf8ToUtf16(c.text) + u"\n";
+      if (lowerCase) lowerCaseInPlace(expectedText);
+      const Corpus expected = tokenizeToCorpus(expectedText);
+      EXPECT_EQ(read.corpus.types(), expected.types()) << c.what;
+      EXPECT_EQ(read.corpus.toStrings(), expected.toStrings()) << c.what;
+    }
+  }
 }
 
 TEST_F(CorpusFileTest, ProgressRisesToEveryLineThenFinalizes) {
