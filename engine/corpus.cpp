@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <stdexcept>
 
 #include "engine/text_encoding.h"
 
@@ -25,6 +27,16 @@ void Corpus::appendWtf8(std::span<const std::string_view> tokens) {
   // The index numbers new types in the order they come, as `types_` does.
   while (types_.size() < typeIndex_.size())
     types_.push_back(wtf8ToUtf16(typeIndex_.token(static_cast<std::uint32_t>(types_.size()))));
+}
+
+void Corpus::reserveTypes(std::size_t types) noexcept {
+  try {
+    typeIndex_.reserve(types);
+    types_.reserve(types);
+    adviseLargePages(types_.data(), types_.capacity() * sizeof types_[0]);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
 }
 
 void Corpus::clear() { *this = Corpus{}; }

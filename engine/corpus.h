@@ -39,12 +39,9 @@ class Corpus {
   // used costs no memory.
   void reserve(std::size_t tokens) { tokens_.reserve(tokens); }
   // Room for `types` distinct tokens in all; an estimate, which more types
-  // only outgrow as they would have without it.
-  void reserveTypes(std::size_t types) {
-    typeIndex_.reserve(types);
-    types_.reserve(types);
-    adviseLargePages(types_.data(), types_.capacity() * sizeof types_[0]);
-  }
+  // only outgrow as they would have without it. Where that much room cannot
+  // be had, the lists grow as they fill, as they would without it.
+  void reserveTypes(std::size_t types) noexcept;
   void clear();
   std::vector<std::u16string> toStrings() const;
   // The first `tokens` tokens (all of them if there are fewer).
