@@ -28,7 +28,7 @@ void* mapLargeBlock(std::size_t bytes) {
   void* mapped = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+  const std::uintptr_t aligned = roundedUp(start);
   if (aligned > start) munmap(mapped, aligned - start);
   const std::uintptr_t end = start + length + kLargePage;
   if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
