@@ -2,11 +2,7 @@
 // tests. Exit codes: 0 success, 1 runtime failure, 2 usage error.
 #include <CLI/CLI.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -16,22 +12,12 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "persistence/file_io.h"
 
 namespace corvane::cli {
 namespace {
 int pendingExitCode = 0;
-
-// A standard descriptor the caller closed would otherwise be handed to the
-// next file opened, and text meant for stdout could land in a model file.
-// Read-only /dev/null keeps the slot taken and still makes writes fail.
-void occupyClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      const int opened = ::open("/dev/null", O_RDONLY);
-      if (opened >= 0 && opened != fd) ::close(opened);
-    }
-}
 
 // CLI11 answers a misspelt command with "A subcommand is required"; the
 // command meant is more help. Only the first argument can be the command:
@@ -93,8 +79,8 @@ int exitCode() { return pendingExitCode; }
 // std::cout rethrows it where it is written, or here at the end.
 int main(int argc, char** argv) {
   using namespace corvane::cli;
-  occupyClosedStandardDescriptors();
-  corvane::DescriptorWriteBuffer out(STDOUT_FILENO, "standard output");
+  prepareStandardStreams();
+  corvane::DescriptorWriteBuffer out(standardOutputDescriptor(), "standard output");
   std::streambuf* const original = std::cout.rdbuf(&out);
   std::cout.exceptions(std::ios::badbit);
   std::cerr.tie(nullptr);  // reporting a failed stdout must not flush it again
@@ -110,7 +96,10 @@ int main(int argc, char** argv) {
   registerGenerateCommand(app);
   registerPruneCommand(app);
   registerCorpusCommand(app);
-  int code = run(app, argc, argv);
+  std::vector<std::string> arguments = utf8Arguments(argc, argv);
+  std::vector<char*> utf8Argv;
+  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+  int code = run(app, static_cast<int>(utf8Argv.size()), utf8Argv.data());
   try {
     out.finish();
   } catch (const corvane::FileError& e) {

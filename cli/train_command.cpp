@@ -8,10 +8,10 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <unistd.h>
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "engine/text_encoding.h"
 #include "engine/memory.h"
 #include "engine/training_run.h"
@@ -35,7 +35,7 @@ struct TrainOptions {
 class ProgressLine {
  public:
   explicit ProgressLine(std::string label)
-      : label_(std::move(label)), live_(::isatty(STDERR_FILENO) != 0), start_(Clock::now()) {}
+      : label_(std::move(label)), live_(standardErrorIsTerminal()), start_(Clock::now()) {}
 
   void update(const TrainingProgress& progress) {
     if (!live_) return;

@@ -214,13 +214,13 @@ GeneratedText walkFromTopic(const Memory& memory, const std::u16string& topic, c
   return walkText(memory, GenerationMode::TopicWalk, [start] { return start; }, current, options);
 }
 
-// Fisher-Yates from the front with rand(), so that the order of passages
-// follows the C library generator.
+// Fisher-Yates from the front with classicRand(), so that the order of
+// passages follows the C library's generator as glibc computes it.
 std::vector<std::size_t> shuffledOrder(std::size_t count) {
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
   for (std::size_t i = 1; i < count; ++i) {
-    const std::size_t j = static_cast<std::size_t>(std::rand()) % (i + 1);
+    const std::size_t j = static_cast<std::size_t>(classicRand()) % (i + 1);
     if (j != i) std::swap(order[i], order[j]);
   }
   return order;

@@ -8,7 +8,7 @@
 //
 // Runs on the generating thread only, never during a training run. The only
 // thing it changes in the Memory is the `searchParent` field of the neurons
-// a link search reaches. Draws from `topicEngine`, `walkEngine` and rand().
+// a link search reaches. Draws from `topicEngine`, `walkEngine` and classicRand().
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "engine/large_pages.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <system_error>
@@ -11,41 +9,13 @@ namespace corvane {
 
 namespace {
 
-std::size_t roundedUp(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+std::uintptr_t roundedUp(std::uintptr_t address) { return (address + kLargePage - 1) / kLargePage * kLargePage; }
 
-// False where the system cannot commit ahead (before Linux 5.14) or the
-// range is not mapped.
 bool commitPages(std::uintptr_t from, std::uintptr_t to) {
-  return madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+  return commitLargePages(reinterpret_cast<void*>(from), to - from);
 }
 
 }  // namespace
-
-void* mapLargeBlock(std::size_t bytes) {
-  const std::size_t length = roundedUp(bytes);
-  if (length < bytes || length + kLargePage < length) throw std::bad_alloc();
-  // Map one huge page more than needed and trim both ends to alignment.
-  void* mapped = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = roundedUp(start);
-  if (aligned > start) munmap(mapped, aligned - start);
-  const std::uintptr_t end = start + length + kLargePage;
-  if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
-  void* block = reinterpret_cast<void*>(aligned);
-  // Advice only: without huge pages the block works the same.
-  madvise(block, length, MADV_HUGEPAGE);
-  return block;
-}
-
-void unmapLargeBlock(void* block, std::size_t bytes) noexcept { munmap(block, roundedUp(bytes)); }
-
-void adviseLargePages(void* block, std::size_t bytes) noexcept {
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = roundedUp(start);
-  const std::uintptr_t end = (start + bytes) / kLargePage * kLargePage;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
 
 BackgroundCommit::BackgroundCommit(void* block, std::size_t bytes) {
   if (bytes < kLargeBlock) return;  // small blocks are not mapped on their own

@@ -33,6 +33,9 @@ void unmapLargeBlock(void* block, std::size_t bytes) noexcept;
 // Marks the whole 2 MiB pages within a block from elsewhere (a large
 // string's buffer, before it fills) for transparent huge pages. Advice only.
 void adviseLargePages(void* block, std::size_t bytes) noexcept;
+// Has the system commit the pages of [from, from + bytes) of a large block
+// without touching their contents. Advice: false where it cannot.
+bool commitLargePages(void* from, std::size_t bytes) noexcept;
 
 template <typename T>
 struct LargePageAllocator {

@@ -1,10 +1,10 @@
 // The random sources of text generation, and how to make them repeatable.
 //
 // Generation draws from two Mersenne twisters, `walkEngine` (walk.h) and
-// `topicEngine` (generation.h), and from the C library's rand(). Left alone,
-// each twister seeds itself from std::random_device on its first draw and
-// rand() is never seeded, so every run writes different text: the desktop
-// program wants that. The command-line tool and the tests call
+// `topicEngine` (generation.h), and from `classicRand()`, the C library's
+// rand() as glibc computes it. Left alone, each twister seeds itself from
+// std::random_device on its first draw and classicRand() starts from seed 1,
+// so every run writes different text: the desktop program wants that. The command-line tool and the tests call
 // seedRandomSources() first to get the same text run after run.
 //
 // Like the rest of the engine, these are globals without locks: only the
@@ -42,7 +42,34 @@ inline std::size_t uniformIndex(RandomEngine& engine, std::size_t count) {
   return uniformIndexFrom(engine.get(), count);
 }
 
-// Seeds walkEngine, topicEngine and rand() from one value.
+// glibc's rand(): the additive feedback generator of its default state
+// (r[i] = r[i-3] + r[i-31], each output r[i] >> 1, in 0..2^31-1). Other C
+// libraries compute rand() otherwise; this one keeps seeded text the same
+// on every platform.
+class ClassicRand {
+ public:
+  static constexpr int kMax = 0x7FFFFFFF;
+  explicit ClassicRand(std::uint32_t seed = 1) { seed_(seed); }
+  void seed(std::uint32_t value) { seed_(value); }
+  int next() {
+    const std::uint32_t value = state_[front_] += state_[rear_];
+    front_ = (front_ + 1) % kDegree;
+    rear_ = (rear_ + 1) % kDegree;
+    return static_cast<int>(value >> 1);
+  }
+
+ private:
+  static constexpr int kDegree = 31;
+  void seed_(std::uint32_t value);
+  std::uint32_t state_[kDegree] = {};
+  int front_ = 3;
+  int rear_ = 0;
+};
+
+// The generator classicRand() draws from; seeded by seedRandomSources().
+int classicRand();
+
+// Seeds walkEngine, topicEngine and classicRand() from one value.
 void seedRandomSources(std::uint32_t seed);
 
 }  // namespace corvane

@@ -5,16 +5,22 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
 #include <memory>
 
 namespace corvane {
 
 namespace {
 
-// towlower and iswalnum of a UTF-8 locale for every UTF-16 unit, built once;
-// the process locale plays no part.
+// The lower case and the letter-or-digit class of every UTF-16 unit, from
+// tables fixed once (unit_tables.inc), so that neither the platform nor the
+// process locale plays a part.
+struct UnitRun {
+  char16_t first;
+  char16_t last;
+  int offset;
+};
+#include "engine/unit_tables.inc"
+
 struct UnitTables {
   std::array<char16_t, 0x10000> lower;
   std::bitset<0x10000> letterOrDigit;
@@ -23,21 +29,15 @@ struct UnitTables {
 const UnitTables& unitTables() {
   static const auto tables = [] {
     auto built = std::make_unique<UnitTables>();
-    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    for (std::size_t unit = 0; unit < built->lower.size(); ++unit) {
-      const auto wide = static_cast<wint_t>(unit);
-      const bool ascii = unit < 0x80;
-      const bool asciiUpper = unit >= u'A' && unit <= u'Z';
-      const wint_t lower = utf8 ? towlower_l(wide, utf8) : (asciiUpper ? wide + 32 : wide);
-      // Surrogates stay (towlower leaves them too), so that a character
-      // beyond the basic plane is never changed and the WTF-8 form can be
-      // lowered without splitting it into units.
-      const bool unchanged = lower > 0xFFFF || isSurrogate(wide);
-      built->lower[unit] = static_cast<char16_t>(unchanged ? wide : lower);
-      const bool asciiAlnum = ascii && (asciiUpper || (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9'));
-      built->letterOrDigit[unit] = isSurrogate(wide) || (utf8 ? iswalnum_l(wide, utf8) != 0 : asciiAlnum);
-    }
-    if (utf8) freelocale(utf8);
+    for (std::size_t unit = 0; unit < built->lower.size(); ++unit) built->lower[unit] = static_cast<char16_t>(unit);
+    for (const UnitRun& run : kLowerCaseRuns)
+      for (std::size_t unit = run.first; unit <= run.last; ++unit)
+        built->lower[unit] = static_cast<char16_t>(static_cast<int>(unit) + run.offset);
+    for (const UnitRun& run : kLetterOrDigitRuns)
+      for (std::size_t unit = run.first; unit <= run.last; ++unit) built->letterOrDigit[unit] = true;
+    // Surrogates count as letters, so that a character beyond the basic
+    // plane stays inside its word; lower-casing leaves them as they are.
+    for (std::size_t unit = 0xD800; unit <= 0xDFFF; ++unit) built->letterOrDigit[unit] = true;
     return built;
   }();
   return *tables;

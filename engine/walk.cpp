@@ -13,12 +13,12 @@ RandomEngine walkEngine;
 
 namespace {
 
-// The behaviour was tuned with a rand() of 0..32767; a wider RAND_MAX
-// (glibc's is 2^31 - 1) is folded into that range so that heads still come
-// up on 3277 of 32768 values, about one step in ten.
+// The behaviour was tuned with a rand() of 0..32767; classicRand()'s wider
+// range is folded into that one so that heads still come up on 3277 of
+// 32768 values, about one step in ten.
 bool adventurousCoin() {
-  static_assert(RAND_MAX >= 32767 && (RAND_MAX + 1ull) % 32768 == 0);
-  const int r = std::rand() % 32768;
+  static_assert((ClassicRand::kMax + 1ull) % 32768 == 0);
+  const int r = classicRand() % 32768;
   return r / 32767.0 > 0.9;
 }
 

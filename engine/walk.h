@@ -3,7 +3,7 @@
 //
 // They read the Memory and never change it, so they must not run while a
 // training run is active (the window disables Generate meanwhile).
-// walkFrom() draws from `walkEngine` and, when adventurous, from rand().
+// walkFrom() draws from `walkEngine` and, when adventurous, from classicRand().
 // An order, below, is the number of tokens of a context.
 #pragma once
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <sys/stat.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -302,12 +301,12 @@ CorpusReadError tooLarge(const std::string& path, std::size_t byteLimit) {
 
 std::string readUpTo(const std::string& path, std::size_t byteLimit) {
   const OpenedInput input = openInput(path, InputKinds::RegularFileOrPipe);
-  const bool regular = S_ISREG(input.info.st_mode);
-  if (regular && static_cast<std::uint64_t>(input.info.st_size) > byteLimit) throw tooLarge(path, byteLimit);
+  const bool regular = input.info.kind == FileKind::RegularFile;
+  if (regular && static_cast<std::uint64_t>(input.info.size) > byteLimit) throw tooLarge(path, byteLimit);
   std::string bytes;
   // One byte more for the line feed that joining may add after the last line.
   if (regular) {
-    bytes.reserve(static_cast<std::size_t>(input.info.st_size) + 1);
+    bytes.reserve(static_cast<std::size_t>(input.info.size) + 1);
     // A large text on 4 KiB pages costs a page fault every 4 KiB as it fills.
     adviseLargePages(bytes.data(), bytes.capacity());
   }

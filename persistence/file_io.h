@@ -1,14 +1,15 @@
 // Descriptor-level file access for the memory file and the corpus reader:
 // opening inputs without blocking, checking what kind of file they are,
 // reading with retries, and a stream buffer that reports every failed write
-// by throwing.
+// by throwing. Paths are the system's bytes on Linux and UTF-8 on Windows
+// (opened through the wide API, so any file name works there).
+//
+// file_io_posix.cpp and file_io_windows.cpp implement it; the build picks one.
 //
 // The memory file's writer calls the stream buffer directly (sputn), so a
 // FileError thrown here reaches the caller with its message intact instead
 // of being folded into a stream state.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <array>
 #include <cstddef>
@@ -25,11 +26,18 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "what 'path': <the system's text for errno>"
+// "what 'path': <the system's text for the last error>"
 std::string systemMessage(const std::string& what, const std::string& path);
 
+enum class FileKind { RegularFile, Folder, Pipe, CharacterDevice, BlockDevice, Socket, Other };
+
 // "a folder", "a pipe", "a character device", ... for messages.
-const char* fileKindName(mode_t mode);
+const char* fileKindName(FileKind kind);
+
+struct FileInfo {
+  FileKind kind = FileKind::Other;
+  std::uint64_t size = 0;  // of a regular file
+};
 
 // Owns a descriptor and closes it on destruction.
 class FileDescriptor {
@@ -43,8 +51,8 @@ class FileDescriptor {
   ~FileDescriptor() { close(); }
 
   int get() const { return fd_; }
-  // Closes now; false (with errno set) when the system reports a failure,
-  // which for written data means it may not have arrived.
+  // Closes now; false (the error kept for systemMessage) when the system
+  // reports a failure, which for written data means it may not have arrived.
   bool close();
 
  private:
@@ -55,12 +63,12 @@ enum class InputKinds { RegularFile, RegularFileOrPipe };
 
 struct OpenedInput {
   FileDescriptor fd;
-  struct stat info {};
+  FileInfo info;
 };
 
-// Opens `path` for reading with O_NONBLOCK, so that neither a FIFO without
-// a writer nor a device can hold up the open, checks the kind on the
-// descriptor itself, then switches to blocking reads. Pipes (standard input,
+// Opens `path` for reading so that neither a FIFO without a writer nor a
+// device can hold up the open, checks the kind on the descriptor itself,
+// then reads blocking. Pipes (standard input,
 // process substitution, FIFOs) pass only with RegularFileOrPipe. Throws
 // FileError naming the path.
 OpenedInput openInput(const std::string& path, InputKinds kinds);
@@ -72,6 +80,10 @@ std::size_t readSome(int fd, char* data, std::size_t size, const std::string& pa
 // The same from `offset` on, leaving the descriptor's position alone, so
 // that several threads may read one file at once.
 std::size_t readSomeAt(int fd, char* data, std::size_t size, std::uint64_t offset, const std::string& path);
+
+// Tells the system the whole file will be read from front to back, so that
+// it reads ahead further. A hint: a refusal changes nothing.
+void adviseSequentialReading(int fd) noexcept;
 
 // Buffered writing for std::ostream. Call finish() at the end: the stream's
 // own flush() would swallow a failure. Into a regular file, the disk starts

@@ -1,6 +1,5 @@
 #include "persistence/memory_file.h"
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -859,11 +858,11 @@ int loadMemory(const std::string& path, const LoadProgress& progress) {
   return reportingFailures(path, "load", [&] {
     OpenedInput input = openInput(path, InputKinds::RegularFile);
     const int fd = input.fd.get();
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint: a refusal changes nothing
+    adviseSequentialReading(fd);
     const ReadAt readAt = [&](char* data, std::size_t bytes, std::uint64_t offset) {
       return readSomeAt(fd, data, bytes, offset, path);
     };
-    return loadModel(readAt, static_cast<std::uint64_t>(input.info.st_size), path, progress);
+    return loadModel(readAt, static_cast<std::uint64_t>(input.info.size), path, progress);
   });
 }
 

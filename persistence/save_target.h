@@ -17,11 +17,20 @@
 // - SIGINT, SIGTERM and SIGHUP while the temporary file exists remove it,
 //   then end the process as the signal would have (only where the signal's
 //   action was the default one; a program's own handlers stay untouched).
+//   On Windows, Ctrl+C, Ctrl+Break and closing the console do the same.
+//
+// On Windows the rules differ where the system does: a device is never
+// written (CON, NUL and the like are refused by name), nor a read-only
+// file or one another program holds open without sharing it; links are not
+// followed; the temporary file is flushed and moved over the target with
+// MoveFileExW, writing through.
 //
 // One save at a time: the temporary file is recorded for the signal
-// handler in a single static slot.
+// handler in a single static slot. save_target_posix.cpp and
+// save_target_windows.cpp implement it; the build picks one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,14 +58,16 @@ class SaveTarget {
 
  private:
   void openInPlace();
-  void createTemporary(const struct stat* replaced);
+  // `replacing`: a regular file is there, whose owner, permissions and
+  // size the new file takes or notes.
+  void createTemporary(bool replacing);
   void abandonTemporary() noexcept;
 
   std::string path_;       // as given, for messages
   std::string finalPath_;  // the file replaced, links followed
   std::string temporary_;  // empty when written in place or committed
   FileDescriptor fd_;
-  off_t replacedBytes_ = 0;  // the size of the file replaced, if any
+  std::uint64_t replacedBytes_ = 0;  // the size of the file replaced, if any
 };
 
 }  // namespace corvane

@@ -1,10 +1,10 @@
 #include "ui/robot_animation.h"
 
-#include <cstdlib>
 
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
+#include "engine/random.h"
 #include "ui/accessible_name.h"
 
 namespace corvane::ui {
@@ -35,14 +35,14 @@ RobotAnimation::~RobotAnimation() { timer_.Stop(); }
 
 void RobotAnimation::startGenerating() {
   stackPictures();
-  length_ = std::rand() % 10 + 2;
+  length_ = corvane::classicRand() % 10 + 2;
   ticks_ = 0;
   timer_.Start(kTickMs, wxTIMER_CONTINUOUS);
 }
 
 bool RobotAnimation::tick() {
   if (++ticks_ <= length_) {
-    show(3 - std::rand() % 3);
+    show(3 - corvane::classicRand() % 3);
     return true;
   }
   timer_.Stop();

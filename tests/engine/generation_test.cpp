@@ -180,12 +180,12 @@ TEST_F(AbcMemory, LinkingWithoutAMatchInBudgetGivesTheHeaderAndNoText) {
 TEST_F(AbcMemory, LinkingDrawsFromRandOnlyToShuffleWhateverTheAdventurousFlag) {
   // Two passages: the shuffle draws once; the continuations never draw.
   for (bool adventurous : {false, true}) {
-    std::srand(99);
+    seedRandomSources(99);
     generateText(memory, u"a", u"c", adventurous);
-    const int next = std::rand();
-    std::srand(99);
-    std::rand();
-    EXPECT_EQ(next, std::rand()) << "adventurous " << adventurous;
+    const int next = classicRand();
+    seedRandomSources(99);
+    classicRand();
+    EXPECT_EQ(next, classicRand()) << "adventurous " << adventurous;
   }
 }
 

@@ -91,12 +91,12 @@ TEST_F(EngineTest, WalksRunTogetherAreTheWalksRunInTurn) {
 
 TEST_F(AbcMemory, OnlyAnAdventurousWalkDrawsFromRand) {
   for (bool adventurous : {false, true}) {
-    std::srand(99);
+    seedRandomSources(99);
     walkFrom(memory, a, 5, adventurous);
-    const int next = std::rand();
-    std::srand(99);
-    for (int draw = 0; draw < (adventurous ? 5 : 0); ++draw) std::rand();
-    EXPECT_EQ(next, std::rand()) << "adventurous " << adventurous;
+    const int next = classicRand();
+    seedRandomSources(99);
+    for (int draw = 0; draw < (adventurous ? 5 : 0); ++draw) classicRand();
+    EXPECT_EQ(next, classicRand()) << "adventurous " << adventurous;
   }
 }
 

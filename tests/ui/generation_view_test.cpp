@@ -60,9 +60,9 @@ TEST_F(GenerationViewTest, RefusesAMemoryOfFewerThanTwoNeurons) {
 TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   trainSample();
   // The same draws as the two Generates below: the animation length first.
-  std::rand();
+  classicRand();
   const std::u16string walk = generateText(memory, u"God", u"", false).text;
-  std::rand();
+  classicRand();
   const std::u16string link = generateText(memory, u"God", u"light", false).text;
   ASSERT_FALSE(walk.empty());
   ASSERT_NE(link.find(u"light"), std::u16string::npos);
@@ -165,7 +165,7 @@ TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
     loadCorpusFile(samplePath(), c.lowerCased);
     runTraining(memory);
     seedRandomSources(7);
-    std::rand();  // the animation length
+    classicRand();  // the animation length
     const std::u16string expected = generateText(memory, c.usedTopic, c.usedTarget, false).text;
     ASSERT_FALSE(expected.empty());
 

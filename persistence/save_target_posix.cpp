@@ -1,15 +1,20 @@
+// Saving on Linux: rename(2) over the target, signals that remove the
+// temporary file, links followed, owner and permissions kept.
 #include "persistence/save_target.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <thread>
+
+#include "persistence/file_io_posix.h"
 
 namespace corvane {
 
@@ -132,7 +137,7 @@ void syncFolderOf(const std::string& path) {
 // reference held across the rename moves that work to a thread of its own;
 // the file has no name by then, and the system frees it at the latest when
 // the process ends. O_PATH opens nothing for reading or writing.
-constexpr off_t kReleasedAsideBytes = off_t{8} << 20;
+constexpr std::uint64_t kReleasedAsideBytes = std::uint64_t{8} << 20;
 
 FileDescriptor holdReplaced(const std::string& path) {
   return FileDescriptor(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -160,7 +165,7 @@ TargetKind classifyTarget(const std::string& path, struct stat& info) {
   }
   if (S_ISREG(info.st_mode)) return TargetKind::RegularFile;
   if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return TargetKind::Stream;
-  throw FileError("cannot save to '" + path + "': it is " + fileKindName(info.st_mode));
+  throw FileError("cannot save to '" + path + "': it is " + fileKindName(fileKindOf(info.st_mode)));
 }
 
 void refuseInputAsTarget(const std::string& target, const struct stat& targetInfo,
@@ -192,7 +197,7 @@ SaveTarget::SaveTarget(const std::string& path, const std::vector<std::string>& 
     openInPlace();
   } else {
     finalPath_ = followLinks(path);
-    createTemporary(kind == TargetKind::RegularFile ? &info : nullptr);
+    createTemporary(kind == TargetKind::RegularFile);
   }
 }
 
@@ -213,7 +218,7 @@ void SaveTarget::openInPlace() {
     throw FileError(systemMessage("cannot save to", path_));
 }
 
-void SaveTarget::createTemporary(const struct stat* replaced) {
+void SaveTarget::createTemporary(bool replacing) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = finalPath_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     CleanupSignalsBlocked blocked;
@@ -223,9 +228,9 @@ void SaveTarget::createTemporary(const struct stat* replaced) {
     temporary_ = candidate;
     fd_ = std::move(fd);
     armCleanup(temporary_);
-    if (replaced) {
-      takeOwnerAndMode(fd_.get(), *replaced);
-      replacedBytes_ = replaced->st_size;
+    if (struct stat replaced {}; replacing && ::stat(finalPath_.c_str(), &replaced) == 0) {
+      takeOwnerAndMode(fd_.get(), replaced);
+      replacedBytes_ = static_cast<std::uint64_t>(replaced.st_size);
     }
     return;
   }
