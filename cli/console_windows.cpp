@@ -1,6 +1,9 @@
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+
+#include <cstdio>
 
 #include "cli/console.h"
 
@@ -20,7 +23,12 @@ std::string utf8Of(const wchar_t* text) {
 }  // namespace
 
 // Output is UTF-8 bytes; a console shows them right only in that code page.
-void prepareStandardStreams() { SetConsoleOutputCP(CP_UTF8); }
+// Messages end their lines as on Linux, so that scripts read the same bytes
+// from both builds (standard output is written unconverted anyway).
+void prepareStandardStreams() {
+  SetConsoleOutputCP(CP_UTF8);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
 
 bool standardErrorIsTerminal() { return _isatty(2) != 0; }
 

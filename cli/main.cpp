@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
   std::cerr.tie(nullptr);  // reporting a failed stdout must not flush it again
   CLI::App app{"corvane-cli: train, inspect and generate from Corvane memories"};
   app.require_subcommand(1);
+  // A path is never an option, also where it starts with a slash: the
+  // same options on every platform.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", "corvane-cli " CORVANE_VERSION);
   // Wide enough for the longest option and its default ("--sentence-extension
   // INT=20"), so every description starts on its own column. Subcommands

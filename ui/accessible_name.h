@@ -1,7 +1,9 @@
-// Names a widget for screen readers. wxWidgets on GTK has no wxAccessible,
-// and a text field, picture or gauge without a label of its own reaches
-// the accessibility tree unnamed; this sets the name on the toolkit's
-// accessible object as well as the window's own name.
+// Names a widget for screen readers. A text field, picture or gauge without
+// a label of its own reaches the accessibility tree unnamed; this sets the
+// name on the toolkit's accessible object (ATK on GTK, which has no
+// wxAccessible; MSAA through wxAccessible on Windows) as well as the
+// window's own name. accessible_name_gtk.cpp and accessible_name_msw.cpp
+// implement it; the build picks one.
 #pragma once
 
 #include <wx/string.h>

@@ -29,12 +29,6 @@ std::u16string toU16(const wxString& text) {
   }
 }
 
-std::string nativePath(const wxString& path) {
-  const wxCharBuffer native = path.fn_str();
-  if (native.data() != nullptr && (native.length() > 0 || path.empty())) return std::string(native.data(), native.length());
-  return path.utf8_string();
-}
-
 wxString errorReason(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "the computer ran out of memory";
   return wxString::FromUTF8(error.what());

@@ -18,8 +18,10 @@ wxString toWx(std::u16string_view text);
 std::u16string toU16(const wxString& text);
 
 // The bytes to open `path` with, as the toolkit itself would name the file:
-// its file-name encoding when that can represent the path, UTF-8 otherwise
-// (GLib's default file-name encoding, also under a plain C locale).
+// on GTK its file-name encoding when that can represent the path, UTF-8
+// otherwise (GLib's default file-name encoding, also under a plain C
+// locale); on Windows UTF-8, which the file functions widen
+// (native_path_gtk.cpp, native_path_msw.cpp).
 std::string nativePath(const wxString& path);
 
 // Why an operation failed, in words for the user: running out of memory

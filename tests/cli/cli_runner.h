@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,13 @@ struct CliResult {
 
 inline std::string slurp(const std::filesystem::path& path) { return fileBytes(path); }
 
+// The corvane-cli the tests run: the one built beside them, or the command
+// CORVANE_CLI names (the Windows build under Wine, say).
+inline std::string cliCommand() {
+  const char* chosen = std::getenv("CORVANE_CLI");
+  return chosen != nullptr && *chosen != '\0' ? chosen : CORVANE_CLI_PATH;
+}
+
 // `arguments` is appended to the command line as it stands (quote paths
 // that need it); `environment` is put in front, e.g. "LC_ALL=C";
 // `stdoutRedirection` replaces the capture of stdout, e.g. ">/dev/full".
@@ -30,7 +38,7 @@ inline CliResult runCli(const std::string& arguments, const std::string& environ
   const fs::path out = fs::temp_directory_path() / ("corvane-cli-out-" + std::to_string(::getpid()));
   const fs::path err = fs::temp_directory_path() / ("corvane-cli-err-" + std::to_string(::getpid()));
   const std::string stdoutTarget = stdoutRedirection.empty() ? ">'" + out.string() + "'" : stdoutRedirection;
-  const std::string command = environment + " '" + std::string(CORVANE_CLI_PATH) + "' " + arguments + " " +
+  const std::string command = environment + " '" + cliCommand() + "' " + arguments + " " +
                               stdoutTarget + " 2>'" + err.string() + "' </dev/null";
   const int status = std::system(command.c_str());
   CliResult result;

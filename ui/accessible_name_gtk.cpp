@@ -1,15 +1,13 @@
-#include "ui/accessible_name.h"
+// Accessible names on GTK: set on the toolkit's ATK objects.
+#include <dlfcn.h>
 
 #include <wx/slider.h>
 #include <wx/window.h>
 
-#ifdef __WXGTK__
-#include <dlfcn.h>
-#endif
+#include "ui/accessible_name.h"
 
 namespace corvane::ui {
 
-#ifdef __WXGTK__
 namespace {
 
 // The toolkit calls are looked up in the loaded GTK and ATK libraries
@@ -38,21 +36,16 @@ void setAtkText(wxWindow* window, SetAtkText set, const wxString& text) {
 }
 
 }  // namespace
-#endif
 
 void setAccessibleName(wxWindow* window, const wxString& name) {
   window->SetName(name);
-#ifdef __WXGTK__
   static const auto setName = toolkitFunction<SetAtkText>("atk_object_set_name");
   setAtkText(window, setName, name);
-#endif
 }
 
-void setAccessibleDescription([[maybe_unused]] wxWindow* window, [[maybe_unused]] const wxString& description) {
-#ifdef __WXGTK__
+void setAccessibleDescription(wxWindow* window, const wxString& description) {
   static const auto setDescription = toolkitFunction<SetAtkText>("atk_object_set_description");
   setAtkText(window, setDescription, description);
-#endif
 }
 
 }  // namespace corvane::ui

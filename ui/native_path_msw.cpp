@@ -1,0 +1,9 @@
+// File names on Windows: the engine's file functions take UTF-8 and open
+// files through the wide API, so every name Windows allows arrives whole.
+#include "ui/wx_text.h"
+
+namespace corvane::ui {
+
+std::string nativePath(const wxString& path) { return path.utf8_string(); }
+
+}  // namespace corvane::ui
