@@ -8,9 +8,16 @@ frameMain* createMainWindow() {
                        wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
 }
 
+// A file named on the command line (a double-clicked .mem file, say) opens
+// as a dropped one does, once the window is up.
 bool MyApp::OnInit() {
   frameMain* frame = createMainWindow();
   frame->rememberIn(corvane::ui::rememberedStatePath());
   frame->Show();
+  if (argc > 1) {
+    wxArrayString files;
+    files.Add(argv[1]);
+    frame->CallAfter([frame, files] { frame->dropFiles(files); });
+  }
   return true;
 }

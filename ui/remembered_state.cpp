@@ -1,16 +1,16 @@
 #include "ui/remembered_state.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include <wx/display.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include "ui/main_ui.h"
 #include "ui/prompts.h"
+#include "ui/wx_text.h"
 #include "ui/settings_dialog.h"
 
 namespace corvane::ui {
@@ -59,14 +59,7 @@ std::unique_ptr<wxFileConfig> openForReading(const wxString& path) {
 
 }  // namespace
 
-wxString rememberedStatePath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = xdg != nullptr && *xdg == '/' ? std::filesystem::path(xdg)
-                               : home != nullptr             ? std::filesystem::path(home) / ".config"
-                                                             : std::filesystem::temp_directory_path();
-  return wxString::FromUTF8((base / "corvane-nlp" / "corvane-nlp.conf").string());
-}
+wxString rememberedStatePath() { return userSettingsFolder() + wxFILE_SEP_PATH + "corvane-nlp.conf"; }
 
 RememberedState readRememberedState(const wxString& path) {
   wxLogNull quiet;  // a damaged file would otherwise be reported in a box
@@ -103,9 +96,8 @@ RememberedState readRememberedState(const wxString& path) {
 
 bool writeRememberedState(const wxString& path, const RememberedState& state) {
   wxLogNull quiet;
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path.utf8_string()).parent_path(), error);
-  if (error) return false;
+  const wxString folder = wxFileName(path).GetPath();
+  if (!wxFileName::DirExists(folder) && !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) return false;
   wxFileConfig config(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
   for (const IntegerSetting& entry : kIntegerSettings)
     config.Write(wxString("settings/") + entry.key, static_cast<long>(state.settings.*entry.field));

@@ -24,6 +24,11 @@ std::u16string toU16(const wxString& text);
 // (native_path_gtk.cpp, native_path_msw.cpp).
 std::string nativePath(const wxString& path);
 
+// The folder of the user's settings of this program: on Linux
+// $XDG_CONFIG_HOME/corvane-nlp (~/.config/corvane-nlp), on Windows
+// %APPDATA%\corvane-nlp.
+wxString userSettingsFolder();
+
 // Why an operation failed, in words for the user: running out of memory
 // says so, any other error gives its own message.
 wxString errorReason(const std::exception& error);
