@@ -36,7 +36,7 @@ BackgroundCommit::BackgroundCommit(void* block, std::size_t bytes) {
 bool CommitAhead::workerRunning() {
   if (worker_.joinable() || unavailable_) return !unavailable_;
   try {
-    worker_ = std::jthread([this](std::stop_token stop) { commitRequests(stop); });
+    worker_ = std::thread([this] { commitRequests(); });
   } catch (const std::system_error&) {
     unavailable_ = true;  // the filling thread commits every page itself
   } catch (const std::bad_alloc&) {
@@ -58,9 +58,21 @@ void CommitAhead::request(const void* from, const void* to) {
   wake_.notify_one();
 }
 
-void CommitAhead::commitRequests(std::stop_token stop) {
+CommitAhead::~CommitAhead() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void CommitAhead::commitRequests() {
   std::unique_lock lock(mutex_);
-  while (wake_.wait(lock, stop, [this] { return wantedTo_ > wantedFrom_; })) {
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || wantedTo_ > wantedFrom_; });
+    if (stopping_) return;
     const std::uintptr_t from = std::exchange(wantedFrom_, 0);
     const std::uintptr_t to = std::exchange(wantedTo_, 0);
     lock.unlock();

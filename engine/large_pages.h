@@ -95,6 +95,7 @@ class BackgroundCommit {
 class CommitAhead {
  public:
   CommitAhead() = default;
+  ~CommitAhead();
   CommitAhead(const CommitAhead&) = delete;
   CommitAhead& operator=(const CommitAhead&) = delete;
 
@@ -106,16 +107,20 @@ class CommitAhead {
 
  private:
   bool workerRunning();
-  void commitRequests(std::stop_token stop);
+  void commitRequests();
+  // The stop is asked for under mutex_, where the worker checks it, so that
+  // it cannot be missed between the check and the wait (a stop_token's
+  // callback notifies without that mutex).
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
   std::uintptr_t wantedFrom_ = 0;
   std::uintptr_t wantedTo_ = 0;
   // The filling thread's own: the end of its last request, and whether a
   // worker could not be started.
   std::uintptr_t requestedTo_ = 0;
   bool unavailable_ = false;
-  std::jthread worker_;  // last: stopped and joined before the rest goes
+  std::thread worker_;  // joined by the destructor before the rest goes
 };
 
 // The whole capacity of `table`, which must not be reallocated while the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -315,24 +316,35 @@ struct Refusal {
 
 // How many neuron records the reading thread has placed, for the link lists
 // read beside them: a list goes into its record only once the record is
-// there. A reading that fails lets the lists go.
+// there. A reading that fails lets the lists go. The count is published
+// under a mutex with a condition variable rather than by std::atomic's own
+// wait, which GCC 12's library can leave waiting for ever on systems
+// without futexes (Windows).
 class RecordGate {
  public:
   void placed(std::uint64_t records) {
-    placed_.store(records, std::memory_order_release);
-    placed_.notify_all();
+    {
+      std::lock_guard lock(mutex_);
+      placed_.store(records, std::memory_order_release);
+    }
+    changed_.notify_all();
   }
   void abandon() { placed(kAbandoned); }
   // Waits until record `j` is placed and answers how many are; 0 when the
   // reading failed.
   std::uint64_t waitFor(std::uint64_t j) const {
-    std::uint64_t placed;
-    while ((placed = placed_.load(std::memory_order_acquire)) <= j) placed_.wait(placed, std::memory_order_acquire);
+    std::uint64_t placed = placed_.load(std::memory_order_acquire);
+    if (placed <= j) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return (placed = placed_.load(std::memory_order_acquire)) > j; });
+    }
     return placed == kAbandoned ? 0 : placed;
   }
 
  private:
   static constexpr std::uint64_t kAbandoned = std::numeric_limits<std::uint64_t>::max();
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
   std::atomic<std::uint64_t> placed_{0};
 };
 

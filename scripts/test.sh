@@ -3,7 +3,8 @@
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the window tests (which
 # run the training thread) under ThreadSanitizer; fuzzes each fuzz target for
 # 30 seconds; runs the tests once more in a fresh clone of the committed HEAD
-# with nothing beside it; then builds the Debian package and checks it.
+# with nothing beside it; builds the Debian package and checks it; then
+# builds the Windows programs and installer and tests them under Wine.
 # The loader's threaded checks of a large file run under ThreadSanitizer too.
 # Installs missing Debian packages first. The window tests run under Xvfb.
 set -euo pipefail
@@ -46,3 +47,6 @@ scripts/check-clone.sh
 echo "== Debian package"
 scripts/package.sh
 scripts/check-package.sh build-package/corvane-nlp_*.deb
+
+echo "== Windows build, its installer, tested under Wine"
+scripts/windows.sh test

@@ -25,9 +25,12 @@ cleanup() {
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
 wineserver -w
-# One server for the whole run: starting a program while the last one's
-# server shuts down costs seconds and now and then hangs.
+# One server, and one program that lives through the whole run, so that
+# Wine's own services start once, here, with nothing of ours open: started
+# later by a test's program they would inherit the test runner's pipes and
+# keep its reader waiting for ever.
 wineserver -p
+sleep infinity | wine cmd.exe >/dev/null 2>&1 &
 
 failures=0
 step() {
