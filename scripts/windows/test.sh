@@ -53,10 +53,14 @@ cli=$work/corvane-cli
 printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$build/corvane-cli.exe" >"$cli"
 chmod +x "$cli"
 # FIFOs and /dev/full are Linux's own.
+cli_suite() {
+  env CORVANE_CLI="$cli" timeout 900 build/tests/cli_tests \
+    --gtest_filter='-Cases/CliFailureTest.ReportsOneClearLineAndTheRightExitCode/OutIsAFifoNobodyReads:GenerateCliTest.OutputThatCannotBeWrittenFails' \
+    >"$work/cli.log" 2>&1 || { grep -E 'Failure|FAILED|Expected|Which is' "$work/cli.log" | head -40; return 1; }
+  grep -E '^\[  PASSED  \]' "$work/cli.log"
+}
 label="command-line suite"
-check env CORVANE_CLI="$cli" timeout 900 build/tests/cli_tests \
-  --gtest_filter='-Cases/CliFailureTest.ReportsOneClearLineAndTheRightExitCode/OutIsAFifoNobodyReads:GenerateCliTest.OutputThatCannotBeWrittenFails' \
-  >"$work/cli.log" 2>&1 || { grep -E 'Failure|FAILED|Expected|Which is' "$work/cli.log" | head -40; }
+check cli_suite
 
 step "the same bytes from both builds"
 linux_cli=build/cli/corvane-cli
