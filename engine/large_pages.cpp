@@ -9,8 +9,6 @@ namespace corvane {
 
 namespace {
 
-std::uintptr_t roundedUp(std::uintptr_t address) { return (address + kLargePage - 1) / kLargePage * kLargePage; }
-
 bool commitPages(std::uintptr_t from, std::uintptr_t to) {
   return commitLargePages(reinterpret_cast<void*>(from), to - from);
 }
@@ -20,7 +18,7 @@ bool commitPages(std::uintptr_t from, std::uintptr_t to) {
 BackgroundCommit::BackgroundCommit(void* block, std::size_t bytes) {
   if (bytes < kLargeBlock) return;  // small blocks are not mapped on their own
   const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t end = start + roundedUp(bytes);
+  const std::uintptr_t end = start + roundedUpToLargePage(bytes);
   try {
     worker_ = std::jthread([start, end](std::stop_token stop) {
       for (std::uintptr_t page = end; page > start && !stop.stop_requested();) {
@@ -46,8 +44,8 @@ bool CommitAhead::workerRunning() {
 }
 
 void CommitAhead::request(const void* from, const void* to) {
-  const std::uintptr_t begin = roundedUp(reinterpret_cast<std::uintptr_t>(from));
-  const std::uintptr_t end = roundedUp(reinterpret_cast<std::uintptr_t>(to));
+  const std::uintptr_t begin = roundedUpToLargePage(reinterpret_cast<std::uintptr_t>(from));
+  const std::uintptr_t end = roundedUpToLargePage(reinterpret_cast<std::uintptr_t>(to));
   if (end <= std::max(begin, requestedTo_) || !workerRunning()) return;
   {
     std::lock_guard lock(mutex_);

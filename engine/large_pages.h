@@ -26,6 +26,11 @@ namespace corvane {
 inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
 inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 
+// A size or an address rounded up to a whole large page.
+inline constexpr std::uintptr_t roundedUpToLargePage(std::uintptr_t n) {
+  return (n + kLargePage - 1) / kLargePage * kLargePage;
+}
+
 // A mapping of at least `bytes` bytes, aligned to 2 MiB; throws
 // std::bad_alloc.
 void* mapLargeBlock(std::size_t bytes);

@@ -13,8 +13,6 @@ namespace corvane {
 
 namespace {
 
-std::size_t roundedUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
-
 bool lockPagesPrivilegeEnabled() {
   static const bool enabled = [] {
     HANDLE token = nullptr;
@@ -31,10 +29,11 @@ bool lockPagesPrivilegeEnabled() {
   return enabled;
 }
 
-void* largePageBlock(std::size_t bytes) {
+// `length` is whole large pages already.
+void* largePageBlock(std::size_t length) {
   const std::size_t unit = GetLargePageMinimum();
   if (unit == 0 || kLargePage % unit != 0 || !lockPagesPrivilegeEnabled()) return nullptr;
-  return VirtualAlloc(nullptr, roundedUp(bytes, kLargePage), MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES,
+  return VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES,
                       PAGE_READWRITE);
 }
 
@@ -44,7 +43,7 @@ void* alignedBlock(std::size_t length) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     void* probe = VirtualAlloc(nullptr, length + kLargePage, MEM_RESERVE, PAGE_NOACCESS);
     if (!probe) return nullptr;
-    const auto aligned = roundedUp(reinterpret_cast<std::uintptr_t>(probe), kLargePage);
+    const auto aligned = roundedUpToLargePage(reinterpret_cast<std::uintptr_t>(probe));
     VirtualFree(probe, 0, MEM_RELEASE);
     if (void* block = VirtualAlloc(reinterpret_cast<void*>(aligned), length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))
       return block;
@@ -55,7 +54,7 @@ void* alignedBlock(std::size_t length) {
 }  // namespace
 
 void* mapLargeBlock(std::size_t bytes) {
-  const std::size_t length = roundedUp(bytes, kLargePage);
+  const std::size_t length = roundedUpToLargePage(bytes);
   if (length < bytes || length + kLargePage < length) throw std::bad_alloc();
   if (void* block = largePageBlock(length)) return block;
   if (void* block = alignedBlock(length)) return block;

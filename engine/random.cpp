@@ -12,7 +12,7 @@ ClassicRand classicSource;
 // glibc's srandom: a Lehmer sequence (16807 * r mod 2^31 - 1, by Schrage's
 // method in 32-bit signed arithmetic) fills the state, which is then run
 // 310 steps before the first output.
-void ClassicRand::seed_(std::uint32_t value) {
+void ClassicRand::seed(std::uint32_t value) {
   std::int32_t word = value == 0 ? 1 : static_cast<std::int32_t>(value);
   state_[0] = static_cast<std::uint32_t>(word);
   for (int i = 1; i < kDegree; ++i) {

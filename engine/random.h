@@ -49,8 +49,8 @@ inline std::size_t uniformIndex(RandomEngine& engine, std::size_t count) {
 class ClassicRand {
  public:
   static constexpr int kMax = 0x7FFFFFFF;
-  explicit ClassicRand(std::uint32_t seed = 1) { seed_(seed); }
-  void seed(std::uint32_t value) { seed_(value); }
+  explicit ClassicRand(std::uint32_t value = 1) { seed(value); }
+  void seed(std::uint32_t value);
   int next() {
     const std::uint32_t value = state_[front_] += state_[rear_];
     front_ = (front_ + 1) % kDegree;
@@ -60,7 +60,6 @@ class ClassicRand {
 
  private:
   static constexpr int kDegree = 31;
-  void seed_(std::uint32_t value);
   std::uint32_t state_[kDegree] = {};
   int front_ = 3;
   int rear_ = 0;

@@ -35,14 +35,9 @@ bool moveTo(HANDLE file, std::uint64_t offset) {
 }  // namespace
 
 ExportFile::ExportFile(const std::string& path) : path_(path), file_(std::make_unique<Handle>()) {
-  try {
-    refuseSpecialName(path, "cannot open");
-  } catch (const FileError& e) {
-    throw ExportError(e.what(), false);
-  }
   std::wstring wide;
   try {
-    wide = widePath(path, "cannot open");
+    wide = checkedWidePath(path, "cannot open");
   } catch (const FileError& e) {
     throw ExportError(e.what(), false);
   }
@@ -50,7 +45,7 @@ ExportFile::ExportFile(const std::string& path) : path_(path), file_(std::make_u
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file_->file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    if (heldByAnotherProgram(error))
       throw ExportError("cannot open '" + path_ + "': another program has the file open", false);
     throw failure(path_, "cannot open", false, error);
   }

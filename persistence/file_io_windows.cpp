@@ -56,8 +56,7 @@ bool FileDescriptor::close() {
 }
 
 OpenedInput openInput(const std::string& path, InputKinds kinds) {
-  refuseSpecialName(path, "cannot read");
-  const std::wstring wide = widePath(path, "cannot open");
+  const std::wstring wide = checkedWidePath(path, "cannot read");
   // Backup semantics: a folder opens too, and is then refused by name.
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -95,7 +95,7 @@ void refuseLockedTarget(const std::string& path, const std::wstring& wide) {
     return;
   }
   const DWORD error = GetLastError();
-  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+  if (heldByAnotherProgram(error))
     throw FileError("cannot save to '" + path + "': another program has the file open");
   throw FileError(windowsMessage("cannot save to", path, error));
 }
@@ -117,8 +117,7 @@ void refuseInputAsTarget(const std::string& target, const std::wstring& wide, co
 }
 
 TargetKind checkedTarget(const std::string& path, const std::vector<std::string>& inputs) {
-  refuseSpecialName(path, "cannot save to");
-  const std::wstring wide = widePath(path, "cannot save to");
+  const std::wstring wide = checkedWidePath(path, "cannot save to");
   const TargetKind kind = classifyTarget(path, wide);
   if (kind == TargetKind::RegularFile) {
     refuseInputAsTarget(path, wide, inputs);
@@ -166,7 +165,7 @@ void SaveTarget::commit() {
   const std::wstring to = widePath(finalPath_, "cannot replace");
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    if (heldByAnotherProgram(error))
       throw FileError("cannot replace '" + path_ + "': another program has the file open");
     throw FileError(windowsMessage("cannot replace", path_, error));
   }

@@ -99,6 +99,13 @@ void refuseSpecialName(const std::string& path, const std::string& what) {
     throw FileError(what + " '" + path + "': Windows drops a dot or a space at the end of a file name");
 }
 
+std::wstring checkedWidePath(const std::string& path, const std::string& what) {
+  refuseSpecialName(path, what);
+  return widePath(path, what);
+}
+
+bool heldByAnotherProgram(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
 std::string systemErrorText(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(

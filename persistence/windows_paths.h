@@ -19,6 +19,12 @@ std::wstring widePath(const std::string& path, const std::string& what);
 // with a dot or a space, which Windows would silently drop.
 void refuseSpecialName(const std::string& path, const std::string& what);
 
+// Both: the wide form of a path that names an ordinary file.
+std::wstring checkedWidePath(const std::string& path, const std::string& what);
+
+// Whether `error` says another program holds the file open without sharing it.
+bool heldByAnotherProgram(DWORD error);
+
 // The system's text for a Win32 error code, without the closing full stop.
 std::string systemErrorText(DWORD error);
 
