@@ -171,14 +171,15 @@ void runGenerate(const GenerateOptions& options) {
   settings = options.settings;
   const std::optional<CorpusIndex> corpus =
       options.corpora.empty() ? std::nullopt : std::optional<CorpusIndex>(indexCorpora(options));
-  if (options.seed) seedRandomSources(*options.seed);
+  RandomSources random;
+  if (options.seed) random.seed(*options.seed);
 
   const GenerationOptions generation{.adventurous = settings.adventurous,
                                      .orders = options.json,
                                      .corpus = corpus ? &*corpus : nullptr};
   for (std::int32_t round = 0; round < options.count; ++round) {
     const GeneratedText result =
-        generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
+        generateText(memory, random, settings, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
     if (round == 0) {
       const std::u16string status = statusLine(result, options);
       printStatusLine(result.unknownWord() ? withClosestWords(status, options) : status);

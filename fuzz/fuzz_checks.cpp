@@ -19,6 +19,10 @@ namespace corvane::fuzz {
 
 namespace {
 
+// The generation sources of this one-threaded harness, seeded where it needs
+// repeatable text.
+RandomSources random;
+
 // Small enough that every input finishes in milliseconds.
 constexpr std::int32_t kWalkLength = 40;
 constexpr std::int32_t kSearchBudget = 2000;
@@ -32,7 +36,7 @@ void resetEngine() {
   settings.length = kWalkLength;
   settings.maxSearch = kSearchBudget;
   settings.sentenceExtension = 5;
-  seedRandomSources(1);
+  random.seed(1);
 }
 
 // A model to compare with after a refused load: two words and their pair.
@@ -90,10 +94,10 @@ std::string exerciseLoadedModel() {
   if (!memory.vocabulary.empty()) {
     const std::u16string& topic = memory.vocabulary.front();
     const std::u16string& target = memory.vocabulary.back();
-    generateText(memory, topic, u"", true);
-    generateText(memory, topic, target, false);
+    generateText(memory, random, settings, topic, u"", true);
+    generateText(memory, random, settings, topic, target, false);
     settings.linkOrder = 1;
-    generateText(memory, target, topic, false);
+    generateText(memory, random, settings, target, topic, false);
   }
   trainOneBatch(repeatedVocabulary());
   return reloadsWhatItWrites();

@@ -18,6 +18,10 @@
 
 namespace {
 
+// The generation sources of this one-threaded harness, seeded where it needs
+// repeatable text.
+RandomSources random;
+
 namespace fs = std::filesystem;
 using namespace corvane;
 
@@ -67,9 +71,9 @@ void writeMemorySeeds(const fs::path& folder) {
 
   fresh();
   trainText(verse + verse, 1, true);
-  seedRandomSources(3);
+  random.seed(3);
   settings.maxSearch = 1000;
-  generateText(memory, u"the", u"earth", false);  // leaves searchParent fields set
+  generateText(memory, random, settings, u"the", u"earth", false);  // leaves searchParent fields set
   memory.setExcludedIds({2, 5});
   refreshStatistics();
   saveModel(folder / "searched_excluded.mem");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/memory.h"
+#include "engine/random.h"
 #include "engine/memory_builder.h"
 #include "engine/memory_check.h"
 #include "engine/statistics.h"
@@ -93,6 +94,8 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { resetEngine(); }
   void TearDown() override { resetEngine(); }
+
+  RandomSources random;
 };
 
 }  // namespace corvane::testing

@@ -301,7 +301,7 @@ void frameMain::buildSidePanel() {
       panelSide, column,
       std::array{loadPicture("quorrel_simple_robot0.png"), loadPicture("quorrel_simple_robot1.png"),
                  loadPicture("quorrel_simple_robot2.png"), loadPicture("quorrel_simple_robot3.png")},
-      *this);
+      *this, random_.classic);
   gaugeProgress = new wxGauge(panelSide, wxID_ANY, 100, wxDefaultPosition, wxSize(kGaugeWidth, gaugeHeight),
                               wxGA_HORIZONTAL);
   gaugeProgress->SetValue(0);

@@ -26,6 +26,7 @@
 #include <wx/timer.h>
 
 #include "engine/prune.h"
+#include "engine/random.h"
 #include "engine/statistics.h"
 #include "ui/growth_series.h"
 #include "ui/remembered_state.h"
@@ -261,6 +262,9 @@ class frameMain : public wxFrame {
   void repaintNow();
 
   wxColour restingButtonColour_;
+  // Unseeded: each session writes other text. Declared before the robot,
+  // which draws from it.
+  corvane::RandomSources random_;
   corvane::ui::TrainingWorker worker_{*this};
   std::unique_ptr<corvane::ui::RobotAnimation> robot_;
   bool memoryChanged_ = false;

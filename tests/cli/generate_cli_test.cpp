@@ -29,6 +29,7 @@ std::string ascii(const std::u16string& text) { return {text.begin(), text.end()
 // One Genesis model, trained by the tool itself, for the whole suite.
 class GenerateCliTest : public ::testing::Test {
  protected:
+  RandomSources random;
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / ("corvane-generate-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
@@ -69,8 +70,8 @@ TEST_P(GenerateRequestTest, PrintsWhatTheEngineGeneratesForTheSameSeed) {
 
   loadMemory(model());
   settings = request.settings;
-  seedRandomSources(request.seed);
-  const GeneratedText expected = generateText(memory, request.topic, request.target, request.settings.adventurous);
+  random.seed(request.seed);
+  const GeneratedText expected = generateText(memory, random, settings, request.topic, request.target, request.settings.adventurous);
 
   ASSERT_FALSE(expected.text.empty());
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -226,10 +227,10 @@ TEST_F(GenerateCliTest, CountWritesTheSuccessiveTextsOfOneSeed) {
     const CliResult result = generate("--length 30 --count 3 --seed 5" + (topic.empty() ? "" : " --topic " + topic));
     loadMemory(model());
     settings.length = 30;
-    seedRandomSources(5);
+    random.seed(5);
     std::string expected;
     for (int round = 0; round < 3; ++round)
-      expected += (round ? "\n\n" : "") + ascii(generateText(memory, utf8ToUtf16(topic), u"", false).text);
+      expected += (round ? "\n\n" : "") + ascii(generateText(memory, random, settings, utf8ToUtf16(topic), u"", false).text);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;  // one status line

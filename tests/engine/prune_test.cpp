@@ -113,7 +113,7 @@ class PruneTest : public EngineTest {
     });
     memory.name = u"small";
     memory.setExcludedIds({0, 9, 4});
-    searchLinks(memory, memory.findWord(u"a"), memory.findWord(u"c"), 1, 0, 0);
+    searchLinks(memory, random, memory.findWord(u"a"), memory.findWord(u"c"), 1, 0, 0);
   }
 };
 
@@ -281,8 +281,8 @@ TEST_F(ModelPathTest, PrunedFilesLoadGenerateAndTrainOn) {
   EXPECT_EQ(derivedStateMismatch(memory), "");
 
   settings.linkOrder = 1;
-  EXPECT_FALSE(generateText(memory, u"God", u"", false).text.empty());
-  EXPECT_FALSE(generateText(memory, u"God", u"light", false).text.empty());
+  EXPECT_FALSE(generateText(memory, random, settings, u"God", u"", false).text.empty());
+  EXPECT_FALSE(generateText(memory, random, settings, u"God", u"light", false).text.empty());
 }
 
 }  // namespace

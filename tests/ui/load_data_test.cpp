@@ -70,7 +70,7 @@ TEST_F(LoadDataTest, ReadsTheChosenFileIntoTheCorpus) {
 }
 
 TEST_F(LoadDataTest, GaugeFollowsTheLinesRead) {
-  seedRandomSources(301);
+  view().random().seed(301);
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
   loadData(writeFile("lines.txt", lines));

@@ -45,6 +45,9 @@ class WindowView {
   wxGauge& gauge() const { return *window_.gaugeProgress; }
   bool gaugeShown() const { return gauge().IsShown(); }
 
+  // The sources Generate and the robot draw from; tests seed them.
+  RandomSources& random() const { return window_.random_; }
+
   // ---- The output area and the word fields ----
   wxRichTextCtrl& output() const { return *window_.richOutput; }
   wxString outputText() const { return output().GetValue(); }

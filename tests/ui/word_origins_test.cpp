@@ -86,9 +86,9 @@ class WordOriginsTest : public WindowTest {
   // What the window's Generate writes from "God" with seed 7, generated
   // again by the engine with each token's order.
   GeneratedPassage expectedWalk() {
-    seedRandomSources(7);
-    GeneratedText text = generateText(memory, u"God", u"", GenerationOptions{.orders = true});
-    seedRandomSources(7);
+    RandomSources random(7);
+    GeneratedText text = generateText(memory, random, settings, u"God", u"", GenerationOptions{.orders = true});
+    view().random().seed(7);
     return text.passages.at(0);
   }
   // As text, so that a failure shows the colours. The control's ranges end
@@ -237,12 +237,12 @@ TEST_F(WordOriginsTest, TextKeepsToTheLimitWhenACorpusIsLoaded) {
   CorpusIndex index;
   index.add(memory.corpus);
   index.build();
-  seedRandomSources(3);
-  const GeneratedText kept = generateText(memory, u"God", u"", GenerationOptions{.corpus = &index});
+  RandomSources random(3);
+  const GeneratedText kept = generateText(memory, random, settings, u"God", u"", GenerationOptions{.corpus = &index});
   ASSERT_FALSE(kept.copyLimitUnmet);
   ASSERT_LE(kept.passages.at(0).copy->longest.length, 12u);
 
-  seedRandomSources(3);
+  view().random().seed(3);
   view().generate("God");
   EXPECT_TRUE(prompts.told.empty());
   EXPECT_EQ(view().outputText(), ui::toWx(kept.text) + "\n");
