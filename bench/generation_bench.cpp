@@ -37,7 +37,7 @@ double millisecondsSince(Clock::time_point start) {
 void trainOn(const std::string& file) {
   const auto start = Clock::now();
   memory.corpus = tokenizeToCorpus(readCorpusText(file));
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
   std::printf("trained %zu tokens in %.0f ms: %zu neurons, max order %d\n", memory.corpus.size(),
               millisecondsSince(start), memory.neurons.size(), memory.statistics().maxOrder);
 }

@@ -12,14 +12,8 @@ namespace corvane {
 
 Memory memory;
 Settings settings;
-std::atomic<bool> trainingActive{false};
-std::atomic<bool> taskRunning{false};
-std::atomic<std::int32_t> progressPercent{0};
 
 namespace {
-
-std::mutex statusMutex;
-std::string currentStatus = "idle";
 
 unsigned sizeClassOf(std::uint32_t capacity) { return static_cast<unsigned>(std::countr_zero(capacity)); }
 
@@ -291,23 +285,11 @@ void Memory::replaceWith(Memory& staged) noexcept {
 void clearMemory() {
   memory.clear();
   memory.batchIds.clear();
-  refreshStatistics();
 }
 
 void clearCorpus() {
   memory.corpus.clear();
   memory.batchIds.clear();
-  refreshStatistics();
-}
-
-void setStatusText(const std::string& text) {
-  std::lock_guard lock(statusMutex);
-  currentStatus = text;
-}
-
-std::string statusText() {
-  std::lock_guard lock(statusMutex);
-  return currentStatus;
 }
 
 }  // namespace corvane

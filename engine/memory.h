@@ -430,13 +430,11 @@ extern Memory memory;
 // Neuron ids run from 0 to kMaxNeurons - 1.
 inline constexpr std::size_t kMaxNeurons = std::numeric_limits<NeuronId>::max();
 
-// Empties the process-wide model (memory.clear()) and its batch ids, and
-// refreshes the statistics texts. The corpus, excludedIds and the settings
+// Empties the process-wide model (memory.clear()) and its batch ids. The corpus, excludedIds and the settings
 // stay as they are.
 void clearMemory();
 
-// Empties the corpus and the batch ids and refreshes the statistics; the
-// model stays as it is.
+// Empties the corpus and the batch ids; the model stays as it is.
 void clearCorpus();
 
 // Settings::maxCopiedRun when any run may be copied.
@@ -460,15 +458,5 @@ struct Settings {
 
 inline const Settings defaultSettings{};
 extern Settings settings;
-
-// Run flags of a training run.
-extern std::atomic<bool> trainingActive;
-extern std::atomic<bool> taskRunning;
-extern std::atomic<std::int32_t> progressPercent;
-
-// The short status word shown by the window: "idle", "training...",
-// "loading...", "saving...", "finalizing...". Both threads write it.
-void setStatusText(const std::string& text);
-std::string statusText();
 
 }  // namespace corvane

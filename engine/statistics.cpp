@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace corvane {
 
 namespace {
-
-std::mutex infoMutex;
-MemoryInfoMap info = {
-    {u"model_name", u"unnamed"}, {u"total_node", u"0"}, {u"total_cons", u"0"},
-    {u"avg_ftop", u"0"},         {u"avg_count", u"0"},  {u"avg_thresh", u"0"},
-    {u"max_thresh", u"0"},       {u"mem_size", u"0 MB"}, {u"data_load", u"0"}};
 
 // The stored statistics are 32-bit; larger values wrap as two's complement.
 std::int32_t wrap32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
@@ -85,10 +78,10 @@ PanelFigures panelFigures(const Memory& m) {
           .megabytesOnRam = wrap32(megabytes)};
 }
 
-void refreshStatistics(const Memory& memory) {
+MemoryInfoMap memoryInfo(const Memory& memory) {
   const PanelFigures figures = panelFigures(memory);
   const Statistics& s = figures.statistics;
-  MemoryInfoMap texts = {
+  return {
       {u"model_name", memory.name},
       {u"total_node", decimal(std::int64_t{s.neuronCount})},
       {u"total_cons", decimal(figures.connections)},
@@ -98,19 +91,6 @@ void refreshStatistics(const Memory& memory) {
       {u"max_thresh", decimal(std::int64_t{s.maxOrder})},
       {u"mem_size", decimal(std::int64_t{figures.megabytesOnRam}) + u" MB"},
       {u"data_load", decimal(std::uint64_t{memory.corpus.size()})}};
-  std::lock_guard lock(infoMutex);
-  info = std::move(texts);
-}
-
-MemoryInfoMap memoryInfo() {
-  std::lock_guard lock(infoMutex);
-  return info;
-}
-
-std::u16string memoryInfoText(const std::u16string& key) {
-  std::lock_guard lock(infoMutex);
-  auto found = info.find(key);
-  return found == info.end() ? std::u16string{} : found->second;
 }
 
 }  // namespace corvane

@@ -1,11 +1,9 @@
 // Memory statistics and the texts the info panel shows.
 //
 // Memory::statistics() derives the eight statistics from the running totals
-// that creation and training keep (no pass over the table);
-// refreshStatistics() publishes them for the process-wide memory as nine
-// display texts. The training worker
-// refreshes after each batch while the window reads the texts, so the map is
-// only reached through a copy taken under its lock.
+// that creation and training keep (no pass over the table); memoryInfo()
+// words them, with the name and the corpus size, as nine display texts.
+// Both are cheap enough to compute whenever the texts are shown.
 #pragma once
 
 #include <map>
@@ -31,14 +29,8 @@ struct PanelFigures {
 };
 PanelFigures panelFigures(const Memory& m);
 
-// A copy of the nine current texts.
-MemoryInfoMap memoryInfo();
-std::u16string memoryInfoText(const std::u16string& key);
-
-// Publishes the texts of `m`; the window and the tool show the process-wide
-// memory's.
-void refreshStatistics(const Memory& m);
-inline void refreshStatistics() { refreshStatistics(memory); }
+// The nine texts of `m`, one per key of kInfoKeys.
+MemoryInfoMap memoryInfo(const Memory& m);
 
 // The totals a full pass over the neuron table gives. The running totals of
 // a Memory always equal these; building one starts from them.

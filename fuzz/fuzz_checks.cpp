@@ -58,10 +58,7 @@ std::string derivedStateWhole() { return derivedStateMismatch(memory); }
 // One batch over `corpus`, as a training run trains it.
 void trainOneBatch(const Corpus& corpus) {
   memory.corpus = corpus;
-  trainingActive = true;
-  trainBatch(memory, 0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
-  trainingActive = false;
-  refreshStatistics();
+  trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
 }
 
 // The vocabulary's first tokens over and over, so that contexts repeat and
@@ -90,7 +87,6 @@ std::string reloadsWhatItWrites() {
 
 std::string exerciseLoadedModel() {
   if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
-  refreshStatistics();
   if (!memory.vocabulary.empty()) {
     const std::u16string& topic = memory.vocabulary.front();
     const std::u16string& target = memory.vocabulary.back();

@@ -33,11 +33,8 @@ void trainText(const std::u16string& text, std::int32_t threshold, bool limitLay
   memory.corpus = tokenizeToCorpus(text);
   settings.threshold = threshold;
   settings.limitLayers = limitLayers;
-  trainingActive = true;
   for (const TrainingBatch& batch : splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size())))
-    trainBatch(memory, batch.begin, batch.end);
-  trainingActive = false;
-  refreshStatistics();
+    trainBatch(memory, trainingOptionsOf(settings), batch.begin, batch.end);
 }
 
 void saveModel(const fs::path& path) {
@@ -55,7 +52,6 @@ void writeMemorySeeds(const fs::path& folder) {
   fresh();
   memory.addWordNeuron(u"a");
   memory.addWordNeuron(u"b");
-  refreshStatistics();
   saveModel(folder / "two_words.mem");
 
   fresh();
@@ -75,7 +71,6 @@ void writeMemorySeeds(const fs::path& folder) {
   settings.maxSearch = 1000;
   generateText(memory, random, settings, u"the", u"earth", false);  // leaves searchParent fields set
   memory.setExcludedIds({2, 5});
-  refreshStatistics();
   saveModel(folder / "searched_excluded.mem");
 }
 

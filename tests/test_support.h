@@ -57,11 +57,6 @@ inline void resetEngine() {
   memory.corpus.clear();
   clearMemory();
   settings = defaultSettings;
-  trainingActive = false;
-  taskRunning = false;
-  progressPercent = 0;
-  setStatusText("idle");
-  refreshStatistics();
 }
 
 // Rebuilds the process-wide model from its stored parts after `change`
@@ -78,7 +73,7 @@ void rebuildModel(Change&& change) {
 // Installs `corpus` and trains all of it, as a completed training run does.
 inline void trainCorpus(const Corpus& corpus) {
   memory.corpus = corpus;
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
 }
 
 // "a b c" -> tokens a, b, c (the letters are the tokens, no spaces).

@@ -24,7 +24,6 @@ void frameMain::loadDataFrom(const wxString& path) {
   using namespace corvane;
   setGaugeHeight(10);
   showStatus("loading...");
-  progressPercent = 0;
   bool loaded = true;
   try {
     // The reader reports after every megabyte or so; the gauge (and the

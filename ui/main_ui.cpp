@@ -322,7 +322,7 @@ void frameMain::buildInfoPanel() {
   auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
   statusRow->Add(infoLabel(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 5);
   lblStatus = valueOfInfoPanel(panelInfo, kStatusWords);
-  setStatusLabel(wxString::FromUTF8(corvane::statusText()));
+  setStatusLabel(wxString::FromUTF8(statusText_));
   statusRow->Add(lblStatus, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   sizer->Add(statusRow, 0, wxEXPAND, 5);
 
@@ -433,7 +433,7 @@ void frameMain::chartFollowsOutputStyle() {
   chartGrowth->setColours(outputTextColour(), richOutput->GetBackgroundColour());
 }
 
-void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo()); }
+void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo(corvane::memory)); }
 
 std::vector<std::pair<const char16_t*, wxStaticText*>> frameMain::infoValueLabels() const {
   return {{u"data_load", lblWords},          {u"model_name", lblModel},         {u"total_node", lblNeurons},
@@ -474,7 +474,7 @@ void frameMain::setBusy(bool busy) {
 }
 
 void frameMain::showStatus(const std::string& status) {
-  corvane::setStatusText(status);
+  statusText_ = status;
   setStatusLabel(wxString::FromUTF8(status));
   repaintNow();
 }
@@ -494,7 +494,6 @@ void frameMain::setGaugeHeight(int height) {
 }
 
 void frameMain::showProgress(int percent) {
-  corvane::progressPercent = percent;
   if (gaugeProgress->GetValue() == percent) return;
   gaugeProgress->SetValue(percent);
   repaintNow();

@@ -249,10 +249,10 @@ class frameMain : public wxFrame {
   // Generate's word when a limit is set and no corpus can check it.
   void tellLimitUnchecked();
 
-  // Sets StatusText, shows it in lblStatus and repaints at once.
+  // Sets statusText_, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);
   // What lblStatus reads; the one place that writes it. Generate's
-  // animation shows texts there that StatusText does not hold.
+  // animation shows texts there that statusText_ does not hold.
   void setStatusLabel(const wxString& text);
   // Shows or hides the gauge by giving it `height` pixels.
   void setGaugeHeight(int height);
@@ -262,6 +262,9 @@ class frameMain : public wxFrame {
   void repaintNow();
 
   wxColour restingButtonColour_;
+  // The short status word: "idle", "training...", "loading...",
+  // "saving...", "finalizing...".
+  std::string statusText_ = "idle";
   // Unseeded: each session writes other text. Declared before the robot,
   // which draws from it.
   corvane::RandomSources random_;

@@ -78,7 +78,6 @@ void frameMain::loadModelFrom(const wxString& path) {
     loadMemory(ui::nativePath(path), [this](int percent) { showProgress(percent); });
     setGaugeHeight(0);
     memoryChanged_ = false;
-    refreshStatistics();
     RefreshInfo();
     chartGrowth->startFrom(ui::growthPointOf(memory, 0));
     rememberRecent(recentMemories, path);
@@ -179,7 +178,6 @@ void frameMain::pruneMemory(std::int32_t minActivation) {
     Memory pruned = pruning_(memory, minActivation);
     memory.replaceWith(pruned);
     memoryChanged_ = true;
-    refreshStatistics();
     RefreshInfo();
     const ui::GrowthPoint after = ui::growthPointOf(memory, tokens);
     chartGrowth->append({after});

@@ -127,7 +127,7 @@ const corvane::CorpusIndex* frameMain::corpusIndex() {
                            ui::errorReason(error),
                        "Message");
   }
-  setStatusLabel(wxString::FromUTF8(statusText()));
+  setStatusLabel(wxString::FromUTF8(statusText_));
   return corpusIndex_.get();
 }
 

@@ -10,7 +10,6 @@ class MemoryTest : public EngineTest {};
 TEST_F(MemoryTest, StartsEmptyAndUnnamed) {
   EXPECT_TRUE(memory.neurons.empty());
   EXPECT_EQ(memory.name, u"unnamed");
-  EXPECT_EQ(statusText(), "idle");
   const Statistics s = memory.statistics();
   for (std::int32_t statistic : {s.neuronCount, s.linkCount, s.orderSum, s.activationSum, s.avgConnection, s.avgOrder,
                                  s.maxOrder, s.avgActivation})
@@ -84,7 +83,7 @@ TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
   EXPECT_EQ(settings.modelName, u"mine");
   EXPECT_EQ(memory.corpus.size(), 3u);
   EXPECT_EQ(memory.excludedIds.size(), 1u);
-  EXPECT_EQ(memoryInfoText(u"data_load"), u"3");
+  EXPECT_EQ(memoryInfo(memory).at(u"data_load"), u"3");
 }
 
 // A table filled while the pages ahead of it are committed on another

@@ -103,7 +103,6 @@ class MemoryFileTest : public EngineTest {
 TEST_F(MemoryFileTest, StartOfFileMatchesTheLayout) {
   memory.addWordNeuron(u"a");
   memory.addWordNeuron(u"b");
-  refreshStatistics();
   ASSERT_EQ(saveMemory(path("two.mem").string()), 1);
   const std::string bytes = testing::fileBytes(path("two.mem"));
   const std::string start("\x07\0\0\0\0\0\0\0u\0n\0n\0a\0m\0e\0d\0", 22);
@@ -130,14 +129,12 @@ TEST_F(MemoryFileTest, SaveLoadSaveRoundTripsEveryField) {
   trainSmallModel();
   memory.setExcludedIds({1});
   memory.setSearchParent(2, 0);
-  refreshStatistics();
   const ModelImage before = imageOfMemory();
   ASSERT_EQ(saveMemory(path("a.mem").string()), 1);
   clearMemory();
   ASSERT_EQ(loadMemory(path("a.mem").string()), 1);
   EXPECT_TRUE(memory.batchIds.empty());
   EXPECT_EQ(imageOfMemory(), before);
-  refreshStatistics();
   ASSERT_EQ(saveMemory(path("b.mem").string()), 1);
   EXPECT_EQ(testing::fileBytes(path("a.mem")), testing::fileBytes(path("b.mem")));
 }
@@ -186,8 +183,7 @@ TEST_F(MemoryFileTest, FewerThanTwoNeuronsIsNotSaved) {
 // its own.
 TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
   trainSmallModel();
-  refreshStatistics();
-  const MemoryInfoMap expected = memoryInfo();
+  const MemoryInfoMap expected = memoryInfo(memory);
   ASSERT_EQ(saveMemory(path("s.mem").string()), 1);
   const std::string good = testing::fileBytes(path("s.mem"));
   std::string bytes = good;
@@ -196,8 +192,7 @@ TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
   writeBytes(path("s.mem"), bytes);
   clearMemory();
   loadMemory(path("s.mem").string());
-  refreshStatistics();
-  EXPECT_EQ(memoryInfo(), expected);
+  EXPECT_EQ(memoryInfo(memory), expected);
   ASSERT_EQ(saveMemory(path("again.mem").string()), 1);
   EXPECT_EQ(testing::fileBytes(path("again.mem")), good);
 }

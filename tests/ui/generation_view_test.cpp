@@ -20,7 +20,7 @@ class GenerationViewTest : public WindowTest {
  protected:
   void trainSample() {
     loadCorpusFile(samplePath(), false);
-    runTraining(memory);
+    runTraining(memory, trainingOptionsOf(settings));
     view().random().seed(7);
   }
   void exportTo(const std::optional<std::filesystem::path>& path) {
@@ -164,7 +164,7 @@ TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
     SCOPED_TRACE(std::string(c.topic) + " " + c.target);
     resetEngine();
     loadCorpusFile(samplePath(), c.lowerCased);
-    runTraining(memory);
+    runTraining(memory, trainingOptionsOf(settings));
     RandomSources random(7);
     random.classic.next();  // the animation length
     const std::u16string expected = generateText(memory, random, settings, c.usedTopic, c.usedTarget, false).text;

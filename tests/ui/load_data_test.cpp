@@ -24,7 +24,6 @@ class LoadDataTest : public WindowTest {
   // A corpus of three tokens, shown in the info panel.
   void showThreeTokenCorpus() {
     memory.corpus = lettersCorpus(u"a b c");
-    refreshStatistics();
     frame->RefreshInfo();
   }
   // The one message box the command showed; its caption is always "Message".
@@ -66,7 +65,7 @@ TEST_F(LoadDataTest, ReadsTheChosenFileIntoTheCorpus) {
     EXPECT_EQ(told.statusLabel, "idle") << "the message follows the end of loading";
     EXPECT_EQ(told.gaugeHeight, 0);
   }
-  EXPECT_EQ(statusText(), "idle");
+  EXPECT_EQ(view().statusLabel(), "idle");
 }
 
 TEST_F(LoadDataTest, GaugeFollowsTheLinesRead) {
@@ -75,9 +74,8 @@ TEST_F(LoadDataTest, GaugeFollowsTheLinesRead) {
   for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
   loadData(writeFile("lines.txt", lines));
 
-  EXPECT_GT(progressPercent.load(), 0);
-  EXPECT_LE(progressPercent.load(), 100);
-  EXPECT_EQ(view().gauge().GetValue(), progressPercent.load());
+  EXPECT_GT(view().gauge().GetValue(), 0);
+  EXPECT_LE(view().gauge().GetValue(), 100);
   EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 0));
 }
 
@@ -139,7 +137,7 @@ TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
   EXPECT_EQ(memory.corpus.size(), 3u) << "a failed load keeps what was loaded before";
   EXPECT_EQ(view().info(u"data_load"), "3");
   EXPECT_EQ(view().statusLabel(), "idle");
-  EXPECT_EQ(statusText(), "idle");
+  EXPECT_EQ(view().statusLabel(), "idle");
   EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 0));
 }
 

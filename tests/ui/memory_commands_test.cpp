@@ -15,7 +15,6 @@ class MemoryCommandsTest : public WindowTest {
   void trainSmallModel() {
     trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
     memory.name = u"letters";
-    refreshStatistics();
     frame->RefreshInfo();
     const std::filesystem::path sized = folder.path() / "sized.mem";
     ASSERT_EQ(saveMemory(sized.string()), 1);
@@ -66,7 +65,7 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
   EXPECT_EQ(prompts.pathRequests.back().message, "Open File~");
   EXPECT_EQ(memory.neurons.size(), neurons);
   EXPECT_EQ(view().info(u"model_name"), "letters");
-  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfoText(u"total_node")));
+  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfo(memory).at(u"total_node")));
   EXPECT_EQ(view().statusLabel(), "idle");
 
   const std::filesystem::path second = folder.path() / "second.mem";
@@ -79,12 +78,12 @@ TEST_F(MemoryCommandsTest, LoadingMovesTheGaugeToTheEnd) {
   trainSmallModel();
   const std::filesystem::path saved = folder.path() / "m.mem";
   saveAs(saved);
-  progressPercent = 0;
+  view().gauge().SetValue(0);
   prompts.told.clear();
   loadFrom(saved);
   expectOnlyMessage("Memory is loaded!", " You can now Generate text");
   EXPECT_EQ(prompts.told[0].gaugeHeight, 0);
-  EXPECT_EQ(progressPercent.load(), 100);
+  EXPECT_EQ(view().gauge().GetValue(), 100);
 }
 
 TEST_F(MemoryCommandsTest, ANameWithoutExtensionIsSavedAsAMemFile) {
@@ -195,7 +194,6 @@ TEST_F(MemoryCommandsTest, FailedSaveIsToldAndKeepsThePreviousFile) {
     EXPECT_EQ(prompts.told[0].caption, "Message");
     EXPECT_NE(prompts.told[0].text.Find("could not be saved"), wxNOT_FOUND) << prompts.told[0].text;
     EXPECT_EQ(view().statusLabel(), "idle");
-    EXPECT_EQ(statusText(), "idle");
   }
   EXPECT_EQ(fileBytes(previous), previousBytes);
   EXPECT_TRUE(std::filesystem::is_directory(blocked));

@@ -35,7 +35,6 @@ class PruneDialogTest : public WindowTest {
   void trainSmallModel() {
     settings.threshold = 1;
     trainCorpus(lettersCorpus(u"abcabdabcabeabcabdabcabfabcxbcabcababcabd"));
-    refreshStatistics();
     frame->RefreshInfo();
     ASSERT_FALSE(frame->memoryChanged());
   }

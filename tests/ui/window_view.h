@@ -109,6 +109,8 @@ class WindowView {
 
   // ---- Training ----
   void useTrainingLoop(ui::TrainingWorker::TrainingLoop loop) const { window_.worker_.loop = loop; }
+  // From Train Model until the run's thread is joined.
+  bool trainingRunBusy() const { return window_.worker_.busy(); }
   void usePruning(frameMain::Pruning pruning) const { window_.pruning_ = pruning; }
   bool workerStarted() const { return window_.worker_.everStarted(); }
 

@@ -69,7 +69,7 @@ class WordOriginsTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     loadCorpusFile(samplePath(), false);
-    runTraining(memory);
+    runTraining(memory, trainingOptionsOf(settings));
   }
   // Clicks the check item, which the toolkit checks or unchecks before it
   // sends the command.
