@@ -17,8 +17,6 @@
 
 namespace corvane::cli {
 namespace {
-int pendingExitCode = 0;
-
 // CLI11 answers a misspelt command with "A subcommand is required"; the
 // command meant is more help. Only the first argument can be the command:
 // the tool itself takes no option with a value.
@@ -37,7 +35,7 @@ bool refusedUnknownCommand(const CLI::App& app, int argc, char** argv) {
   return true;
 }
 
-int run(CLI::App& app, int argc, char** argv) {
+int run(CLI::App& app, int argc, char** argv, const CommandOutcome& outcome) {
   if (refusedUnknownCommand(app, argc, argv)) return 2;
   try {
     app.parse(argc, argv);
@@ -53,7 +51,7 @@ int run(CLI::App& app, int argc, char** argv) {
     std::cerr << "corvane-cli: " << e.what() << '\n';
     return 1;
   }
-  return exitCode();
+  return outcome.exitCode;
 }
 
 // The system takes back a loaded model's hundreds of megabytes at once when
@@ -70,8 +68,6 @@ int run(CLI::App& app, int argc, char** argv) {
 }
 
 }  // namespace
-void setExitCode(int code) { pendingExitCode = code; }
-int exitCode() { return pendingExitCode; }
 }  // namespace corvane::cli
 
 // Text that never reaches its reader is lost output, a failure like any
@@ -96,13 +92,14 @@ int main(int argc, char** argv) {
   app.get_formatter()->column_width(32);
   registerTrainCommand(app);
   registerInfoCommand(app);
-  registerGenerateCommand(app);
+  CommandOutcome outcome;
+  registerGenerateCommand(app, outcome);
   registerPruneCommand(app);
   registerCorpusCommand(app);
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   std::vector<char*> utf8Argv;
   for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
-  int code = run(app, static_cast<int>(utf8Argv.size()), utf8Argv.data());
+  int code = run(app, static_cast<int>(utf8Argv.size()), utf8Argv.data(), outcome);
   try {
     out.finish();
   } catch (const corvane::FileError& e) {
