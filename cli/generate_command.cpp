@@ -12,6 +12,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "engine/corpus_index.h"
 #include "engine/text_encoding.h"
 #include "engine/generation.h"
@@ -175,6 +176,14 @@ int runGenerate(const GenerateOptions& options) {
   const GenerationOptions generation{.adventurous = settings.adventurous,
                                      .orders = options.json,
                                      .corpus = corpus ? &*corpus : nullptr};
+  // The text ends where the walk ends, for scripts; on a terminal a newline
+  // after it puts the prompt, or a later failure's message, on a line of its own.
+  const bool onTerminal = !options.json && standardOutputIsTerminal();
+  bool lineOpen = false;
+  const auto endLine = [&lineOpen] {
+    if (lineOpen) std::cout << '\n' << std::flush;
+    lineOpen = false;
+  };
   for (std::int32_t round = 0; round < options.count; ++round) {
     const GeneratedText result =
         generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
@@ -182,9 +191,19 @@ int runGenerate(const GenerateOptions& options) {
       const std::u16string status = statusLine(result, options);
       printStatusLine(result.unknownWord() ? withClosestWords(status, options) : status);
     }
-    if (!reportOutcome(options, result)) return 1;
+    try {
+      if (!reportOutcome(options, result)) {
+        endLine();
+        return 1;
+      }
+    } catch (const CommandFailure&) {
+      endLine();
+      throw;
+    }
     printText(options, result, round);
+    lineOpen = onTerminal && !result.text.empty() && result.text.back() != u'\n';
   }
+  endLine();
   return 0;
 }
 
