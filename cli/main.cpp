@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -35,6 +36,40 @@ bool refusedUnknownCommand(const CLI::App& app, int argc, char** argv) {
   return true;
 }
 
+// "-x..." or "--x...", not "-", "--" or a negative number.
+bool namesAnOption(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  return argument[1] == '-' ? argument.size() > 2 : std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
+}
+
+// CLI11 checks for missing options before it complains about arguments that
+// nothing took, so a misspelt "--modle" came out as "--model is required".
+// The unknown option is the cause, and the one meant is more help. Looked
+// for where CLI11 left it, before the command or among the command's; what
+// follows a "--" is no option.
+bool refusedUnknownOption(const CLI::App& app, int argc, char** argv) {
+  const std::vector<std::string> beforeMark(argv + 1, std::find_if(argv + 1, argv + argc, [](const char* argument) {
+                                              return std::string(argument) == "--";
+                                            }));
+  std::vector<const CLI::App*> scopes{&app};
+  for (const CLI::App* command : app.get_subcommands()) scopes.push_back(command);
+  for (const CLI::App* scope : scopes)
+    for (const std::string& argument : scope->remaining()) {
+      if (!namesAnOption(argument) || std::find(beforeMark.begin(), beforeMark.end(), argument) == beforeMark.end())
+        continue;
+      const std::string given = argument.substr(0, argument.find('='));
+      std::vector<std::string> names;
+      for (const CLI::Option* option : scope->get_options())
+        for (const std::string& name : option->get_lnames()) names.push_back(name);
+      const std::string meant = closeName(given.substr(given.find_first_not_of('-')), names);
+      std::cerr << "corvane-cli: unknown option '" << given << "'";
+      if (!meant.empty()) std::cerr << "; did you mean '--" << meant << "'?";
+      std::cerr << "\nRun with --help for more information.\n";
+      return true;
+    }
+  return false;
+}
+
 int run(CLI::App& app, int argc, char** argv, const CommandOutcome& outcome) {
   if (refusedUnknownCommand(app, argc, argv)) return 2;
   try {
@@ -42,7 +77,7 @@ int run(CLI::App& app, int argc, char** argv, const CommandOutcome& outcome) {
   } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    if (!refusedUnknownOption(app, argc, argv)) app.exit(e);
     return 2;
   } catch (const std::bad_alloc&) {
     std::cerr << "corvane-cli: out of memory; no file was changed\n";
