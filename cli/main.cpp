@@ -36,10 +36,11 @@ bool refusedUnknownCommand(const CLI::App& app, int argc, char** argv) {
   return true;
 }
 
-// "-x..." or "--x...", not "-", "--" or a negative number.
+// "-x..." or "--x...": a letter after the dashes, not "-", "--", "--=x" or
+// a negative number.
 bool namesAnOption(const std::string& argument) {
-  if (argument.size() < 2 || argument[0] != '-') return false;
-  return argument[1] == '-' ? argument.size() > 2 : std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
+  const std::size_t name = argument.rfind("--", 0) == 0 ? 2 : 1;
+  return argument[0] == '-' && argument.size() > name && std::isalpha(static_cast<unsigned char>(argument[name])) != 0;
 }
 
 // CLI11 checks for missing options before it complains about arguments that

@@ -197,7 +197,8 @@ TEST_F(CliTest, UnknownOptionsNameTheOptionMeant) {
       {"--verison info", "corvane-cli: unknown option '--verison'; did you mean '--version'?\n" + help},
       {"generate --model " + model + " --fly", "corvane-cli: unknown option '--fly'\n" + help},
       {"--fly info --model " + model, "corvane-cli: unknown option '--fly'\n" + help},
-      // after "--" nothing is an option: CLI11's own message
+      // no option name, or after "--" where nothing is an option: CLI11's own message
+      {"info --model " + model + " --=x", "The following argument was not expected: --=x\n" + help},
       {"info --model " + model + " -- --json", "The following argument was not expected: --json\n" + help},
   };
   for (const auto& row : cases) {
