@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CliResult;
 using testing::runCli;
+using testing::runCliOnTerminal;
 
 std::string ascii(const std::u16string& text) { return {text.begin(), text.end()}; }
 
@@ -184,6 +185,37 @@ TEST_F(GenerateCliTest, OutputThatCannotBeWrittenFails) {
     EXPECT_NE(result.err.find(std::string("corvane-cli: cannot write 'standard output': ") + row.reason),
               std::string::npos)
         << result.err;
+  }
+}
+
+// A shell prompt after the text starts on a line of its own, and so does a
+// failure's message; a pipe or a file gets the text's bytes alone.
+TEST_F(GenerateCliTest, OnATerminalTheTextEndsItsLine) {
+  const std::string corpus = " --corpus '" + testing::genesisPath() + "'";
+  const struct {
+    std::string options;
+    int exitCode;
+    const char* added;  // to what a file gets
+  } cases[] = {
+      {"--topic God --seed 7", 0, "\n"},
+      {"--topic God --length 20 --count 3 --seed 7", 0, "\n"},
+      {"--topic God --target light --link-order 1 --sentence-extension 5 --max-search 20000 --seed 4", 0, "\n"},
+      // the first text keeps to the limit, none of the second's walks does
+      {"--topic God --length 20 --count 5 --max-copy 6 --seed 1" + corpus, 1, "\n"},
+      {"--topic God --seed 7 --json", 0, ""},  // JSON Lines end their lines
+      {"--topic Xyzzy", 1, ""},                // no text at all
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.options);
+    const CliResult toFile = generate(row.options);
+    const CliResult shown = runCliOnTerminal("generate --model '" + model() + "' " + row.options);
+    EXPECT_EQ(toFile.exitCode, row.exitCode) << toFile.err;
+    EXPECT_EQ(shown.exitCode, row.exitCode) << shown.err;
+    if (*row.added != '\0') {
+      ASSERT_TRUE(!toFile.out.empty() && toFile.out.back() != '\n') << toFile.out;
+    }
+    EXPECT_EQ(shown.out, toFile.out + row.added);
+    EXPECT_EQ(shown.err, toFile.err);
   }
 }
 
