@@ -70,11 +70,6 @@ SearchFrontier& searchFrontier() {
   return frontier;
 }
 
-NeuronId tokenOf(const Memory& memory, NeuronId id) {
-  const Neuron& neuron = memory.at(id);
-  return neuron.order > 1 ? neuron.lastWord : id;
-}
-
 // Reads no neuron beyond the `wanted`th (at least 1): each read is likely a
 // cache miss.
 bool suffixChainHoldsAtLeast(const Memory& memory, NeuronId id, std::int32_t wanted) {
@@ -334,7 +329,7 @@ std::vector<NeuronId> tracePath(const Memory& memory, NeuronId topic, NeuronId t
   settleOrder(current);  // the topic's order is 0
   std::reverse(trail.begin(), trail.end());
   if (orders) std::reverse(orders->begin(), orders->end());
-  std::transform(trail.begin(), trail.end(), trail.begin(), [&](NeuronId id) { return tokenOf(memory, id); });
+  std::transform(trail.begin(), trail.end(), trail.begin(), [&](NeuronId id) { return lastTokenOf(memory.at(id), id); });
   return trail;
 }
 

@@ -220,7 +220,7 @@ NeuronId Memory::createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWor
   }
   // A list that just became long enough is indexed whole; a longer one
   // gains its new link.
-  if (links.count == ContinuationIndex::kIndexedAfter + 1)
+  if (startsIndexing(links.count))
     indexAllLinks(prefix);
   else if (indexes(links.count))
     continuations_.insert(prefix, lastWord, id);

@@ -79,6 +79,10 @@ struct Neuron {
 };
 static_assert(sizeof(Neuron) == 40, "the neuron table holds tens of millions of records");
 
+// The word neuron of the last token of neuron `id`: a word neuron is its own
+// last token; a longer context names it in lastWord.
+inline NeuronId lastTokenOf(const Neuron& neuron, NeuronId id) { return neuron.order == 1 ? id : neuron.lastWord; }
+
 // Growable storage for the link lists of more than one link. A list
 // occupies a block whose capacity is the next power of two of its length;
 // outgrown blocks are recycled through one free list per capacity. A block
@@ -336,6 +340,8 @@ class Memory {
   // Whether a list of `links` links is kept in the continuation index
   // (shorter lists are scanned directly).
   static bool indexes(std::uint32_t links) { return links > ContinuationIndex::kIndexedAfter; }
+  // Whether the link that made a list `links` long moved it into the index.
+  static bool startsIndexing(std::uint32_t links) { return indexes(links) && !indexes(links - 1); }
 
   // ---- Changing ----
   // Registers a token that findWord() does not know yet as a new word neuron.

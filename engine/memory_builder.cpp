@@ -94,8 +94,7 @@ class RecordSource {
  public:
   explicit RecordSource(const LargeTable<Neuron>& records) : records_(records) {}
   NeuronId lastWordOf(NeuronId child) const {
-    const Neuron& n = records_[static_cast<std::size_t>(child)];
-    return n.order == 1 ? child : n.lastWord;
+    return lastTokenOf(records_[static_cast<std::size_t>(child)], child);
   }
   NeuronId lastWordOf(std::size_t, std::uint64_t, std::uint32_t, NeuronId child) const { return lastWordOf(child); }
   void prefetch(NeuronId child) const { __builtin_prefetch(&records_[static_cast<std::size_t>(child)]); }
