@@ -95,8 +95,7 @@ void runTrain(const TrainOptions& options) {
   settings.lowerCase = options.lowerCase;
   if (!options.model.empty()) loadModelOrFail(options.model);
   if (!options.name.empty()) {
-    settings.modelName = utf8ToUtf16(options.name);
-    memory.name = settings.modelName;
+    memory.name = utf8ToUtf16(options.name);
   }
 
   std::size_t tokens = 0;

@@ -448,7 +448,6 @@ inline constexpr std::int32_t kNoCopyLimit = 0;
 
 struct Settings {
   bool lowerCase = false;
-  std::u16string modelName = u"unnamed";
   std::int32_t threshold = 0;
   bool limitLayers = false;
   std::int32_t length = 200;

@@ -69,9 +69,8 @@ TEST_F(MemoryTest, CreateNeuronAppendsToThePrefixLinksInOrder) {
   EXPECT_EQ(memory.at(made.back()).order, 2);
 }
 
-TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
+TEST_F(MemoryTest, ClearMemoryKeepsCorpusAndExcludedIdsAndForgetsTheName) {
   memory.corpus = testing::lettersCorpus(u"abc");
-  settings.modelName = u"mine";
   memory.name = u"mine";
   memory.addWordNeuron(u"a");
   memory.setExcludedIds({0});
@@ -80,7 +79,6 @@ TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
   EXPECT_EQ(memory.findWord(u"a"), kNoNeuron);
   EXPECT_EQ(memory.tokenOf(0), nullptr);
   EXPECT_EQ(memory.name, u"unnamed");
-  EXPECT_EQ(settings.modelName, u"mine");
   EXPECT_EQ(memory.corpus.size(), 3u);
   EXPECT_EQ(memory.excludedIds.size(), 1u);
   EXPECT_EQ(memoryInfo(memory).at(u"data_load"), u"3");
