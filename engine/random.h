@@ -11,6 +11,7 @@
 // No locks: only the thread that owns a RandomSources may draw or seed.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,7 @@ class RandomEngine {
 // that hands out the same numbers as the engine gives the same index.
 template <typename Source>
 std::size_t uniformIndexFrom(Source& source, std::size_t count) {
+  assert(count >= 1);
   return std::uniform_int_distribution<std::size_t>{0, count - 1}(source);
 }
 inline std::size_t uniformIndex(RandomEngine& engine, std::size_t count) {
