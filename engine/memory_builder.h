@@ -7,8 +7,8 @@
 // continuation index, the word maps, the chain lengths and the running
 // totals. finish() hands the Memory over. build() runs every step in turn
 // for parts known to be whole; the loader runs them itself, on the threads
-// its table names (persistence/memory_file.cpp), checking the parts as it
-// goes.
+// its table names (persistence/memory_file_loader.cpp), checking the parts
+// as it goes.
 //
 // The steps' inputs and outputs, for running some beside others:
 // - fillWordMaps: reads vocabulary and word neuron ids; writes the word maps.
