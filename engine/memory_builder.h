@@ -24,6 +24,7 @@
 // `links` and `chainLength` is no step's business.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,9 +60,12 @@ class MemoryBuilder {
   // record j is in the table; the source may meanwhile append later records
   // on another thread, into room reserved ahead (the table must not move).
   NeuronId* reserveLinks(std::size_t j, std::uint32_t count) {
+    assert(count <= std::uint32_t{1} << 31 && j < m_.neurons.value_.capacity());
     LinkRange& range = m_.neurons.value_.data()[j].links;  // data(): the size may be changing
+    assert(range.count == 0 && range.begin == 0);
     m_.linkArena_.reserve(range, count);
     if (Memory::indexes(count)) {
+      assert(longLists_.empty() || longLists_.back().context < static_cast<NeuronId>(j));
       longLists_.push_back({static_cast<NeuronId>(j), range});
       indexedLinks_ += count;
     }
@@ -103,6 +107,7 @@ class MemoryBuilder {
   // fills in the rest, needed only where it answered false.
   void computeChainLengths();
   bool chainLengthFromEarlier(std::size_t j) {
+    assert(j < m_.neurons.value_.size());
     Neuron& n = m_.neurons.value_[j];
     if (n.suffix == kNoNeuron) return true;
     if (static_cast<std::size_t>(n.suffix) > j) return false;

@@ -94,6 +94,7 @@ std::optional<Refusal> checkPrefixOrders(const StoredParts& parts) {
 }
 
 Refusal linkRefusal(const StoredParts& parts, std::size_t j, std::uint64_t i, std::uint32_t k, NeuronId child) {
+  assert(!linkLeadsOn(parts, j, child));
   std::string what = "link " + describe(k) + " of neuron " + describe(j);
   if (!parts.inTable(child))
     what += outsideTheTable(parts, child);
@@ -108,6 +109,7 @@ std::optional<Refusal> wordMapRefusal(const StoredParts& parts, std::span<const 
                                       std::optional<MemoryBuilder::WordRepeat> repeat) {
   if (!repeat) return std::nullopt;
   const std::size_t k = repeat->entry;
+  assert(k < ids.size());
   const std::string what =
       repeat->token ? "vocabulary token " + describe(k) + " repeats an earlier token"
                     : "word neuron id of vocabulary entry " + describe(k) + " repeats " + std::to_string(ids[k]);

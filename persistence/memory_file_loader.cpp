@@ -29,6 +29,7 @@ class ProgressReport {
  private:
   static constexpr std::uint64_t kReadingShare = 70;
   void tell(std::uint64_t percent) {
+    assert(percent <= 100);
     if (!tell_ || static_cast<int>(percent) <= told_) return;
     told_ = static_cast<int>(percent);
     tell_(told_);

@@ -80,6 +80,7 @@ class ByteReader {
   // holds) of the file, valid until the next call. The buffer never holds
   // more than the file has left, so bytes found in it need no other check.
   const char* take(std::size_t bytes) {
+    assert(bytes <= capacity_);
     if (static_cast<std::size_t>(end_ - next_) < bytes) [[unlikely]] {
       if (bytes > remaining())
         fail("needs " + std::to_string(bytes) + " bytes, file has " + std::to_string(remaining()) + " left", offset_);
@@ -103,6 +104,7 @@ class ByteReader {
   // elements handed over before.
   template <typename Use>
   void forEachRun(std::uint64_t count, std::size_t bytesEach, Use&& use) {
+    assert(bytesEach != 0 && bytesEach <= capacity_);
     const std::uint64_t most = capacity_ / bytesEach;
     for (std::uint64_t first = 0; first < count;) {
       const std::uint64_t n = std::min(count - first, most);
@@ -137,6 +139,7 @@ class ByteReader {
   // that the file holds them.
   template <typename Container>
   void append(Container& values, std::uint64_t n) {
+    assert(n <= remaining() / sizeof(typename Container::value_type));
     const std::size_t start = values.size();
     values.resize(start + static_cast<std::size_t>(n));
     copyTo(values.data() + start, n);
