@@ -107,13 +107,18 @@ class ModelLoader {
     if (!alongPrefixes) b_.placeLastWords(linkChecks_);
     indexing.wait();
 
-    std::optional<Refusal> first = checkExcludedIds(parts_, b_.excludedIds());
-    first = firstOf(first, checkWordNeuronIds(parts_, b_.wordNeuronIds()));
-    first = firstOf(first, recordChecks.get());
-    if (!alongPrefixes) first = firstOf(first, checkPrefixOrders(parts_));
-    first = firstOf(first, linkChecks_.refusal);
-    first = firstOf(first, wordMapRefusal(parts_, b_.wordNeuronIds(), wordMaps.get()));
-    if (first) throw MemoryFileError(first->text());
+    // The checks in the order of Check, so that the first refusal is
+    // reported before a later step's result is asked for: one that failed
+    // for want of memory comes after every refusal, as it always did.
+    std::optional<Refusal> refusal = checkExcludedIds(parts_, b_.excludedIds());
+    if (!refusal) refusal = checkWordNeuronIds(parts_, b_.wordNeuronIds());
+    if (!refusal) {
+      refusal = recordChecks.get();
+      if (!alongPrefixes) refusal = firstOf(refusal, checkPrefixOrders(parts_));
+    }
+    if (!refusal) refusal = linkChecks_.refusal;
+    if (!refusal) refusal = wordMapRefusal(parts_, b_.wordNeuronIds(), wordMaps.get());
+    if (refusal) throw MemoryFileError(refusal->text());
     indexing.get();
     b_.countTotals();
     progress_.done();
