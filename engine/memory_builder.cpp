@@ -36,6 +36,7 @@ std::optional<MemoryBuilder::WordRepeat> MemoryBuilder::fillWordMaps() {
 
 std::optional<std::uint64_t> MemoryBuilder::placeLastWordsAlongPrefixes(std::size_t first, std::size_t last) {
   const LargeTable<Neuron>& records = m_.neurons.value_;
+  assert(first <= last && last <= records.size());
   const auto size = static_cast<std::int64_t>(records.size());
   const auto inside = [size](NeuronId id) { return id >= 0 && id < size; };
   std::uint64_t placed = 0;

@@ -125,7 +125,9 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInLoadingLeavesTheModelUntouc
     ASSERT_EQ(modelBytes(), before) << "allocation " << n;
   }
   EXPECT_EQ(modelBytes(), file);
-  EXPECT_GT(n, 20) << "loading made fewer allocations than expected";
+  // The reading buffers, the tables, the steps' futures, the word maps and
+  // the index: no allocation per entry once the entries pass their checks.
+  EXPECT_GT(n, 15) << "loading made fewer allocations than expected";
 }
 
 }  // namespace
