@@ -87,10 +87,7 @@ class StoredParts {
   std::int32_t orderOf(NeuronId id) const { return record(id).order; }
   bool isWord(NeuronId id) const { return words_.has(id); }
   // The token a neuron ends with: its own for a word neuron.
-  NeuronId lastTokenOf(NeuronId id) const {
-    const Neuron& n = record(id);
-    return n.order == 1 ? id : n.lastWord;
-  }
+  NeuronId lastTokenOf(NeuronId id) const { return corvane::lastTokenOf(record(id), id); }
 
   // What the builder's index asks of its source (memory_builder.h).
   NeuronId lastWordOf(NeuronId child) const { return inTable(child) ? lastTokenOf(child) : kNoNeuron; }
