@@ -81,16 +81,15 @@ PanelFigures panelFigures(const Memory& m) {
 MemoryInfoMap memoryInfo(const Memory& memory) {
   const PanelFigures figures = panelFigures(memory);
   const Statistics& s = figures.statistics;
-  return {
-      {u"model_name", memory.name},
-      {u"total_node", decimal(std::int64_t{s.neuronCount})},
-      {u"total_cons", decimal(figures.connections)},
-      {u"avg_ftop", decimal(std::int64_t{s.avgConnection})},
-      {u"avg_count", decimal(std::int64_t{s.avgActivation})},
-      {u"avg_thresh", decimal(std::int64_t{s.avgOrder})},
-      {u"max_thresh", decimal(std::int64_t{s.maxOrder})},
-      {u"mem_size", decimal(std::int64_t{figures.megabytesOnRam}) + u" MB"},
-      {u"data_load", decimal(std::uint64_t{memory.corpus.size()})}};
+  return {{info_key::kModelName, memory.name},
+          {info_key::kNeurons, decimal(std::int64_t{s.neuronCount})},
+          {info_key::kConnections, decimal(figures.connections)},
+          {info_key::kAverageConnections, decimal(std::int64_t{s.avgConnection})},
+          {info_key::kAverageActivation, decimal(std::int64_t{s.avgActivation})},
+          {info_key::kAverageOrder, decimal(std::int64_t{s.avgOrder})},
+          {info_key::kMaxOrder, decimal(std::int64_t{s.maxOrder})},
+          {info_key::kMegabytesOnRam, decimal(std::int64_t{figures.megabytesOnRam}) + u" MB"},
+          {info_key::kCorpusTokens, decimal(std::uint64_t{memory.corpus.size()})}};
 }
 
 }  // namespace corvane

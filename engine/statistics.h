@@ -13,10 +13,26 @@
 
 namespace corvane {
 
-// Keys in the order the info panel lists them.
+// The keys of the info texts: short names from the first versions that
+// `info` still prints for scripts (an "avg_thresh" is the average order).
+// The code names them by what they are.
+namespace info_key {
+inline constexpr const char16_t* kModelName = u"model_name";
+inline constexpr const char16_t* kNeurons = u"total_node";
+inline constexpr const char16_t* kConnections = u"total_cons";
+inline constexpr const char16_t* kAverageConnections = u"avg_ftop";
+inline constexpr const char16_t* kAverageActivation = u"avg_count";
+inline constexpr const char16_t* kAverageOrder = u"avg_thresh";
+inline constexpr const char16_t* kMaxOrder = u"max_thresh";
+inline constexpr const char16_t* kMegabytesOnRam = u"mem_size";
+inline constexpr const char16_t* kCorpusTokens = u"data_load";
+}  // namespace info_key
+
+// Keys in the order `info` lists them.
 inline constexpr const char16_t* kInfoKeys[] = {
-    u"model_name", u"total_node", u"total_cons", u"avg_ftop", u"avg_count",
-    u"avg_thresh", u"max_thresh", u"mem_size",   u"data_load"};
+    info_key::kModelName,         info_key::kNeurons,       info_key::kConnections,
+    info_key::kAverageConnections, info_key::kAverageActivation, info_key::kAverageOrder,
+    info_key::kMaxOrder,          info_key::kMegabytesOnRam, info_key::kCorpusTokens};
 
 using MemoryInfoMap = std::map<std::u16string, std::u16string>;
 

@@ -436,9 +436,12 @@ void frameMain::chartFollowsOutputStyle() {
 void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo(corvane::memory)); }
 
 std::vector<std::pair<const char16_t*, wxStaticText*>> frameMain::infoValueLabels() const {
-  return {{u"data_load", lblWords},          {u"model_name", lblModel},         {u"total_node", lblNeurons},
-          {u"total_cons", lblConnections},   {u"avg_ftop", lblAvgConnection},   {u"avg_count", lblAvgActivation},
-          {u"avg_thresh", lblAvgOrder},      {u"max_thresh", lblMaxOrder},      {u"mem_size", lblSizeOnRam}};
+  using namespace corvane::info_key;
+  return {{kCorpusTokens, lblWords},        {kModelName, lblModel},
+          {kNeurons, lblNeurons},           {kConnections, lblConnections},
+          {kAverageConnections, lblAvgConnection}, {kAverageActivation, lblAvgActivation},
+          {kAverageOrder, lblAvgOrder},     {kMaxOrder, lblMaxOrder},
+          {kMegabytesOnRam, lblSizeOnRam}};
 }
 
 wxStaticText* frameMain::infoValueLabel(const std::u16string& key) const {
