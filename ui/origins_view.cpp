@@ -105,6 +105,12 @@ void frameMain::paintOrigins(std::size_t firstSpan) {
     style.SetTextColour(span.bucket ? palette[*span.bucket] : outputTextColour());
     richOutput->SetStyleEx(wxRichTextRange(span.start, span.end), style, wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
   }
+  // Styling splits the text into runs but lays none of them out: a run split
+  // off carries no measured descent and would be drawn above its line until
+  // something else lays the text out again. Thaw lays out what is invalid.
+  if (firstSpan < origins_.spans.size())
+    richOutput->GetBuffer().Invalidate(
+        wxRichTextRange(origins_.spans[firstSpan].start, richOutput->GetLastPosition()));
   richOutput->Thaw();
   richOutput->Refresh();
 }

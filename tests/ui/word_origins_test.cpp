@@ -1,9 +1,14 @@
 // Show Where Words Came From and Max. Copied Run in the window: the output
 // coloured by context order, the copied run of a passage, the limit kept,
 // missed or not checkable, and the palette's contrast.
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
@@ -64,6 +69,76 @@ TEST(TextOriginsTest, EditsMoveWhatFollowsAndForgetWhatTheyCutInto) {
   }
 }
 
+// Where each word's ink lies in two pictures of the same text: words and
+// lines are found in `reference`, and each word's highest and lowest inked
+// row is compared with that of the same columns in `other`. Colours differ
+// between the pictures, so only pixels far from the background count: a
+// glyph's body, not the fringe its anti-aliasing leaves, which depends on
+// the colour.
+struct InkComparison {
+  int words = 0;
+  std::vector<std::string> misplaced;
+};
+
+InkComparison compareWordInk(const wxImage& reference, const wxImage& other, const wxColour& background) {
+  const auto inked = [&](const wxImage& image, int x, int y) {
+    constexpr int kBody = 96;
+    return std::abs(image.GetRed(x, y) - background.Red()) >= kBody ||
+           std::abs(image.GetGreen(x, y) - background.Green()) >= kBody ||
+           std::abs(image.GetBlue(x, y) - background.Blue()) >= kBody;
+  };
+  const int width = std::min(reference.GetWidth(), other.GetWidth());
+  const int height = std::min(reference.GetHeight(), other.GetHeight());
+  // Lines: runs of inked rows, each given half of the gaps beside it, so
+  // that a word drawn off its line is still found on it.
+  std::vector<std::pair<int, int>> lines;
+  for (int y = 0; y < height; ++y) {
+    bool any = false;
+    for (int x = 0; x < width && !any; ++x) any = inked(reference, x, y);
+    if (!any) continue;
+    if (!lines.empty() && lines.back().second == y - 1)
+      lines.back().second = y;
+    else
+      lines.emplace_back(y, y);
+  }
+  InkComparison result;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int top = k == 0 ? 0 : (lines[k - 1].second + lines[k].first + 1) / 2;
+    const int bottom = k + 1 == lines.size() ? height - 1 : (lines[k].second + lines[k + 1].first) / 2;
+    // The highest and lowest inked row of `image` in columns [left, right].
+    const auto extent = [&](const wxImage& image, int left, int right) {
+      std::pair<int, int> rows{-1, -1};
+      for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+          if (inked(image, x, y)) {
+            if (rows.first < 0) rows.first = y;
+            rows.second = y;
+            break;
+          }
+      return rows;
+    };
+    // Words: runs of inked columns, apart by more than the gaps in a word.
+    constexpr int kWordGap = 4;
+    int left = -1, last = -1;
+    for (int x = 0; x <= width; ++x) {
+      const bool column = x < width && extent(reference, x, x).first >= 0;
+      if (column) {
+        if (left < 0) left = x;
+        last = x;
+      }
+      if (left < 0 || (x < width && x - last <= kWordGap)) continue;
+      ++result.words;
+      const std::pair<int, int> expected = extent(reference, left, last), shown = extent(other, left, last);
+      if (std::abs(expected.first - shown.first) > 1 || std::abs(expected.second - shown.second) > 1)
+        result.misplaced.push_back("columns " + std::to_string(left) + "-" + std::to_string(last) + ": rows " +
+                                   std::to_string(shown.first) + "-" + std::to_string(shown.second) + ", not " +
+                                   std::to_string(expected.first) + "-" + std::to_string(expected.second));
+      left = -1;
+    }
+  }
+  return result;
+}
+
 class WordOriginsTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -114,6 +189,21 @@ class WordOriginsTest : public WindowTest {
   void finishAnimation() {
     while (view().animating()) view().tickAnimation();
   }
+  // What the X server shows of the output area once its drawing has come
+  // to rest: pictures are taken until two in a row agree.
+  wxImage restingOutput(const wxRect& area) {
+    view().output().Update();
+    wxImage last = screenPixels(area);
+    wxImage now;
+    pumpUntil([&] {
+      now = screenPixels(area);
+      const bool same = std::equal(now.GetData(), now.GetData() + std::size_t{3} * now.GetWidth() * now.GetHeight(),
+                                   last.GetData());
+      last = now;
+      return same;
+    });
+    return now;
+  }
 };
 
 TEST_F(WordOriginsTest, ColoursEachTokenByItsOrderUntilTurnedOffAndExportsPlainText) {
@@ -156,6 +246,46 @@ TEST_F(WordOriginsTest, ColoursEachTokenByItsOrderUntilTurnedOffAndExportsPlainT
     if (position >= 0) {
       EXPECT_EQ(colourAt(position), text.GetAsString(wxC2S_HTML_SYNTAX)) << position;
     }
+  }
+}
+
+// Colouring splits the text into runs of their own; each must be drawn on
+// its line as the plain text is, whichever command coloured it.
+TEST_F(WordOriginsTest, ColouredTextSitsOnItsLinesAsPlainTextDoes) {
+  // As the user does: the first text is drawn before the second is asked for.
+  const auto generateTwice = [this] {
+    for (unsigned seed : {7u, 8u}) {
+      view().random().seed(seed);
+      view().generate("God");
+      restingOutput(view().output().GetScreenRect());
+    }
+  };
+  const struct {
+    const char* command;
+    std::function<void()> colour;
+  } cases[] = {{"a second Generate", generateTwice},
+               {"Text Color...", [&] {
+                  generateTwice();
+                  prompts.colour = wxColour(40, 40, 40);
+                  choose("Style", "Text Color...");
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    view().clickClearText();
+    showOrigins();
+    c.colour();
+    ASSERT_TRUE(prompts.told.empty()) << prompts.told[0].text;
+    // No caret in the pictures.
+    view().topicField().SetFocus();
+    const wxRect area = view().output().GetScreenRect();
+    const wxImage coloured = restingOutput(area);
+    // Plain, and laid out anew: the area grows as the legend goes.
+    toggleOrigins();
+    const wxImage plain = restingOutput(area);
+    const InkComparison ink = compareWordInk(plain, coloured, view().output().GetBackgroundColour());
+    EXPECT_GE(ink.words, 100) << "the pictures show the text";
+    EXPECT_TRUE(ink.misplaced.empty()) << ink.misplaced.size() << " of " << ink.words << " words drawn off their line, "
+                                       << ink.misplaced[0];
   }
 }
 
