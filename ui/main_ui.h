@@ -251,6 +251,9 @@ class frameMain : public wxFrame {
 
   // Sets statusText_, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);
+  // The gauge hidden and the status "idle": how the window looks once a
+  // long action is over, which it shows before telling how the action went.
+  void showIdle();
   // What lblStatus reads; the one place that writes it. Generate's
   // animation shows texts there that statusText_ does not hold.
   void setStatusLabel(const wxString& text);

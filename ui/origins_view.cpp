@@ -1,6 +1,7 @@
 // Show Where Words Came From: the output area coloured by context order, a
 // legend, and the longest corpus run of the passage pointed at or selected.
 #include <exception>
+#include <optional>
 
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -123,17 +124,18 @@ const corvane::CorpusIndex* frameMain::corpusIndex() {
   setStatusLabel("indexing...");
   repaintNow();
   auto index = std::make_unique<CorpusIndex>();
+  std::optional<wxString> failure;
   try {
     index->add(memory.corpus);
     index->build();
     corpusIndex_ = std::move(index);
   } catch (const std::exception& error) {  // too many tokens, or out of memory
     corpusIndexFailed_ = true;
-    ui::prompts().tell(" The corpus could not be indexed, so copied runs are neither checked nor shown.\n\n " +
-                           ui::errorReason(error),
-                       "Message");
+    failure = " The corpus could not be indexed, so copied runs are neither checked nor shown.\n\n " +
+              ui::errorReason(error);
   }
   setStatusLabel(wxString::FromUTF8(statusText_));
+  if (failure) ui::prompts().tell(*failure, "Message");
   return corpusIndex_.get();
 }
 
