@@ -482,6 +482,11 @@ void frameMain::showStatus(const std::string& status) {
   repaintNow();
 }
 
+void frameMain::showIdle() {
+  setGaugeHeight(0);
+  showStatus("idle");
+}
+
 void frameMain::setStatusLabel(const wxString& text) { lblStatus->SetLabel(text); }
 
 void frameMain::setGaugeHeight(int height) {

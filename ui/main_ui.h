@@ -242,8 +242,19 @@ class frameMain : public wxFrame {
   // firstSpan] on, or all of it plain when the view is off, and the legend
   // to match the background.
   void paintOrigins(std::size_t firstSpan = 0);
-  // Shows in lblCopiedRun the copied run of the passage at `position`.
+  // The pointer rests at `position` of the output area: the passage there,
+  // or else the one the selection lies in, shows its copied run.
   void showCopiedRunAt(long position);
+  // Shows in lblCopiedRun the copied run of `passage` and marks its tokens
+  // in the output area; nullptr takes the mark away and keeps the label.
+  void showCopiedRunOf(corvane::ui::ShownPassage* passage);
+  // The passage the selection starts in, or nullptr.
+  corvane::ui::ShownPassage* selectedPassage();
+  // Marks `range` of the output area as the copied run pointed at, taking
+  // the mark off the one marked before; nothing only takes it off.
+  void markCopiedRun(std::optional<corvane::ui::TextRange> range);
+  // Gives the characters of `range` the mark's background, or takes it.
+  void styleMark(const corvane::ui::TextRange& range, bool marked);
   // Generate's message when no text kept to Max. Copied Run.
   void tellCopyLimitUnmet(const corvane::GeneratedText& result);
   // Generate's word when a limit is set and no corpus can check it.
@@ -251,6 +262,9 @@ class frameMain : public wxFrame {
 
   // Sets statusText_, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);
+  // The gauge hidden and the status "idle": how the window looks once a
+  // long action is over, which it shows before telling how the action went.
+  void showIdle();
   // What lblStatus reads; the one place that writes it. Generate's
   // animation shows texts there that statusText_ does not hold.
   void setStatusLabel(const wxString& text);
@@ -288,6 +302,9 @@ class frameMain : public wxFrame {
   bool corpusIndexFailed_ = false;  // told once, until the corpus changes
   corvane::ui::TextOrigins origins_;
   bool originsShown_ = false;
+  // The copied run marked in the output area: a background the text's
+  // characters carry only while it is pointed at or selected.
+  std::optional<corvane::ui::TextRange> markedRun_;
   // A limit on copied runs without a corpus to check it is told once, until
   // a corpus is loaded.
   bool toldLimitUnchecked_ = false;

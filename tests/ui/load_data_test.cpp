@@ -131,8 +131,8 @@ TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
   EXPECT_TRUE(told.text.StartsWith("Couldn't Open Load the File!")) << told.text;
   EXPECT_NE(told.text.Find("missing.txt"), wxNOT_FOUND) << "the reason names the file: " << told.text;
   EXPECT_EQ(told.caption, "Message");
-  EXPECT_EQ(told.statusLabel, "loading...") << "reported while the load is under way";
-  EXPECT_EQ(told.gaugeHeight, 10);
+  EXPECT_EQ(told.statusLabel, "idle") << "reported once the load is over";
+  EXPECT_EQ(told.gaugeHeight, 0);
 
   EXPECT_EQ(memory.corpus.size(), 3u) << "a failed load keeps what was loaded before";
   EXPECT_EQ(view().info(u"data_load"), "3");

@@ -137,7 +137,7 @@ TEST_F(PruneDialogTest, PruneReplacesTheMemoryAndEverythingShowingItFollows) {
                              neuronsBefore - expected.neurons,
                              static_cast<long long>(linksBefore) - static_cast<long long>(expected.links),
                              expected.neurons, expected.links));
-  EXPECT_EQ(prompts.told[0].statusLabel, "pruning...");
+  EXPECT_EQ(prompts.told[0].statusLabel, "idle");
   EXPECT_EQ(view().statusLabel(), "idle");
   EXPECT_TRUE(frame->memoryChanged());
 

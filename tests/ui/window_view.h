@@ -66,6 +66,12 @@ class WindowView {
   wxString copiedRunLabel() const { return window_.lblCopiedRun->GetLabelText(); }
   // The pointer rests on the output area's character at `position`.
   void pointAt(long position) const { window_.showCopiedRunAt(position); }
+  // The pointer leaves the output area.
+  void pointOutside() const {
+    wxMouseEvent left(wxEVT_LEAVE_WINDOW);
+    left.SetEventObject(&output());
+    output().ProcessWindowEvent(left);
+  }
   // Selects [from, to) in the output area as the user would.
   void select(long from, long to) const {
     output().SetSelection(from, to);
