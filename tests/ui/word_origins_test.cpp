@@ -218,19 +218,23 @@ class WordOriginsTest : public WindowTest {
     view().random().seed(seed);
     return text.passages.at(0);
   }
-  // Where the longest run `walk` copies from the corpus lies in the output
-  // area, the walk written from `start`.
-  ui::TextRange longestCopiedRun(const GeneratedPassage& walk, long start) const {
+  // The longest run `walk` copies from the loaded corpus.
+  static CopiedRun longestRunOf(const GeneratedPassage& walk) {
     CorpusIndex index;
     index.add(memory.corpus);
     index.build();
     std::vector<std::u16string_view> tokens;
     for (NeuronId id : walk.words) tokens.push_back(*memory.tokenOf(id));
-    const CopiedRun run = index.measure(tokens, kCopiedShareRun).longest;
+    return index.measure(tokens, kCopiedShareRun).longest;
+  }
+  // Where the longest run `walk` copies from the corpus lies in the output
+  // area, the walk written from `start`.
+  ui::TextRange longestCopiedRun(const GeneratedPassage& walk, long start) const {
+    const CopiedRun run = longestRunOf(walk);
     EXPECT_GT(run.length, 1u);
     ui::TextRange range{start, start};
     for (std::size_t k = 0; k < run.passageStart + run.length; ++k) {
-      const long length = static_cast<long>(ui::toWx(tokens[k]).length());
+      const long length = static_cast<long>(ui::toWx(*memory.tokenOf(walk.words[k])).length());
       if (k < run.passageStart) range.start += length;
       range.end += length;
     }
@@ -443,12 +447,7 @@ TEST_F(WordOriginsTest, PointingOrSelectingShowsThePassagesLongestCopiedRun) {
   view().generate("God");
   EXPECT_EQ(view().copiedRunLabel(), ui::kPointAtPassageText);
 
-  CorpusIndex index;
-  index.add(memory.corpus);
-  index.build();
-  std::vector<std::u16string_view> tokens;
-  for (NeuronId id : walk.words) tokens.push_back(*memory.tokenOf(id));
-  const CopiedRun run = index.measure(tokens, kCopiedShareRun).longest;
+  const CopiedRun run = longestRunOf(walk);
   ASSERT_GT(run.length, 1u);
   const std::u16string firstCopied = *memory.tokenOf(walk.words[run.passageStart]);
   const wxString expected = wxString::Format("Longest copied run: %zu tokens, from line %zu of the corpus: \"",
