@@ -1,4 +1,5 @@
 #include "engine/scoring.h"
+#include "engine/drafts.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,44 @@ TEST_F(GenesisMemory, ScoringFollowsTheWalkAndCutsLongContexts) {
   EXPECT_EQ(scoringContextAfter(memory, words), context);
   EXPECT_EQ(memory.at(context).lastWord, memory.findWord(u"."));
   EXPECT_GT(memory.at(context).order, 2);
+}
+
+TEST_F(GenesisMemory, OneDraftIsTheTextItselfAndSeveralKeepTheCheapest) {
+  Settings current = defaultSettings;
+  current.length = 40;
+  RandomSources once(7), plain(7);
+  const DraftedText single = generateBestOf(memory, once, current, u"God", u"", {}, 1);
+  EXPECT_EQ(single.text.text, generateText(memory, plain, current, u"God", u"", false).text);
+  EXPECT_TRUE(single.drafts.empty());
+
+  RandomSources drafting(9), each(9);
+  const DraftedText best = generateBestOf(memory, drafting, current, u"God", u"", {}, 5);
+  ASSERT_EQ(best.drafts.size(), 5u);
+  const TextScorer scorer = draftScorer(memory);
+  for (std::size_t k = 0; k < 5; ++k) {
+    const GeneratedText text = generateText(memory, each, current, u"God", u"", false);
+    std::vector<std::u16string> tokens;
+    for (NeuronId word : text.passages.front().words) tokens.push_back(*memory.tokenOf(word));
+    EXPECT_NEAR(best.drafts[k].bitsPerToken, scorer.score(tokens).bitsPerToken(), 1e-12);
+    EXPECT_LE(best.drafts[best.kept].bitsPerToken, best.drafts[k].bitsPerToken);
+    if (k == best.kept) {
+      EXPECT_EQ(best.text.text, text.text);
+    }
+  }
+}
+
+TEST_F(GenesisMemory, DraftsOverTheCopyLimitAreNeverKept) {
+  CorpusIndex index;
+  index.add(memory.corpus);
+  index.build();
+  Settings current = defaultSettings;
+  current.length = 30;
+  current.maxCopiedRun = 1;  // every pair of the memory is in its corpus
+  RandomSources random(3);
+  const DraftedText none = generateBestOf(memory, random, current, u"God", u"", {.corpus = &index}, 3);
+  EXPECT_TRUE(none.text.copyLimitUnmet);
+  EXPECT_EQ(none.text.drawn, 3u * kCopyTries);
+  for (const Draft& draft : none.drafts) EXPECT_FALSE(draft.eligible);
 }
 
 TEST(SpellingModelTest, KnownShapesCostLessThanNoise) {
