@@ -52,11 +52,9 @@ void weighContinuations(const Memory& memory, NeuronId context, std::span<const 
   for (std::size_t k = 0; k < kept; ++k) {
     const NeuronId id = links[candidates[k].place];
     const Neuron& neuron = memory.at(id);
-    result.continuations.push_back({.neuron = id,
-                                    .word = neuron.lastWord,
-                                    .chance = static_cast<double>(candidates[k].weight) / static_cast<double>(weighed.total),
-                                    .activation = neuron.activation,
-                                    .order = neuron.order});
+    const double chance = static_cast<double>(candidates[k].weight) / static_cast<double>(weighed.total);
+    result.continuations.push_back(
+        {.neuron = id, .word = neuron.lastWord, .chance = chance, .activation = neuron.activation, .order = neuron.order});
   }
 }
 

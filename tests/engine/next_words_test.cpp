@@ -336,7 +336,8 @@ void expectTheWalksDraws(RandomSources& random, const Ids& words) {
                           })->chance;
   const auto total = static_cast<std::size_t>(std::lround(1.0 / smallest));  // the smallest weighs 1
   std::map<NeuronId, std::size_t> expected;
-  for (const NextWord& word : next.continuations) expected[word.word] = static_cast<std::size_t>(std::lround(word.chance * total));
+  for (const NextWord& word : next.continuations)
+    expected[word.word] = static_cast<std::size_t>(std::lround(word.chance * total));
   EXPECT_EQ(drawsPerToken(random, contextReached(memory, words), words, total), expected);
 }
 
@@ -360,11 +361,10 @@ TEST_F(EngineTest, WithWideAttentionTheChancesAreTheWalksOwn) {
       expectTheWalksDraws(random, words);
       const NextWords next = nextWords(memory, words, NextWordsOptions{.wideAttention = true});
       const ContinuationWeights weights = wideAttentionWeights(memory, next.context, words);
+      const std::span<const NeuronId> links = memory.linksOf(next.context);
       for (const NextWord& word : next.continuations) {
-        const auto place = std::find(memory.linksOf(next.context).begin(), memory.linksOf(next.context).end(), word.neuron) -
-                           memory.linksOf(next.context).begin();
-        EXPECT_DOUBLE_EQ(word.chance, static_cast<double>(weights.weights[static_cast<std::size_t>(place)]) /
-                                          static_cast<double>(weights.total));
+        const auto place = static_cast<std::size_t>(std::find(links.begin(), links.end(), word.neuron) - links.begin());
+        EXPECT_DOUBLE_EQ(word.chance, static_cast<double>(weights.weights[place]) / static_cast<double>(weights.total));
       }
     }
   }
