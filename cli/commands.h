@@ -29,5 +29,6 @@ void registerInfoCommand(CLI::App& app);
 void registerGenerateCommand(CLI::App& app, CommandOutcome& outcome);
 void registerPruneCommand(CLI::App& app);
 void registerCorpusCommand(CLI::App& app);
+void registerNextCommand(CLI::App& app);
 
 }  // namespace corvane::cli

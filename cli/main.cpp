@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   registerGenerateCommand(app, outcome);
   registerPruneCommand(app);
   registerCorpusCommand(app);
+  registerNextCommand(app);
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   std::vector<char*> utf8Argv;
   for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
