@@ -30,6 +30,7 @@
 #include "ui/accessible_name.h"
 #include "ui/growth_chart.h"
 #include "ui/install_paths.h"
+#include "ui/output_area.h"
 #include "ui/platform_colours.h"
 #include "ui/robot_animation.h"
 #include "ui/wx_text.h"
@@ -234,8 +235,8 @@ void frameMain::buildMainPanel() {
   panelMain->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-  richOutput = new wxRichTextCtrl(panelMain, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
+  richOutput = new OutputArea(panelMain, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
   richOutput->SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
   richOutput->SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   // The face name is a file name that no system knows; font matching then
