@@ -450,13 +450,14 @@ wxStaticText* frameMain::infoValueLabel(const std::u16string& key) const {
 
 void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
   // A new label text costs GTK a size request; during training most stay.
+  // The texts are shown as they are: an "&" in a name is no mnemonic.
   for (const auto& [key, label] : infoValueLabels()) {
     const wxString text = infoEntry(info, key);
-    if (label->GetLabel() != text) label->SetLabel(text);
+    if (label->GetLabelText() != text) label->SetLabelText(text);
   }
   // A name of the full twenty characters is wider than the panel's value
   // column; the tooltip shows it whole.
-  if (lblModel->GetToolTipText() != lblModel->GetLabel()) lblModel->SetToolTip(lblModel->GetLabel());
+  if (lblModel->GetToolTipText() != lblModel->GetLabelText()) lblModel->SetToolTip(lblModel->GetLabelText());
 }
 
 void frameMain::setBusy(bool busy) {
@@ -480,7 +481,7 @@ void frameMain::showStatus(const std::string& status) {
   repaintNow();
 }
 
-void frameMain::setStatusLabel(const wxString& text) { lblStatus->SetLabel(text); }
+void frameMain::setStatusLabel(const wxString& text) { lblStatus->SetLabelText(text); }
 
 void frameMain::setGaugeHeight(int height) {
   gaugeHeight = height;

@@ -120,6 +120,17 @@ TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
   EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), "Twenty Character Nam");
 }
 
+// Labels take "&" as the mark of a mnemonic: "R&D" would show as "RD".
+TEST_F(MainWindowTest, ANameWithAmpersandsIsShownAsTyped) {
+  for (const char16_t* name : {u"R&D", u"&", u"a&&b&"}) {
+    memory.name = name;
+    refreshStatistics();
+    frame->RefreshInfo();
+    EXPECT_EQ(view().info(u"model_name"), ui::toWx(name));
+    EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), ui::toWx(name));
+  }
+}
+
 TEST_F(MainWindowTest, TheTopicFieldHasTheFocusAndTabVisitsEveryControlInVisualOrder) {
   const std::vector<wxWindow*> row = {&view().generateButton(), &view().topicField(), &view().targetField(),
                                       &view().clearTextButton(), &view().exportButton()};
