@@ -220,6 +220,21 @@ void frameMain::fitOnScreen() {
   SetSize(wxRect(place, size));
 }
 
+bool frameMain::Layout() {
+  // A window manager that does not keep to the smallest size the window
+  // asks for, or a screen smaller than it, can make the window smaller
+  // still. The parts are then laid out at the smallest size and clipped:
+  // squeezed below their own smallest sizes, GTK refuses them with
+  // criticals ("gtk_box_gadget_distribute: assertion 'size >= 0' failed
+  // in GtkScrollbar").
+  wxSizer* sizer = GetSizer();
+  if (sizer == nullptr) return wxFrame::Layout();
+  wxSize size = GetClientSize();
+  size.IncTo(GetMinClientSize());
+  sizer->SetDimension(wxPoint(0, 0), size);
+  return true;
+}
+
 frameMain::~frameMain() {
   // The worker reports to this window until it ends.
   worker_.join();
