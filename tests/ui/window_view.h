@@ -109,6 +109,8 @@ class WindowView {
   void useTrainingLoop(ui::TrainingWorker::TrainingLoop loop) const { window_.worker_.loop = loop; }
   void usePruning(frameMain::Pruning pruning) const { window_.pruning_ = pruning; }
   bool workerStarted() const { return window_.worker_.everStarted(); }
+  // From Train Model until the run's end has been handled.
+  bool trainingRuns() const { return window_.worker_.busy(); }
 
   // ---- Layout ----
   wxPanel& mainPanel() const { return *window_.panelMain; }
