@@ -21,6 +21,10 @@ using namespace corvane;
 
 namespace {
 
+// The generation sources of this one-threaded harness, seeded where it needs
+// repeatable text.
+RandomSources randomSources;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kLargestMaxSearch = 500000;
@@ -33,7 +37,7 @@ double millisecondsSince(Clock::time_point start) {
 void trainOn(const std::string& file) {
   const auto start = Clock::now();
   memory.corpus = tokenizeToCorpus(readCorpusText(file));
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
   std::printf("trained %zu tokens in %.0f ms: %zu neurons, max order %d\n", memory.corpus.size(),
               millisecondsSince(start), memory.neurons.size(), memory.statistics().maxOrder);
 }
@@ -46,7 +50,7 @@ struct LinkRequest {
 
 std::size_t neuronsTaken(NeuronId topic, NeuronId target, std::int32_t linkOrder) {
   std::size_t taken = 0;
-  searchLinks(memory, topic, target, linkOrder, kLargestMaxSearch, settings.sentenceExtension,
+  searchLinks(memory, randomSources, topic, target, linkOrder, kLargestMaxSearch, settings.sentenceExtension,
               [&](NeuronId) { ++taken; });
   return taken;
 }
@@ -62,7 +66,7 @@ void benchLinkSearch(const LinkRequest& request) {
   for (int run = 0; run < kRuns; ++run) {
     const auto start = Clock::now();
     passages =
-        searchLinks(memory, topic, target, request.linkOrder, kLargestMaxSearch, settings.sentenceExtension).size();
+        searchLinks(memory, randomSources, topic, target, request.linkOrder, kLargestMaxSearch, settings.sentenceExtension).size();
     times.push_back(millisecondsSince(start));
   }
   std::sort(times.begin(), times.end());
@@ -79,7 +83,7 @@ void benchWalks(bool adventurous) {
   const auto start = Clock::now();
   for (int walk = 0; walk < kWalks; ++walk) {
     const NeuronId from = memory.wordNeuronIds[static_cast<std::size_t>(walk) % memory.wordNeuronIds.size()];
-    tokens += walkFrom(memory, from, kWalkSteps, adventurous).size();
+    tokens += walkFrom(memory, randomSources, from, kWalkSteps, adventurous).size();
   }
   const double elapsed = millisecondsSince(start);
   std::printf("walk of %d steps%s: %.2f us per walk (%.1f tokens on average)\n", kWalkSteps,
@@ -97,9 +101,9 @@ void benchWalkFigures(const CorpusIndex& index) {
                   {"with orders", {.orders = true}},
                   {"with orders and copy figures", {.orders = true, .corpus = &index}}};
   for (const auto& variant : variants) {
-    seedRandomSources(1);
+    randomSources.seed(1);
     const auto start = Clock::now();
-    for (int text = 0; text < kTexts; ++text) generateText(memory, u"the", u"", variant.options);
+    for (int text = 0; text < kTexts; ++text) generateText(memory, randomSources, settings, u"the", u"", variant.options);
     std::printf("generateText, %d-step walk from \"the\", %s: %.1f us per text\n", kWalkSteps, variant.name,
                 millisecondsSince(start) * 1000.0 / kTexts);
   }
@@ -111,12 +115,12 @@ void benchCopyLimits(const CorpusIndex& index) {
   constexpr int kTexts = 500;
   for (const std::int32_t limit : {24, 40, 80}) {
     settings.maxCopiedRun = limit;
-    seedRandomSources(1);
+    randomSources.seed(1);
     int met = 0;
     std::size_t walks = 0, walksWhenMet = 0;
     const auto start = Clock::now();
     for (int text = 0; text < kTexts; ++text) {
-      const GeneratedText result = generateText(memory, u"", u"", {.corpus = &index});
+      const GeneratedText result = generateText(memory, randomSources, settings, u"", u"", {.corpus = &index});
       walks += result.drawn;
       if (result.copyLimitUnmet) continue;
       ++met;
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   trainOn(argv[1]);
-  seedRandomSources(1);
+  randomSources.seed(1);
   for (const LinkRequest& request : {LinkRequest{u"God", u"light", 2}, LinkRequest{u"LORD", u"mercy", 2},
                                      LinkRequest{u"Jesus", u"love", 2}, LinkRequest{u"God", u"light", 1},
                                      LinkRequest{u"the", u"and", 1}})

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   const double training = medianSeconds(3, [&] {
     clearMemory();
     memory.corpus = tokenizeToCorpus(readCorpusText(argv[1]));
-    runTraining(memory);
+    runTraining(memory, trainingOptionsOf(settings));
   });
   // Each save writes a new file: replacing one leaves freeing the old one's
   // storage to a thread of its own, and back-to-back saves would time that

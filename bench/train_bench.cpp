@@ -45,7 +45,7 @@ Contender engineOn(const char* label, const Corpus& corpus) {
   return {label, &corpus,
           [&corpus] { memory.corpus = corpus; },
           [] {
-            runTraining(memory);
+            runTraining(memory, trainingOptionsOf(settings));
             return memory.neurons.size();
           }};
 }

@@ -1,16 +1,12 @@
 // "Load Data..." in the real window against reading the same corpus in the
-// engine alone (readCorpusFile), in turns, with the median times compared;
-// a thread watches the gauge's value meanwhile, to show that it moves. Run
-// under a display (xvfb-run). Usage: window_load_bench CORPUS [ROUNDS]
+// engine alone (readCorpusFile), in turns, with the median times compared.
+// Run under a display (xvfb-run). Usage: window_load_bench CORPUS [ROUNDS]
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -36,22 +32,10 @@ double readInEngine(const std::string& path) {
   return seconds(start);
 }
 
-// The gauge's values as a watcher sees them every millisecond: for the
-// report, not a measurement.
-double loadInWindow(frameMain& frame, const std::string& path, std::set<int>& gaugeValues) {
-  std::atomic<bool> loading = true;
-  std::thread watcher([&] {
-    while (loading) {
-      gaugeValues.insert(progressPercent.load());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+double loadInWindow(frameMain& frame, const std::string& path) {
   const auto start = Clock::now();
   frame.loadDataFrom(wxString::FromUTF8(path));
-  const double took = seconds(start);
-  loading = false;
-  watcher.join();
-  return took;
+  return seconds(start);
 }
 
 }  // namespace
@@ -66,15 +50,12 @@ int main(int argc, char** argv) {
   frame->Show();
 
   std::vector<double> engine, window;
-  std::set<int> gaugeValues;
   for (int round = 0; round < bench.rounds; ++round) {
     engine.push_back(readInEngine(bench.path));
-    window.push_back(loadInWindow(*frame, bench.path, gaugeValues));
+    window.push_back(loadInWindow(*frame, bench.path));
   }
-  std::printf("%zu tokens, %d rounds: engine %.3f s, window %.3f s (medians); window / engine %.3f; "
-              "the gauge showed %zu values\n",
-              memory.corpus.size(), bench.rounds, median(engine), median(window), median(window) / median(engine),
-              gaugeValues.size());
+  std::printf("%zu tokens, %d rounds: engine %.3f s, window %.3f s (medians); window / engine %.3f\n",
+              memory.corpus.size(), bench.rounds, median(engine), median(window), median(window) / median(engine));
   frame->Destroy();
   return 0;
 }

@@ -1,5 +1,5 @@
 // Training from the window against training in the engine alone: the same
-// corpus is trained by runTraining(memory) directly and by "Train Model" in the
+// corpus is trained by runTraining(memory, trainingOptionsOf(settings)) directly and by "Train Model" in the
 // real window (worker thread, progress events, robot, statistics), in
 // turns, and the median times are compared. Run under a display
 // (xvfb-run). Usage: window_train_bench CORPUS [ROUNDS]
@@ -47,7 +47,7 @@ double trainInEngine(const Corpus& corpus) {
   clearMemory();
   memory.corpus = corpus;
   const auto start = Clock::now();
-  std::thread worker([] { runTraining(memory); });
+  std::thread worker([] { runTraining(memory, trainingOptionsOf(settings)); });
   worker.join();
   return seconds(start);
 }

@@ -1,7 +1,8 @@
 // Sub-commands of corvane-cli. Each registers itself on the application;
 // its callback runs the command and reports a runtime failure by throwing
 // CommandFailure (or any std::exception), which main() turns into one line
-// on stderr and exit code 1.
+// on stderr and exit code 1. A command that reports a failure itself hands
+// its exit code back through the CommandOutcome main() gives it.
 #pragma once
 
 #include <stdexcept>
@@ -17,14 +18,15 @@ class CommandFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Exit code a command may set for a failure it already reported itself
-// (for example an unknown word after its status line).
-void setExitCode(int code);
-int exitCode();
+// The exit code of a command that reported its failure itself (for example
+// an unknown word after its status line); 0 when it succeeded.
+struct CommandOutcome {
+  int exitCode = 0;
+};
 
 void registerTrainCommand(CLI::App& app);
 void registerInfoCommand(CLI::App& app);
-void registerGenerateCommand(CLI::App& app);
+void registerGenerateCommand(CLI::App& app, CommandOutcome& outcome);
 void registerPruneCommand(CLI::App& app);
 void registerCorpusCommand(CLI::App& app);
 

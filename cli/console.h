@@ -15,6 +15,10 @@ void prepareStandardStreams();
 
 bool standardErrorIsTerminal();
 
+// Whether standard output is a terminal (on Windows a console) rather than
+// a pipe, a file or a device.
+bool standardOutputIsTerminal();
+
 // The descriptor of standard output.
 int standardOutputDescriptor();
 

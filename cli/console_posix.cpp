@@ -20,6 +20,8 @@ void prepareStandardStreams() {
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+
 int standardOutputDescriptor() { return STDOUT_FILENO; }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }

@@ -32,6 +32,13 @@ void prepareStandardStreams() {
 
 bool standardErrorIsTerminal() { return _isatty(2) != 0; }
 
+// _isatty() also answers yes for NUL and other character devices; only a
+// console has a console mode.
+bool standardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 int standardOutputDescriptor() { return 1; }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {

@@ -12,6 +12,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "engine/corpus_index.h"
 #include "engine/text_encoding.h"
 #include "engine/generation.h"
@@ -152,13 +153,11 @@ std::string copyLimitMessage(const GenerateOptions& options, const GeneratedText
          shortest;
 }
 
-// Reports a text that failed (an unknown word sets exit code 1; no link,
-// or nothing within the limit, throws) and answers whether to write it.
+// Reports a text that failed and answers whether to write it: an unknown
+// word, which the status line reported, answers false; no link, or nothing
+// within the limit, throws.
 bool reportOutcome(const GenerateOptions& options, const GeneratedText& result) {
-  if (result.unknownWord()) {
-    setExitCode(1);
-    return false;
-  }
+  if (result.unknownWord()) return false;
   if (result.copyLimitUnmet) throw CommandFailure(copyLimitMessage(options, result));
   if (foundNoLink(result))
     throw CommandFailure("no link from the topic to the target was found within --max-search " +
@@ -166,31 +165,52 @@ bool reportOutcome(const GenerateOptions& options, const GeneratedText& result) 
   return true;
 }
 
-void runGenerate(const GenerateOptions& options) {
+// Answers the exit code: 1 for an unknown word, reported by the status line.
+int runGenerate(const GenerateOptions& options) {
   loadModelOrFail(options.model);
   settings = options.settings;
   const std::optional<CorpusIndex> corpus =
       options.corpora.empty() ? std::nullopt : std::optional<CorpusIndex>(indexCorpora(options));
-  if (options.seed) seedRandomSources(*options.seed);
+  RandomSources random;
+  if (options.seed) random.seed(*options.seed);
 
   const GenerationOptions generation{.adventurous = settings.adventurous,
                                      .orders = options.json,
                                      .corpus = corpus ? &*corpus : nullptr};
+  // The text ends where the walk ends, for scripts; on a terminal a newline
+  // after it puts the prompt, or a later failure's message, on a line of its own.
+  const bool onTerminal = !options.json && standardOutputIsTerminal();
+  bool lineOpen = false;
+  const auto endLine = [&lineOpen] {
+    if (lineOpen) std::cout << '\n' << std::flush;
+    lineOpen = false;
+  };
   for (std::int32_t round = 0; round < options.count; ++round) {
     const GeneratedText result =
-        generateText(memory, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
+        generateText(memory, random, settings, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
     if (round == 0) {
       const std::u16string status = statusLine(result, options);
       printStatusLine(result.unknownWord() ? withClosestWords(status, options) : status);
     }
-    if (!reportOutcome(options, result)) return;
+    try {
+      if (!reportOutcome(options, result)) {
+        endLine();
+        return 1;
+      }
+    } catch (const CommandFailure&) {
+      endLine();
+      throw;
+    }
     printText(options, result, round);
+    lineOpen = onTerminal && !result.text.empty() && result.text.back() != u'\n';
   }
+  endLine();
+  return 0;
 }
 
 }  // namespace
 
-void registerGenerateCommand(CLI::App& app) {
+void registerGenerateCommand(CLI::App& app, CommandOutcome& outcome) {
   auto options = std::make_shared<GenerateOptions>();
   Settings& s = options->settings;
   CLI::App* generate = app.add_subcommand("generate", "Write text from a topic word, optionally linked to a target word");
@@ -233,7 +253,7 @@ void registerGenerateCommand(CLI::App& app) {
   generate->add_flag("--json", options->json,
                      "Write one JSON object per passage and line: text, tokens with the order of the context that "
                      "chose each, and the longest copied run with --corpus");
-  generate->callback([options] { runGenerate(*options); });
+  generate->callback([options, &outcome] { outcome.exitCode = runGenerate(*options); });
 }
 
 }  // namespace corvane::cli

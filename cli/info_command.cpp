@@ -24,7 +24,7 @@ struct InfoOptions {
 };
 
 void printFigures() {
-  const MemoryInfoMap texts = memoryInfo();
+  const MemoryInfoMap texts = memoryInfo(memory);
   for (const char16_t* key : kInfoKeys) std::cout << utf16ToUtf8(key) << ": " << utf16ToUtf8(texts.at(key)) << '\n';
 }
 
@@ -89,7 +89,6 @@ void registerInfoCommand(CLI::App& app) {
   info->add_flag("--json", options->json, "Print the statistics as one JSON object")->excludes(orders, top);
   info->callback([options] {
     loadModelOrFail(options->model);
-    refreshStatistics();
     if (options->json) printFiguresAsJson();
     else if (!options->orders && options->top == 0) printFigures();
     if (options->orders) printOrders();

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -17,8 +18,6 @@
 
 namespace corvane::cli {
 namespace {
-int pendingExitCode = 0;
-
 // CLI11 answers a misspelt command with "A subcommand is required"; the
 // command meant is more help. Only the first argument can be the command:
 // the tool itself takes no option with a value.
@@ -37,14 +36,49 @@ bool refusedUnknownCommand(const CLI::App& app, int argc, char** argv) {
   return true;
 }
 
-int run(CLI::App& app, int argc, char** argv) {
+// "-x..." or "--x...": a letter after the dashes, not "-", "--", "--=x" or
+// a negative number.
+bool namesAnOption(const std::string& argument) {
+  const std::size_t name = argument.rfind("--", 0) == 0 ? 2 : 1;
+  return argument[0] == '-' && argument.size() > name && std::isalpha(static_cast<unsigned char>(argument[name])) != 0;
+}
+
+// CLI11 checks for missing options before it complains about arguments that
+// nothing took, so a misspelt "--modle" came out as "--model is required".
+// The unknown option is the cause, and the one meant is more help. Looked
+// for where CLI11 left it, before the command or among the command's; what
+// follows a "--" is no option.
+bool refusedUnknownOption(const CLI::App& app, int argc, char** argv) {
+  const std::vector<std::string> beforeMark(argv + 1, std::find_if(argv + 1, argv + argc, [](const char* argument) {
+                                              return std::string(argument) == "--";
+                                            }));
+  std::vector<const CLI::App*> scopes{&app};
+  for (const CLI::App* command : app.get_subcommands()) scopes.push_back(command);
+  for (const CLI::App* scope : scopes)
+    for (const std::string& argument : scope->remaining()) {
+      if (!namesAnOption(argument) || std::find(beforeMark.begin(), beforeMark.end(), argument) == beforeMark.end())
+        continue;
+      const std::string given = argument.substr(0, argument.find('='));
+      std::vector<std::string> names;
+      for (const CLI::Option* option : scope->get_options())
+        for (const std::string& name : option->get_lnames()) names.push_back(name);
+      const std::string meant = closeName(given.substr(given.find_first_not_of('-')), names);
+      std::cerr << "corvane-cli: unknown option '" << given << "'";
+      if (!meant.empty()) std::cerr << "; did you mean '--" << meant << "'?";
+      std::cerr << "\nRun with --help for more information.\n";
+      return true;
+    }
+  return false;
+}
+
+int run(CLI::App& app, int argc, char** argv, const CommandOutcome& outcome) {
   if (refusedUnknownCommand(app, argc, argv)) return 2;
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    if (!refusedUnknownOption(app, argc, argv)) app.exit(e);
     return 2;
   } catch (const std::bad_alloc&) {
     std::cerr << "corvane-cli: out of memory; no file was changed\n";
@@ -53,7 +87,7 @@ int run(CLI::App& app, int argc, char** argv) {
     std::cerr << "corvane-cli: " << e.what() << '\n';
     return 1;
   }
-  return exitCode();
+  return outcome.exitCode;
 }
 
 // The system takes back a loaded model's hundreds of megabytes at once when
@@ -70,8 +104,6 @@ int run(CLI::App& app, int argc, char** argv) {
 }
 
 }  // namespace
-void setExitCode(int code) { pendingExitCode = code; }
-int exitCode() { return pendingExitCode; }
 }  // namespace corvane::cli
 
 // Text that never reaches its reader is lost output, a failure like any
@@ -96,13 +128,14 @@ int main(int argc, char** argv) {
   app.get_formatter()->column_width(32);
   registerTrainCommand(app);
   registerInfoCommand(app);
-  registerGenerateCommand(app);
+  CommandOutcome outcome;
+  registerGenerateCommand(app, outcome);
   registerPruneCommand(app);
   registerCorpusCommand(app);
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   std::vector<char*> utf8Argv;
   for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
-  int code = run(app, static_cast<int>(utf8Argv.size()), utf8Argv.data());
+  int code = run(app, static_cast<int>(utf8Argv.size()), utf8Argv.data(), outcome);
   try {
     out.finish();
   } catch (const corvane::FileError& e) {

@@ -77,12 +77,13 @@ void refuseIfNotAllowed(const std::string& path) {
   if (!check.allowed()) throw CommandFailure(path + ": " + refusalText(check));
 }
 
-std::size_t trainOnCorpus(const std::string& path, bool lowerCase) {
-  loadCorpusOrFail(path, lowerCase);
+std::size_t trainOnCorpus(const std::string& path, const TrainOptions& options) {
+  loadCorpusOrFail(path, options.lowerCase);
   refuseIfNotAllowed(path);
   const std::size_t tokens = memory.corpus.size();
   ProgressLine progress(path);
-  runTraining(memory, [&](const TrainingProgress& step) { progress.update(step); });
+  runTraining(memory, {.threshold = options.threshold, .limitLayers = options.limitLayers}, {},
+              [&](const TrainingProgress& step) { progress.update(step); });
   progress.finish(tokens);
   return tokens;
 }
@@ -94,12 +95,11 @@ void runTrain(const TrainOptions& options) {
   settings.lowerCase = options.lowerCase;
   if (!options.model.empty()) loadModelOrFail(options.model);
   if (!options.name.empty()) {
-    settings.modelName = utf8ToUtf16(options.name);
-    memory.name = settings.modelName;
+    memory.name = utf8ToUtf16(options.name);
   }
 
   std::size_t tokens = 0;
-  for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options.lowerCase);
+  for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options);
   saveModelOrFail(options.out, options.corpora);
   const Statistics statistics = memory.statistics();
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "

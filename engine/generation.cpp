@@ -9,8 +9,6 @@
 
 namespace corvane {
 
-RandomEngine topicEngine;
-
 namespace {
 
 constexpr char16_t kPassageSeparator[] = u"\n...\n";
@@ -72,11 +70,6 @@ SearchFrontier& searchFrontier() {
   return frontier;
 }
 
-NeuronId tokenOf(const Memory& memory, NeuronId id) {
-  const Neuron& neuron = memory.at(id);
-  return neuron.order > 1 ? neuron.lastWord : id;
-}
-
 // Reads no neuron beyond the `wanted`th (at least 1): each read is likely a
 // cache miss.
 bool suffixChainHoldsAtLeast(const Memory& memory, NeuronId id, std::int32_t wanted) {
@@ -114,12 +107,12 @@ void append(std::vector<T>& to, const std::vector<T>& more) {
 
 // Walked one by one: each continuation counts its own passage's tokens as
 // the recent ones.
-void continueWithWideAttention(const Memory& memory, std::vector<GeneratedPassage>& passages,
+void continueWithWideAttention(const Memory& memory, RandomSources& random, std::vector<GeneratedPassage>& passages,
                                std::span<const NeuronId> matches, const LinkSearch& search) {
   TokenOrders orders;
   for (std::size_t k = 0; k < passages.size(); ++k) {
     GeneratedPassage& passage = passages[k];
-    append(passage.words, walkFrom(memory, matches[k], search.extension,
+    append(passage.words, walkFrom(memory, random, matches[k], search.extension,
                                    WalkOptions{.wideAttention = true, .before = passage.words,
                                                .orders = search.orders ? &orders : nullptr}));
     if (search.orders) append(passage.orders, orders);
@@ -128,11 +121,11 @@ void continueWithWideAttention(const Memory& memory, std::vector<GeneratedPassag
 
 // The search draws no random numbers, so the walks past the matches can all
 // run at its end, overlapped, in the order they would have run.
-void continueTogether(const Memory& memory, std::vector<GeneratedPassage>& passages, std::span<const NeuronId> matches,
-                      const LinkSearch& search) {
+void continueTogether(const Memory& memory, RandomEngine& walkEngine, std::vector<GeneratedPassage>& passages,
+                      std::span<const NeuronId> matches, const LinkSearch& search) {
   std::vector<TokenOrders> orders;
   const std::vector<std::vector<NeuronId>> continuations =
-      walkEachFrom(memory, matches, search.extension, search.orders ? &orders : nullptr);
+      walkEachFrom(memory, walkEngine, matches, search.extension, search.orders ? &orders : nullptr);
   for (std::size_t k = 0; k < passages.size(); ++k) {
     append(passages[k].words, continuations[k]);
     if (search.orders) append(passages[k].orders, orders[k]);
@@ -175,15 +168,15 @@ bool refusedForCopying(const GeneratedPassage& passage, const Settings& current,
 // Walks from the start `drawStart()` gives (kNoNeuron: none) until one
 // keeps to the limit on copied runs, or kCopyTries walks did not.
 template <typename DrawStart>
-GeneratedText walkText(const Memory& memory, GenerationMode mode, DrawStart&& drawStart, const Settings& current,
-                       const GenerationOptions& options) {
+GeneratedText walkText(const Memory& memory, RandomSources& random, GenerationMode mode, DrawStart&& drawStart,
+                       const Settings& current, const GenerationOptions& options) {
   GeneratedText result = generatedBy(mode);
   const int tries = limitsCopies(current, options) ? kCopyTries : 1;
   for (int attempt = 0; attempt < tries; ++attempt) {
     const NeuronId start = drawStart();
     if (start == kNoNeuron) return result;
     GeneratedPassage passage;
-    passage.words = walkFrom(memory, start, current.length,
+    passage.words = walkFrom(memory, random, start, current.length,
                              WalkOptions{.adventurous = options.adventurous, .wideAttention = current.wideAttention,
                                          .orders = options.orders ? &passage.orders : nullptr});
     measureCopies(memory, passage, options);
@@ -197,30 +190,31 @@ GeneratedText walkText(const Memory& memory, GenerationMode mode, DrawStart&& dr
   return result;
 }
 
-GeneratedText walkFromRandomWord(const Memory& memory, const Settings& current, const GenerationOptions& options) {
+GeneratedText walkFromRandomWord(const Memory& memory, RandomSources& random, const Settings& current,
+                                 const GenerationOptions& options) {
   return walkText(
-      memory, GenerationMode::RandomWalk,
+      memory, random, GenerationMode::RandomWalk,
       [&] {
         if (memory.vocabulary.empty()) return kNoNeuron;
-        return memory.findWord(memory.vocabulary[uniformIndex(topicEngine, memory.vocabulary.size())]);
+        return memory.findWord(memory.vocabulary[uniformIndex(random.topic, memory.vocabulary.size())]);
       },
       current, options);
 }
 
-GeneratedText walkFromTopic(const Memory& memory, const std::u16string& topic, const Settings& current,
-                            const GenerationOptions& options) {
+GeneratedText walkFromTopic(const Memory& memory, RandomSources& random, const std::u16string& topic,
+                            const Settings& current, const GenerationOptions& options) {
   const NeuronId start = memory.findWord(topic);
   if (start == kNoNeuron) return generatedBy(GenerationMode::TopicWalk, UnknownWords::Topic);
-  return walkText(memory, GenerationMode::TopicWalk, [start] { return start; }, current, options);
+  return walkText(memory, random, GenerationMode::TopicWalk, [start] { return start; }, current, options);
 }
 
-// Fisher-Yates from the front with classicRand(), so that the order of
-// passages follows the C library's generator as glibc computes it.
-std::vector<std::size_t> shuffledOrder(std::size_t count) {
+// Fisher-Yates from the front with the classic generator, so that the order
+// of passages follows the C library's generator as glibc computes it.
+std::vector<std::size_t> shuffledOrder(ClassicRand& classic, std::size_t count) {
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
   for (std::size_t i = 1; i < count; ++i) {
-    const std::size_t j = static_cast<std::size_t>(classicRand()) % (i + 1);
+    const std::size_t j = static_cast<std::size_t>(classic.next()) % (i + 1);
     if (j != i) std::swap(order[i], order[j]);
   }
   return order;
@@ -228,16 +222,18 @@ std::vector<std::size_t> shuffledOrder(std::size_t count) {
 
 // Passages left out for copying too much are dropped before the shuffle,
 // so that without a limit the order draws what it always drew.
-void joinInRandomOrder(const Memory& memory, std::vector<GeneratedPassage>& passages, GeneratedText& result) {
-  for (std::size_t index : shuffledOrder(passages.size())) {
+void joinInRandomOrder(const Memory& memory, ClassicRand& classic, std::vector<GeneratedPassage>& passages,
+                       GeneratedText& result) {
+  for (std::size_t index : shuffledOrder(classic, passages.size())) {
     result.text += kPassageSeparator;
     result.text += decodeTokens(memory, passages[index].words);
     result.passages.push_back(std::move(passages[index]));
   }
 }
 
-GeneratedText linkTopicToTarget(Memory& memory, const std::u16string& topic, const std::u16string& target,
-                                const Settings& current, const GenerationOptions& options) {
+GeneratedText linkTopicToTarget(Memory& memory, RandomSources& random, const std::u16string& topic,
+                                const std::u16string& target, const Settings& current,
+                                const GenerationOptions& options) {
   const NeuronId from = memory.findWord(topic);
   const NeuronId to = memory.findWord(target);
   if (from == kNoNeuron && to == kNoNeuron) return generatedBy(GenerationMode::Linking, UnknownWords::Both);
@@ -246,7 +242,7 @@ GeneratedText linkTopicToTarget(Memory& memory, const std::u16string& topic, con
 
   GeneratedText result = generatedBy(GenerationMode::Linking);
   std::vector<GeneratedPassage> found =
-      searchLinkedPassages(memory, from, to,
+      searchLinkedPassages(memory, random, from, to,
                            LinkSearch{current.linkOrder, current.maxSearch, current.sentenceExtension,
                                       current.wideAttention, options.orders});
   std::vector<GeneratedPassage> kept;
@@ -256,22 +252,23 @@ GeneratedText linkTopicToTarget(Memory& memory, const std::u16string& topic, con
   }
   result.drawn = found.size();
   result.copyLimitUnmet = kept.empty() && !found.empty();
-  joinInRandomOrder(memory, kept, result);
+  joinInRandomOrder(memory, random.classic, kept, result);
   return result;
 }
 
 }  // namespace
 
-GeneratedText generateText(Memory& memory, const std::u16string& topic, const std::u16string& target,
+GeneratedText generateText(Memory& memory, RandomSources& random, const Settings& current,
+                           const std::u16string& topic, const std::u16string& target,
                            const GenerationOptions& options) {
-  const Settings current = settings;
-  if (topic.empty()) return walkFromRandomWord(memory, current, options);
-  if (target.empty()) return walkFromTopic(memory, topic, current, options);
-  return linkTopicToTarget(memory, topic, target, current, options);
+  if (topic.empty()) return walkFromRandomWord(memory, random, current, options);
+  if (target.empty()) return walkFromTopic(memory, random, topic, current, options);
+  return linkTopicToTarget(memory, random, topic, target, current, options);
 }
 
-std::vector<GeneratedPassage> searchLinkedPassages(Memory& memory, NeuronId topic, NeuronId target,
-                                                   const LinkSearch& search, const SearchVisitor& onTaken) {
+std::vector<GeneratedPassage> searchLinkedPassages(Memory& memory, RandomSources& random, NeuronId topic,
+                                                   NeuronId target, const LinkSearch& search,
+                                                   const SearchVisitor& onTaken) {
   SearchFrontier& frontier = searchFrontier();
   frontier.restart(memory, topic);
   std::vector<GeneratedPassage> passages;
@@ -287,17 +284,18 @@ std::vector<GeneratedPassage> searchLinkedPassages(Memory& memory, NeuronId topi
     if (frontier.empty()) break;
   }
   if (search.wideAttention)
-    continueWithWideAttention(memory, passages, matches, search);
+    continueWithWideAttention(memory, random, passages, matches, search);
   else
-    continueTogether(memory, passages, matches, search);
+    continueTogether(memory, random.walk, passages, matches, search);
   return passages;
 }
 
-std::vector<Passage> searchLinks(Memory& memory, NeuronId topic, NeuronId target, std::int32_t linkOrder,
-                                 std::int32_t maxSearch, std::int32_t extension, const SearchVisitor& onTaken) {
+std::vector<Passage> searchLinks(Memory& memory, RandomSources& random, NeuronId topic, NeuronId target,
+                                 std::int32_t linkOrder, std::int32_t maxSearch, std::int32_t extension,
+                                 const SearchVisitor& onTaken) {
   std::vector<Passage> passages;
   for (GeneratedPassage& passage :
-       searchLinkedPassages(memory, topic, target, LinkSearch{linkOrder, maxSearch, extension}, onTaken))
+       searchLinkedPassages(memory, random, topic, target, LinkSearch{linkOrder, maxSearch, extension}, onTaken))
     passages.push_back(std::move(passage.words));
   return passages;
 }
@@ -331,7 +329,7 @@ std::vector<NeuronId> tracePath(const Memory& memory, NeuronId topic, NeuronId t
   settleOrder(current);  // the topic's order is 0
   std::reverse(trail.begin(), trail.end());
   if (orders) std::reverse(orders->begin(), orders->end());
-  std::transform(trail.begin(), trail.end(), trail.begin(), [&](NeuronId id) { return tokenOf(memory, id); });
+  std::transform(trail.begin(), trail.end(), trail.begin(), [&](NeuronId id) { return lastTokenOf(memory.at(id), id); });
   return trail;
 }
 

@@ -8,7 +8,7 @@
 //
 // Runs on the generating thread only, never during a training run. The only
 // thing it changes in the Memory is the `searchParent` field of the neurons
-// a link search reaches. Draws from `topicEngine`, `walkEngine` and classicRand().
+// a link search reaches. Draws from the RandomSources it is given.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,7 @@
 namespace corvane {
 
 class Memory;
-extern RandomEngine topicEngine;
-
+struct Settings;
 // One passage of a generated text: a walk, or a linked passage with its
 // continuation.
 struct GeneratedPassage {
@@ -74,21 +73,21 @@ struct GenerationOptions {
   bool adventurous = false;
   bool orders = false;  // fill GeneratedPassage::orders
   // The corpus to measure each passage against; with one, the limit
-  // settings.maxCopiedRun applies.
+  // Settings::maxCopiedRun applies.
   const CorpusIndex* corpus = nullptr;
 };
 
 // Reads `length`, `linkOrder`, `maxSearch`, `sentenceExtension`,
-// `wideAttention` and `maxCopiedRun` from the current settings. The text is
+// `wideAttention` and `maxCopiedRun` from `settings`. The text is
 // empty when a word is unknown, a link search finds nothing or no passage
 // meets the limit on copied runs; `unknown` and `copyLimitUnmet` tell
 // which. Without wide attention, a corpus or a limit, the same seeds write the
 // same text as before any of them existed.
-GeneratedText generateText(Memory& m, const std::u16string& topic, const std::u16string& target,
-                           const GenerationOptions& options);
-inline GeneratedText generateText(Memory& m, const std::u16string& topic, const std::u16string& target,
-                                  bool adventurous) {
-  return generateText(m, topic, target, GenerationOptions{.adventurous = adventurous});
+GeneratedText generateText(Memory& m, RandomSources& random, const Settings& settings, const std::u16string& topic,
+                           const std::u16string& target, const GenerationOptions& options);
+inline GeneratedText generateText(Memory& m, RandomSources& random, const Settings& settings,
+                                  const std::u16string& topic, const std::u16string& target, bool adventurous) {
+  return generateText(m, random, settings, topic, target, GenerationOptions{.adventurous = adventurous});
 }
 
 // Word neurons: the stretch traced from the topic to the target, then the
@@ -111,10 +110,12 @@ using SearchVisitor = std::function<void(NeuronId)>;
 // one passage with a continuation of `extension` steps. Takes at most
 // maxSearch - 1 neurons from the queue; with maxSearch <= 0 it runs until the
 // queue is empty.
-std::vector<Passage> searchLinks(Memory& m, NeuronId topic, NeuronId target, std::int32_t linkOrder,
-                                 std::int32_t maxSearch, std::int32_t extension, const SearchVisitor& onTaken = {});
+std::vector<Passage> searchLinks(Memory& m, RandomSources& random, NeuronId topic, NeuronId target,
+                                 std::int32_t linkOrder, std::int32_t maxSearch, std::int32_t extension,
+                                 const SearchVisitor& onTaken = {});
 // The same search, with the orders of the passages' tokens when asked for.
-std::vector<GeneratedPassage> searchLinkedPassages(Memory& m, NeuronId topic, NeuronId target, const LinkSearch& search,
+std::vector<GeneratedPassage> searchLinkedPassages(Memory& m, RandomSources& random, NeuronId topic,
+                                                   NeuronId target, const LinkSearch& search,
                                                    const SearchVisitor& onTaken = {});
 
 // The word neurons from `topic` to `target` along the searchParent fields,

@@ -12,14 +12,8 @@ namespace corvane {
 
 Memory memory;
 Settings settings;
-std::atomic<bool> trainingActive{false};
-std::atomic<bool> taskRunning{false};
-std::atomic<std::int32_t> progressPercent{0};
 
 namespace {
-
-std::mutex statusMutex;
-std::string currentStatus = "idle";
 
 unsigned sizeClassOf(std::uint32_t capacity) { return static_cast<unsigned>(std::countr_zero(capacity)); }
 
@@ -226,7 +220,7 @@ NeuronId Memory::createNeuron(NeuronId prefix, NeuronId suffix, NeuronId lastWor
   }
   // A list that just became long enough is indexed whole; a longer one
   // gains its new link.
-  if (links.count == ContinuationIndex::kIndexedAfter + 1)
+  if (startsIndexing(links.count))
     indexAllLinks(prefix);
   else if (indexes(links.count))
     continuations_.insert(prefix, lastWord, id);
@@ -291,23 +285,11 @@ void Memory::replaceWith(Memory& staged) noexcept {
 void clearMemory() {
   memory.clear();
   memory.batchIds.clear();
-  refreshStatistics();
 }
 
 void clearCorpus() {
   memory.corpus.clear();
   memory.batchIds.clear();
-  refreshStatistics();
-}
-
-void setStatusText(const std::string& text) {
-  std::lock_guard lock(statusMutex);
-  currentStatus = text;
-}
-
-std::string statusText() {
-  std::lock_guard lock(statusMutex);
-  return currentStatus;
 }
 
 }  // namespace corvane

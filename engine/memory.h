@@ -79,6 +79,10 @@ struct Neuron {
 };
 static_assert(sizeof(Neuron) == 40, "the neuron table holds tens of millions of records");
 
+// The word neuron of the last token of neuron `id`: a word neuron is its own
+// last token; a longer context names it in lastWord.
+inline NeuronId lastTokenOf(const Neuron& neuron, NeuronId id) { return neuron.order == 1 ? id : neuron.lastWord; }
+
 // Growable storage for the link lists of more than one link. A list
 // occupies a block whose capacity is the next power of two of its length;
 // outgrown blocks are recycled through one free list per capacity. A block
@@ -336,6 +340,8 @@ class Memory {
   // Whether a list of `links` links is kept in the continuation index
   // (shorter lists are scanned directly).
   static bool indexes(std::uint32_t links) { return links > ContinuationIndex::kIndexedAfter; }
+  // Whether the link that made a list `links` long moved it into the index.
+  static bool startsIndexing(std::uint32_t links) { return indexes(links) && !indexes(links - 1); }
 
   // ---- Changing ----
   // Registers a token that findWord() does not know yet as a new word neuron.
@@ -430,13 +436,11 @@ extern Memory memory;
 // Neuron ids run from 0 to kMaxNeurons - 1.
 inline constexpr std::size_t kMaxNeurons = std::numeric_limits<NeuronId>::max();
 
-// Empties the process-wide model (memory.clear()) and its batch ids, and
-// refreshes the statistics texts. The corpus, excludedIds and the settings
+// Empties the process-wide model (memory.clear()) and its batch ids. The corpus, excludedIds and the settings
 // stay as they are.
 void clearMemory();
 
-// Empties the corpus and the batch ids and refreshes the statistics; the
-// model stays as it is.
+// Empties the corpus and the batch ids; the model stays as it is.
 void clearCorpus();
 
 // Settings::maxCopiedRun when any run may be copied.
@@ -444,7 +448,6 @@ inline constexpr std::int32_t kNoCopyLimit = 0;
 
 struct Settings {
   bool lowerCase = false;
-  std::u16string modelName = u"unnamed";
   std::int32_t threshold = 0;
   bool limitLayers = false;
   std::int32_t length = 200;
@@ -460,15 +463,5 @@ struct Settings {
 
 inline const Settings defaultSettings{};
 extern Settings settings;
-
-// Run flags of a training run.
-extern std::atomic<bool> trainingActive;
-extern std::atomic<bool> taskRunning;
-extern std::atomic<std::int32_t> progressPercent;
-
-// The short status word shown by the window: "idle", "training...",
-// "loading...", "saving...", "finalizing...". Both threads write it.
-void setStatusText(const std::string& text);
-std::string statusText();
 
 }  // namespace corvane

@@ -36,6 +36,7 @@ std::optional<MemoryBuilder::WordRepeat> MemoryBuilder::fillWordMaps() {
 
 std::optional<std::uint64_t> MemoryBuilder::placeLastWordsAlongPrefixes(std::size_t first, std::size_t last) {
   const LargeTable<Neuron>& records = m_.neurons.value_;
+  assert(first <= last && last <= records.size());
   const auto size = static_cast<std::int64_t>(records.size());
   const auto inside = [size](NeuronId id) { return id >= 0 && id < size; };
   std::uint64_t placed = 0;
@@ -94,8 +95,7 @@ class RecordSource {
  public:
   explicit RecordSource(const LargeTable<Neuron>& records) : records_(records) {}
   NeuronId lastWordOf(NeuronId child) const {
-    const Neuron& n = records_[static_cast<std::size_t>(child)];
-    return n.order == 1 ? child : n.lastWord;
+    return lastTokenOf(records_[static_cast<std::size_t>(child)], child);
   }
   NeuronId lastWordOf(std::size_t, std::uint64_t, std::uint32_t, NeuronId child) const { return lastWordOf(child); }
   void prefetch(NeuronId child) const { __builtin_prefetch(&records_[static_cast<std::size_t>(child)]); }

@@ -7,8 +7,8 @@
 // continuation index, the word maps, the chain lengths and the running
 // totals. finish() hands the Memory over. build() runs every step in turn
 // for parts known to be whole; the loader runs them itself, on the threads
-// its table names (persistence/memory_file.cpp), checking the parts as it
-// goes.
+// its table names (persistence/memory_file_loader.cpp), checking the parts
+// as it goes.
 //
 // The steps' inputs and outputs, for running some beside others:
 // - fillWordMaps: reads vocabulary and word neuron ids; writes the word maps.
@@ -24,6 +24,7 @@
 // `links` and `chainLength` is no step's business.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,9 +60,12 @@ class MemoryBuilder {
   // record j is in the table; the source may meanwhile append later records
   // on another thread, into room reserved ahead (the table must not move).
   NeuronId* reserveLinks(std::size_t j, std::uint32_t count) {
+    assert(count <= std::uint32_t{1} << 31 && j < m_.neurons.value_.capacity());
     LinkRange& range = m_.neurons.value_.data()[j].links;  // data(): the size may be changing
+    assert(range.count == 0 && range.begin == 0);
     m_.linkArena_.reserve(range, count);
     if (Memory::indexes(count)) {
+      assert(longLists_.empty() || longLists_.back().context < static_cast<NeuronId>(j));
       longLists_.push_back({static_cast<NeuronId>(j), range});
       indexedLinks_ += count;
     }
@@ -103,6 +107,7 @@ class MemoryBuilder {
   // fills in the rest, needed only where it answered false.
   void computeChainLengths();
   bool chainLengthFromEarlier(std::size_t j) {
+    assert(j < m_.neurons.value_.size());
     Neuron& n = m_.neurons.value_[j];
     if (n.suffix == kNoNeuron) return true;
     if (static_cast<std::size_t>(n.suffix) > j) return false;

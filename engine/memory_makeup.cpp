@@ -35,7 +35,7 @@ std::vector<NeuronId> neuronTokens(const Memory& m, NeuronId id) {
   // bound keeps such a cycle from running forever.
   for (std::size_t steps = 0; id != kNoNeuron && steps <= m.neurons.size(); ++steps) {
     const Neuron& neuron = m.at(id);
-    words.push_back(neuron.order == 1 ? id : neuron.lastWord);
+    words.push_back(lastTokenOf(neuron, id));
     id = neuron.order == 1 ? kNoNeuron : neuron.prefix;
   }
   std::reverse(words.begin(), words.end());

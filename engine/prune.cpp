@@ -133,10 +133,12 @@ PruneCounts PruneCountTable::at(std::int32_t minActivation) const {
 }
 
 PruneCounts pruneCounts(const Memory& m, std::int32_t minActivation) {
+  assert(minActivation >= 1);
   return PruneCountTable(m).at(minActivation);
 }
 
 Memory pruneModel(const Memory& m, std::int32_t minActivation) {
+  assert(minActivation >= 1);
   const StayLevels levels(m);
   const KeptNeurons kept(levels, minActivation);
   const std::size_t size = m.neurons.size();

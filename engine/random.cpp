@@ -1,13 +1,6 @@
 #include "engine/random.h"
 
-#include "engine/generation.h"
-#include "engine/walk.h"
-
 namespace corvane {
-
-namespace {
-ClassicRand classicSource;
-}  // namespace
 
 // glibc's srandom: a Lehmer sequence (16807 * r mod 2^31 - 1, by Schrage's
 // method in 32-bit signed arithmetic) fills the state, which is then run
@@ -27,13 +20,11 @@ void ClassicRand::seed(std::uint32_t value) {
   for (int i = 0; i < 10 * kDegree; ++i) next();
 }
 
-int classicRand() { return classicSource.next(); }
-
-void seedRandomSources(std::uint32_t seed) {
-  walkEngine.seed(seed);
+void RandomSources::seed(std::uint32_t value) {
+  walk.seed(value);
   // A different seed keeps the topic draw from mirroring the walk's first pick.
-  topicEngine.seed(seed + 1);
-  classicSource.seed(seed);
+  topic.seed(value + 1);
+  classic.seed(value);
 }
 
 }  // namespace corvane

@@ -1,16 +1,17 @@
 // The random sources of text generation, and how to make them repeatable.
 //
-// Generation draws from two Mersenne twisters, `walkEngine` (walk.h) and
-// `topicEngine` (generation.h), and from `classicRand()`, the C library's
-// rand() as glibc computes it. Left alone, each twister seeds itself from
-// std::random_device on its first draw and classicRand() starts from seed 1,
-// so every run writes different text: the desktop program wants that. The command-line tool and the tests call
-// seedRandomSources() first to get the same text run after run.
+// Generation draws from a RandomSources its caller owns: two Mersenne
+// twisters, one for the walks and one for the topic, and the C library's
+// rand() as glibc computes it. Left unseeded, each twister seeds itself from
+// std::random_device on its first draw and the classic generator starts from
+// seed 1, so every run writes different text: the desktop program wants that.
+// The command-line tool and the tests seed them to get the same text run
+// after run.
 //
-// Like the rest of the engine, these are globals without locks: only the
-// thread that generates may draw or seed.
+// No locks: only the thread that owns a RandomSources may draw or seed.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,7 @@ class RandomEngine {
 // that hands out the same numbers as the engine gives the same index.
 template <typename Source>
 std::size_t uniformIndexFrom(Source& source, std::size_t count) {
+  assert(count >= 1);
   return std::uniform_int_distribution<std::size_t>{0, count - 1}(source);
 }
 inline std::size_t uniformIndex(RandomEngine& engine, std::size_t count) {
@@ -65,10 +67,16 @@ class ClassicRand {
   int rear_ = 0;
 };
 
-// The generator classicRand() draws from; seeded by seedRandomSources().
-int classicRand();
+// Every source generation draws from.
+struct RandomSources {
+  RandomSources() = default;
+  explicit RandomSources(std::uint32_t value) { seed(value); }
+  // Seeds all three from one value.
+  void seed(std::uint32_t value);
 
-// Seeds walkEngine, topicEngine and classicRand() from one value.
-void seedRandomSources(std::uint32_t seed);
+  RandomEngine walk;
+  RandomEngine topic;
+  ClassicRand classic;
+};
 
 }  // namespace corvane

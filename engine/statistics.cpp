@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace corvane {
 
 namespace {
-
-std::mutex infoMutex;
-MemoryInfoMap info = {
-    {u"model_name", u"unnamed"}, {u"total_node", u"0"}, {u"total_cons", u"0"},
-    {u"avg_ftop", u"0"},         {u"avg_count", u"0"},  {u"avg_thresh", u"0"},
-    {u"max_thresh", u"0"},       {u"mem_size", u"0 MB"}, {u"data_load", u"0"}};
 
 // The stored statistics are 32-bit; larger values wrap as two's complement.
 std::int32_t wrap32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
@@ -85,32 +78,18 @@ PanelFigures panelFigures(const Memory& m) {
           .megabytesOnRam = wrap32(megabytes)};
 }
 
-void refreshStatistics(const Memory& memory) {
+MemoryInfoMap memoryInfo(const Memory& memory) {
   const PanelFigures figures = panelFigures(memory);
   const Statistics& s = figures.statistics;
-  MemoryInfoMap texts = {
-      {u"model_name", memory.name},
-      {u"total_node", decimal(std::int64_t{s.neuronCount})},
-      {u"total_cons", decimal(figures.connections)},
-      {u"avg_ftop", decimal(std::int64_t{s.avgConnection})},
-      {u"avg_count", decimal(std::int64_t{s.avgActivation})},
-      {u"avg_thresh", decimal(std::int64_t{s.avgOrder})},
-      {u"max_thresh", decimal(std::int64_t{s.maxOrder})},
-      {u"mem_size", decimal(std::int64_t{figures.megabytesOnRam}) + u" MB"},
-      {u"data_load", decimal(std::uint64_t{memory.corpus.size()})}};
-  std::lock_guard lock(infoMutex);
-  info = std::move(texts);
-}
-
-MemoryInfoMap memoryInfo() {
-  std::lock_guard lock(infoMutex);
-  return info;
-}
-
-std::u16string memoryInfoText(const std::u16string& key) {
-  std::lock_guard lock(infoMutex);
-  auto found = info.find(key);
-  return found == info.end() ? std::u16string{} : found->second;
+  return {{info_key::kModelName, memory.name},
+          {info_key::kNeurons, decimal(std::int64_t{s.neuronCount})},
+          {info_key::kConnections, decimal(figures.connections)},
+          {info_key::kAverageConnections, decimal(std::int64_t{s.avgConnection})},
+          {info_key::kAverageActivation, decimal(std::int64_t{s.avgActivation})},
+          {info_key::kAverageOrder, decimal(std::int64_t{s.avgOrder})},
+          {info_key::kMaxOrder, decimal(std::int64_t{s.maxOrder})},
+          {info_key::kMegabytesOnRam, decimal(std::int64_t{figures.megabytesOnRam}) + u" MB"},
+          {info_key::kCorpusTokens, decimal(std::uint64_t{memory.corpus.size()})}};
 }
 
 }  // namespace corvane

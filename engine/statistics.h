@@ -1,11 +1,9 @@
 // Memory statistics and the texts the info panel shows.
 //
 // Memory::statistics() derives the eight statistics from the running totals
-// that creation and training keep (no pass over the table);
-// refreshStatistics() publishes them for the process-wide memory as nine
-// display texts. The training worker
-// refreshes after each batch while the window reads the texts, so the map is
-// only reached through a copy taken under its lock.
+// that creation and training keep (no pass over the table); memoryInfo()
+// words them, with the name and the corpus size, as nine display texts.
+// Both are cheap enough to compute whenever the texts are shown.
 #pragma once
 
 #include <map>
@@ -15,10 +13,26 @@
 
 namespace corvane {
 
-// Keys in the order the info panel lists them.
+// The keys of the info texts: short names from the first versions that
+// `info` still prints for scripts (an "avg_thresh" is the average order).
+// The code names them by what they are.
+namespace info_key {
+inline constexpr const char16_t* kModelName = u"model_name";
+inline constexpr const char16_t* kNeurons = u"total_node";
+inline constexpr const char16_t* kConnections = u"total_cons";
+inline constexpr const char16_t* kAverageConnections = u"avg_ftop";
+inline constexpr const char16_t* kAverageActivation = u"avg_count";
+inline constexpr const char16_t* kAverageOrder = u"avg_thresh";
+inline constexpr const char16_t* kMaxOrder = u"max_thresh";
+inline constexpr const char16_t* kMegabytesOnRam = u"mem_size";
+inline constexpr const char16_t* kCorpusTokens = u"data_load";
+}  // namespace info_key
+
+// Keys in the order `info` lists them.
 inline constexpr const char16_t* kInfoKeys[] = {
-    u"model_name", u"total_node", u"total_cons", u"avg_ftop", u"avg_count",
-    u"avg_thresh", u"max_thresh", u"mem_size",   u"data_load"};
+    info_key::kModelName,         info_key::kNeurons,       info_key::kConnections,
+    info_key::kAverageConnections, info_key::kAverageActivation, info_key::kAverageOrder,
+    info_key::kMaxOrder,          info_key::kMegabytesOnRam, info_key::kCorpusTokens};
 
 using MemoryInfoMap = std::map<std::u16string, std::u16string>;
 
@@ -31,14 +45,8 @@ struct PanelFigures {
 };
 PanelFigures panelFigures(const Memory& m);
 
-// A copy of the nine current texts.
-MemoryInfoMap memoryInfo();
-std::u16string memoryInfoText(const std::u16string& key);
-
-// Publishes the texts of `m`; the window and the tool show the process-wide
-// memory's.
-void refreshStatistics(const Memory& m);
-inline void refreshStatistics() { refreshStatistics(memory); }
+// The nine texts of `m`, one per key of kInfoKeys.
+MemoryInfoMap memoryInfo(const Memory& m);
 
 // The totals a full pass over the neuron table gives. The running totals of
 // a Memory always equal these; building one starts from them.

@@ -130,7 +130,8 @@ void reserveIfPossible(Table& table, std::size_t size) {
 
 }  // namespace
 
-TrainingSession::TrainingSession(Memory& m, std::size_t tokens) : memory_(m) {
+TrainingSession::TrainingSession(Memory& m, const TrainingOptions& options, std::size_t tokens)
+    : memory_(m), options_(options) {
   // At most a new word, a pair and a longer context per token.
   try {
     m.reserveNeurons(std::min(kMaxNeurons, m.neurons.size() + 3 * tokens));
@@ -139,7 +140,7 @@ TrainingSession::TrainingSession(Memory& m, std::size_t tokens) : memory_(m) {
   }
   const ChainSurvey survey = surveyChains(m);
   lowestActivation_ = std::min(survey.leastActivation, 1);
-  deferring_ = survey.suffixesPrecede && lowestActivation_ > settings.threshold;
+  deferring_ = survey.suffixesPrecede && lowestActivation_ > options_.threshold;
   headroom_ = std::int64_t{std::numeric_limits<std::int32_t>::max()} - survey.largestActivation;
   if (deferring_) deferring_ = recordStartActivations();
 }
@@ -182,17 +183,16 @@ void TrainingSession::commitNeuronPagesAhead(std::size_t neuronsBefore) {
 
 void TrainingSession::trainTokens(std::int32_t begin, std::int32_t end) {
   Memory& memory = memory_;
-  const bool running = trainingActive.load();
-  const std::int32_t threshold = settings.threshold;
+  const std::int32_t threshold = options_.threshold;
   // Each token raises an activation once at most; past the headroom, or
   // with a threshold that asks for the activations themselves, raise them
   // one by one again.
   headroom_ -= end - begin;
   if (deferring_ && (headroom_ < 0 || threshold >= lowestActivation_)) settle();
-  const std::uint32_t branchingLinks = settings.limitLayers ? 1u : 0u;
+  const std::uint32_t branchingLinks = options_.limitLayers ? 1u : 0u;
 
   registerBatchTokens(memory, begin, end);
-  if (!running || memory.batchIds.size() < 2) return;
+  if (memory.batchIds.size() < 2) return;
   ensurePairNeurons(memory);
   if (deferring_) {
     // Every activation is known to stay above the threshold.
@@ -209,8 +209,8 @@ void TrainingSession::trainTokens(std::int32_t begin, std::int32_t end) {
   }
 }
 
-void trainBatch(Memory& m, std::int32_t begin, std::int32_t end) {
-  TrainingSession session(m, static_cast<std::size_t>(end - begin));
+void trainBatch(Memory& m, const TrainingOptions& options, std::int32_t begin, std::int32_t end) {
+  TrainingSession session(m, options, static_cast<std::size_t>(end - begin));
   session.trainBatch(begin, end);
 }
 

@@ -1,9 +1,7 @@
 // Training: grows the Memory from the corpus, one batch at a time.
 //
 // Called only by the training worker (or the command-line tool), once per
-// batch in corpus order. Reads `settings.threshold`, `settings.limitLayers`
-// and `trainingActive` once when the batch starts. Deterministic: draws no
-// random numbers.
+// batch in corpus order. Deterministic: draws no random numbers.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +11,19 @@
 #include "engine/memory.h"
 
 namespace corvane {
+
+// What shapes the growth (Settings' fields of the same names).
+struct TrainingOptions {
+  // A continuation grows a longer context only while its activation is
+  // above this.
+  std::int32_t threshold = 0;
+  // Whether a context with more than one continuation stops growing.
+  bool limitLayers = false;
+};
+
+inline TrainingOptions trainingOptionsOf(const Settings& settings) {
+  return {.threshold = settings.threshold, .limitLayers = settings.limitLayers};
+}
 
 // A run of batches over one model, `m`, which it alone uses meanwhile. Every token raises the activation of the
 // neuron it continues to and of that neuron's whole suffix chain; walking
@@ -30,7 +41,7 @@ class TrainingSession {
  public:
   // `tokens`: about how many corpus tokens the session will train, used to
   // make room for the neurons ahead.
-  TrainingSession(Memory& m, std::size_t tokens);
+  TrainingSession(Memory& m, const TrainingOptions& options, std::size_t tokens);
   ~TrainingSession();
   TrainingSession(const TrainingSession&) = delete;
   TrainingSession& operator=(const TrainingSession&) = delete;
@@ -44,6 +55,7 @@ class TrainingSession {
   void commitNeuronPagesAhead(std::size_t neuronsBefore);
 
   Memory& memory_;
+  const TrainingOptions options_;
   bool deferring_ = false;
   // The activation of every neuron the model held when the session began;
   // neurons made since began at a new neuron's activation. What an
@@ -57,6 +69,6 @@ class TrainingSession {
 };
 
 // Trains one batch in a session of its own.
-void trainBatch(Memory& m, std::int32_t begin, std::int32_t end);
+void trainBatch(Memory& m, const TrainingOptions& options, std::int32_t begin, std::int32_t end);
 
 }  // namespace corvane

@@ -1,6 +1,5 @@
 #include "engine/training_run.h"
 
-#include <exception>
 #include <vector>
 
 #include "engine/tokenizer.h"
@@ -19,20 +18,6 @@ TrainingCheck checkTrainingAllowed(const Memory& m) {
 
 namespace {
 
-// A batch that throws (out of memory, a full table) ends the run as a stop
-// request would: the model keeps every neuron made so far.
-class RunFlagsReset {
- public:
-  RunFlagsReset() = default;
-  RunFlagsReset(const RunFlagsReset&) = delete;
-  RunFlagsReset& operator=(const RunFlagsReset&) = delete;
-  ~RunFlagsReset() {
-    if (!std::uncaught_exceptions()) return;
-    trainingActive = false;
-    taskRunning = false;
-  }
-};
-
 TrainingProgress progressOf(const Memory& m, std::size_t batch, const std::vector<TrainingBatch>& batches) {
   return {.batch = batch,
           .batchCount = batches.size(),
@@ -44,18 +29,18 @@ TrainingProgress progressOf(const Memory& m, std::size_t batch, const std::vecto
 
 }  // namespace
 
-bool runTraining(Memory& m, const TrainingObserver& afterBatch) {
+TrainingOutcome runTraining(Memory& m, const TrainingOptions& options, std::stop_token stop,
+                            const TrainingObserver& afterBatch) {
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(m.corpus.size()));
-  RunFlagsReset resetOnFailure;
-  TrainingSession session(m, m.corpus.size());
-  trainingActive = true;
-  taskRunning = true;
-  for (std::size_t k = 0; k < batches.size() && trainingActive; ++k) {
+  TrainingSession session(m, options, m.corpus.size());
+  for (std::size_t k = 0; k < batches.size(); ++k) {
+    if (stop.stop_requested()) return TrainingOutcome::Stopped;
     session.trainBatch(batches[k].begin, batches[k].end);
     if (afterBatch) afterBatch(progressOf(m, k + 1, batches));
   }
-  trainingActive = false;
-  return taskRunning;
+  // A stop asked for during the last batch still counts: the user saw the
+  // run stopped.
+  return stop.stop_requested() ? TrainingOutcome::Stopped : TrainingOutcome::Completed;
 }
 
 }  // namespace corvane

@@ -3,16 +3,18 @@
 // tool both run training through here; each words what it shows from the
 // values below.
 //
-// runTraining() sets trainingActive and taskRunning as a run goes; clearing
-// trainingActive from another thread stops the run before the next batch.
-// It writes no display text: the front ends publish what they show.
+// A stop requested from another thread ends the run before its next batch.
+// runTraining() writes no display text: the front ends publish what they
+// show.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 
 #include "engine/memory.h"
+#include "engine/training.h"
 
 namespace corvane {
 
@@ -57,10 +59,16 @@ struct TrainingProgress {
 // are exact once runTraining() returns or throws.
 using TrainingObserver = std::function<void(const TrainingProgress&)>;
 
-// Trains every batch of `m`'s corpus into `m` unless stopped. Returns true when all
-// batches were trained without a stop request. An exception from a batch
-// (std::bad_alloc, std::length_error at the memory's limits) clears the run
-// flags and propagates; the model stays consistent (memory.h).
-bool runTraining(Memory& m, const TrainingObserver& afterBatch = {});
+enum class TrainingOutcome {
+  Completed,  // every batch trained
+  Stopped,    // a stop was requested before the run ended
+};
+
+// Trains every batch of `m`'s corpus into `m` until `stop` is requested.
+// An exception from a batch (std::bad_alloc, std::length_error at the
+// memory's limits) propagates; the model stays consistent (memory.h) and
+// keeps what the batches before it, and the part done, added.
+TrainingOutcome runTraining(Memory& m, const TrainingOptions& options, std::stop_token stop = {},
+                            const TrainingObserver& afterBatch = {});
 
 }  // namespace corvane

@@ -9,16 +9,14 @@
 
 namespace corvane {
 
-RandomEngine walkEngine;
-
 namespace {
 
-// The behaviour was tuned with a rand() of 0..32767; classicRand()'s wider
+// The behaviour was tuned with a rand() of 0..32767; ClassicRand's wider
 // range is folded into that one so that heads still come up on 3277 of
 // 32768 values, about one step in ten.
-bool adventurousCoin() {
+bool adventurousCoin(ClassicRand& classic) {
   static_assert((ClassicRand::kMax + 1ull) % 32768 == 0);
-  const int r = classicRand() % 32768;
+  const int r = classic.next() % 32768;
   return r / 32767.0 > 0.9;
 }
 
@@ -44,9 +42,9 @@ void reserveForWalk(std::vector<T>& emitted, std::int32_t steps) {
   emitted.reserve(static_cast<std::size_t>(std::clamp(steps, 0, 1024)) + 1);
 }
 
-NeuronId pickContinuation(const Memory& memory, NeuronId context) {
+NeuronId pickContinuation(const Memory& memory, RandomEngine& engine, NeuronId context) {
   std::span<const NeuronId> links = memory.linksOf(context);
-  return links[uniformIndex(walkEngine, links.size())];
+  return links[uniformIndex(engine, links.size())];
 }
 
 // The order of the context whose link led to `chosen`: links lead to
@@ -98,17 +96,17 @@ void findRecentContinuations(const Memory& memory, NeuronId context, const Recen
 
 // One draw over the links and, kRecentWeight - 1 times more, the recent
 // ones among them.
-NeuronId pickWithWideAttention(const Memory& memory, NeuronId context, const RecentTokens& recent,
-                               std::vector<NeuronId>& recentLinks) {
+NeuronId pickWithWideAttention(const Memory& memory, RandomEngine& engine, NeuronId context,
+                               const RecentTokens& recent, std::vector<NeuronId>& recentLinks) {
   const std::span<const NeuronId> links = memory.linksOf(context);
-  if (links.size() < 2) return pickContinuation(memory, context);
+  if (links.size() < 2) return pickContinuation(memory, engine, context);
   findRecentContinuations(memory, context, recent, recentLinks);
-  if (recentLinks.empty() || recentLinks.size() == links.size()) return pickContinuation(memory, context);
-  const std::size_t draw = uniformIndex(walkEngine, links.size() + (kRecentWeight - 1) * recentLinks.size());
+  if (recentLinks.empty() || recentLinks.size() == links.size()) return pickContinuation(memory, engine, context);
+  const std::size_t draw = uniformIndex(engine, links.size() + (kRecentWeight - 1) * recentLinks.size());
   return draw < links.size() ? links[draw] : recentLinks[(draw - links.size()) / (kRecentWeight - 1)];
 }
 
-// The numbers walkEngine hands out next, kept so that a walk can read them
+// The numbers the walk engine hands out next, kept so that a walk can read them
 // from any position: walks run ahead of the ones before them start where
 // those are expected to end.
 class DrawTape {
@@ -234,7 +232,8 @@ void runInLockstep(std::span<LockstepWalk> walks, DrawTape& tape) {
 
 }  // namespace
 
-std::vector<NeuronId> walkFrom(const Memory& memory, NeuronId start, std::int32_t steps, const WalkOptions& options) {
+std::vector<NeuronId> walkFrom(const Memory& memory, RandomSources& random, NeuronId start, std::int32_t steps,
+                               const WalkOptions& options) {
   std::vector<NeuronId> emitted;
   reserveForWalk(emitted, steps);
   TokenOrders* orders = options.orders;
@@ -255,11 +254,12 @@ std::vector<NeuronId> walkFrom(const Memory& memory, NeuronId start, std::int32_
   for (std::int32_t step = 0; step < steps; ++step) {
     current = backOff(memory, current);
     if (!hasLinks(memory, current)) break;
-    if (options.adventurous && adventurousCoin()) {
+    if (options.adventurous && adventurousCoin(random.classic)) {
       current = skipSingleContinuations(memory, current);
       if (!hasLinks(memory, current)) break;
     }
-    current = recent ? pickWithWideAttention(memory, current, *recent, recentLinks) : pickContinuation(memory, current);
+    current = recent ? pickWithWideAttention(memory, random.walk, current, *recent, recentLinks)
+                     : pickContinuation(memory, random.walk, current);
     const Neuron& chosen = memory.at(current);
     emitted.push_back(chosen.lastWord);
     if (orders) orders->push_back(orderOfChoice(chosen));
@@ -274,8 +274,9 @@ std::vector<NeuronId> walkFrom(const Memory& memory, NeuronId start, std::int32_
 // after it run again from where it really ended, in smaller groups for a
 // while, so that a model full of dead ends costs little more than walking
 // one by one.
-std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& memory, std::span<const NeuronId> starts,
-                                                std::int32_t steps, std::vector<TokenOrders>* orders) {
+std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& memory, RandomEngine& walkEngine,
+                                                std::span<const NeuronId> starts, std::int32_t steps,
+                                                std::vector<TokenOrders>* orders) {
   constexpr std::size_t kLargestGroup = 16;
   std::vector<std::vector<NeuronId>> walks(starts.size());
   if (orders) orders->assign(starts.size(), {});

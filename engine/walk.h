@@ -3,7 +3,8 @@
 //
 // They read the Memory and never change it, so they must not run while a
 // training run is active (the window disables Generate meanwhile).
-// walkFrom() draws from `walkEngine` and, when adventurous, from classicRand().
+// walkFrom() draws from the walk engine and, when adventurous, from the
+// classic generator of the RandomSources it is given.
 // An order, below, is the number of tokens of a context.
 #pragma once
 
@@ -18,8 +19,6 @@
 namespace corvane {
 
 class Memory;
-extern RandomEngine walkEngine;
-
 // Wide attention: a continuation whose token is among the last
 // kRecentTokens tokens written (spaces and punctuation marks count, as
 // they are tokens) weighs kRecentWeight times as much as any other. Where
@@ -46,17 +45,20 @@ struct WalkOptions {
 // neurons of the tokens emitted, at most steps + 1 of them: a walk from a
 // word neuron starts with that word, a walk from a composite neuron emits
 // only what follows it. Ends early when no shorter context continues.
-std::vector<NeuronId> walkFrom(const Memory& m, NeuronId start, std::int32_t steps, const WalkOptions& options);
-inline std::vector<NeuronId> walkFrom(const Memory& m, NeuronId start, std::int32_t steps, bool adventurous) {
-  return walkFrom(m, start, steps, WalkOptions{.adventurous = adventurous});
+std::vector<NeuronId> walkFrom(const Memory& m, RandomSources& random, NeuronId start, std::int32_t steps,
+                               const WalkOptions& options);
+inline std::vector<NeuronId> walkFrom(const Memory& m, RandomSources& random, NeuronId start, std::int32_t steps,
+                                      bool adventurous) {
+  return walkFrom(m, random, start, steps, WalkOptions{.adventurous = adventurous});
 }
 
-// The same walks, numbers drawn and state of walkEngine afterwards as
-// walkFrom(m, start, steps, false) for each start in turn, but with the
+// The same walks, numbers drawn and state of `walkEngine` afterwards as
+// walkFrom(m, random, start, steps, false), with random.walk as `walkEngine`, for each start in turn, but with the
 // memory accesses of several walks overlapped. `orders`, when set, receives
 // the orders of each walk's tokens (see WalkOptions).
-std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& m, std::span<const NeuronId> starts,
-                                                std::int32_t steps, std::vector<TokenOrders>* orders = nullptr);
+std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& m, RandomEngine& walkEngine,
+                                                std::span<const NeuronId> starts, std::int32_t steps,
+                                                std::vector<TokenOrders>* orders = nullptr);
 
 // The tokens of `ids` joined with nothing between; ids without a token are
 // skipped.

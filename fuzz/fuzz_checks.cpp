@@ -19,6 +19,10 @@ namespace corvane::fuzz {
 
 namespace {
 
+// The generation sources of this one-threaded harness, seeded where it needs
+// repeatable text.
+RandomSources random;
+
 // Small enough that every input finishes in milliseconds.
 constexpr std::int32_t kWalkLength = 40;
 constexpr std::int32_t kSearchBudget = 2000;
@@ -32,7 +36,7 @@ void resetEngine() {
   settings.length = kWalkLength;
   settings.maxSearch = kSearchBudget;
   settings.sentenceExtension = 5;
-  seedRandomSources(1);
+  random.seed(1);
 }
 
 // A model to compare with after a refused load: two words and their pair.
@@ -54,10 +58,7 @@ std::string derivedStateWhole() { return derivedStateMismatch(memory); }
 // One batch over `corpus`, as a training run trains it.
 void trainOneBatch(const Corpus& corpus) {
   memory.corpus = corpus;
-  trainingActive = true;
-  trainBatch(memory, 0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
-  trainingActive = false;
-  refreshStatistics();
+  trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
 }
 
 // The vocabulary's first tokens over and over, so that contexts repeat and
@@ -86,14 +87,13 @@ std::string reloadsWhatItWrites() {
 
 std::string exerciseLoadedModel() {
   if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
-  refreshStatistics();
   if (!memory.vocabulary.empty()) {
     const std::u16string& topic = memory.vocabulary.front();
     const std::u16string& target = memory.vocabulary.back();
-    generateText(memory, topic, u"", true);
-    generateText(memory, topic, target, false);
+    generateText(memory, random, settings, topic, u"", true);
+    generateText(memory, random, settings, topic, target, false);
     settings.linkOrder = 1;
-    generateText(memory, target, topic, false);
+    generateText(memory, random, settings, target, topic, false);
   }
   trainOneBatch(repeatedVocabulary());
   return reloadsWhatItWrites();

@@ -18,6 +18,10 @@
 
 namespace {
 
+// The generation sources of this one-threaded harness, seeded where it needs
+// repeatable text.
+RandomSources random;
+
 namespace fs = std::filesystem;
 using namespace corvane;
 
@@ -29,11 +33,8 @@ void trainText(const std::u16string& text, std::int32_t threshold, bool limitLay
   memory.corpus = tokenizeToCorpus(text);
   settings.threshold = threshold;
   settings.limitLayers = limitLayers;
-  trainingActive = true;
   for (const TrainingBatch& batch : splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size())))
-    trainBatch(memory, batch.begin, batch.end);
-  trainingActive = false;
-  refreshStatistics();
+    trainBatch(memory, trainingOptionsOf(settings), batch.begin, batch.end);
 }
 
 void saveModel(const fs::path& path) {
@@ -51,7 +52,6 @@ void writeMemorySeeds(const fs::path& folder) {
   fresh();
   memory.addWordNeuron(u"a");
   memory.addWordNeuron(u"b");
-  refreshStatistics();
   saveModel(folder / "two_words.mem");
 
   fresh();
@@ -67,11 +67,10 @@ void writeMemorySeeds(const fs::path& folder) {
 
   fresh();
   trainText(verse + verse, 1, true);
-  seedRandomSources(3);
+  random.seed(3);
   settings.maxSearch = 1000;
-  generateText(memory, u"the", u"earth", false);  // leaves searchParent fields set
+  generateText(memory, random, settings, u"the", u"earth", false);  // leaves searchParent fields set
   memory.setExcludedIds({2, 5});
-  refreshStatistics();
   saveModel(folder / "searched_excluded.mem");
 }
 

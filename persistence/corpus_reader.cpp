@@ -378,7 +378,6 @@ void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress&
   ReadCorpus read = readCorpusFile(path, lowerCase, onLine);
   if (onFinalizing) onFinalizing();
   memory.corpus = std::move(read.corpus);
-  refreshStatistics();
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 // What opening, reading and writing files do the same way on every system.
+#include <cassert>
 #include <cstring>
+#include <exception>
 
 #include "persistence/file_io.h"
 #include "persistence/file_io_common.h"
@@ -36,6 +38,10 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 DescriptorWriteBuffer::DescriptorWriteBuffer(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
+
+// Bytes still buffered here were never finished, unless a failure is on its
+// way out.
+DescriptorWriteBuffer::~DescriptorWriteBuffer() { assert(pptr() == pbase() || std::uncaught_exceptions() > 0); }
 
 void DescriptorWriteBuffer::drain() {
   const auto pending = static_cast<std::size_t>(pptr() - pbase());

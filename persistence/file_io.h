@@ -92,6 +92,7 @@ void adviseSequentialReading(int fd) noexcept;
 class DescriptorWriteBuffer : public std::streambuf {
  public:
   DescriptorWriteBuffer(int fd, std::string path);
+  ~DescriptorWriteBuffer() override;
   // Writes out what is buffered. Throws FileError.
   void finish() { drain(); }
 

@@ -16,7 +16,8 @@
 // training run. Failures of any kind (unreadable or damaged file, full
 // disk, not enough memory) throw MemoryFileError; the Memory is then
 // unchanged and an existing file at the target path is left as it was.
-// How a save reaches its target: save_target.h.
+// How a save reaches its target: save_target.h; how a load reads and
+// checks the file: memory_file_loader.h.
 #pragma once
 
 #include <cstdint>

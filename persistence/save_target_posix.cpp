@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -64,6 +65,7 @@ struct InstalledHandlers {
 InstalledHandlers handlers;
 
 void armCleanup(const std::string& temporary) {
+  assert(!temporaryPending && "one save at a time");
   if (temporary.size() >= sizeof pendingTemporary) return;  // cannot be opened either
   std::memcpy(pendingTemporary, temporary.c_str(), temporary.size() + 1);
   temporaryPending = 1;

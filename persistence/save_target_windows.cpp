@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include <atomic>
+#include <cassert>
 #include <cstring>
 
 #include "persistence/file_io_windows.h"
@@ -33,6 +34,7 @@ BOOL WINAPI removeTemporaryOnInterrupt(DWORD) {
 }
 
 void armCleanup(const std::wstring& temporary) {
+  assert(!temporaryPending && "one save at a time");
   if (temporary.size() >= std::size(pendingTemporary)) return;
   std::memcpy(pendingTemporary, temporary.c_str(), (temporary.size() + 1) * sizeof(wchar_t));
   temporaryPending = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/memory.h"
+#include "engine/random.h"
 #include "engine/memory_builder.h"
 #include "engine/memory_check.h"
 #include "engine/statistics.h"
@@ -56,11 +57,6 @@ inline void resetEngine() {
   memory.corpus.clear();
   clearMemory();
   settings = defaultSettings;
-  trainingActive = false;
-  taskRunning = false;
-  progressPercent = 0;
-  setStatusText("idle");
-  refreshStatistics();
 }
 
 // Rebuilds the process-wide model from its stored parts after `change`
@@ -77,7 +73,7 @@ void rebuildModel(Change&& change) {
 // Installs `corpus` and trains all of it, as a completed training run does.
 inline void trainCorpus(const Corpus& corpus) {
   memory.corpus = corpus;
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
 }
 
 // "a b c" -> tokens a, b, c (the letters are the tokens, no spaces).
@@ -93,6 +89,8 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { resetEngine(); }
   void TearDown() override { resetEngine(); }
+
+  RandomSources random;
 };
 
 }  // namespace corvane::testing

@@ -79,7 +79,7 @@ void frameMain::OnGenerate(wxCommandEvent&) {
   const bool limited = settings.maxCopiedRun != kNoCopyLimit;
   const CorpusIndex* index = limited ? corpusIndex() : nullptr;
   const GeneratedText result =
-      generateText(memory, topic.token, target.token,
+      generateText(memory, random_, settings, topic.token, target.token,
                    GenerationOptions{.adventurous = settings.adventurous, .orders = true, .corpus = index});
   const long start = richOutput->GetInsertionPoint();
   writeParagraph(ui::toWx(result.text));

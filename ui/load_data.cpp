@@ -1,6 +1,7 @@
 // "Load Data...": reads a text file into the corpus through the same reader
 // as corvane-cli, showing status and progress while it works.
 #include <exception>
+#include <optional>
 
 #include <wx/gauge.h>
 #include <wx/stattext.h>
@@ -24,8 +25,7 @@ void frameMain::loadDataFrom(const wxString& path) {
   using namespace corvane;
   setGaugeHeight(10);
   showStatus("loading...");
-  progressPercent = 0;
-  bool loaded = true;
+  std::optional<wxString> failure;
   try {
     // The reader reports after every megabyte or so; the gauge (and the
     // window with it) is redrawn only when its percentage changes, which
@@ -35,14 +35,14 @@ void frameMain::loadDataFrom(const wxString& path) {
     };
     loadCorpusFile(ui::nativePath(path), settings.lowerCase, onLine, [this] { showStatus("finalizing..."); });
   } catch (const std::exception& error) {  // unreadable, too large, or out of memory
-    loaded = false;
-    ui::prompts().tell("Couldn't Open Load the File!\n\n " + ui::errorReason(error) + forgetRecent(recentCorpora, path),
-                       "Message");
+    failure = "Couldn't Open Load the File!\n\n " + ui::errorReason(error) + forgetRecent(recentCorpora, path);
   }
-  setGaugeHeight(0);
   RefreshInfo();
-  showStatus("idle");
-  if (!loaded) return;
+  showIdle();
+  if (failure) {
+    ui::prompts().tell(*failure, "Message");
+    return;
+  }
   forgetCorpusIndex();
   toldLimitUnchecked_ = false;
   rememberRecent(recentCorpora, path);

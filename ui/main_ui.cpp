@@ -317,7 +317,7 @@ void frameMain::buildSidePanel() {
       panelSide, column,
       std::array{loadPicture("quorrel_simple_robot0.png"), loadPicture("quorrel_simple_robot1.png"),
                  loadPicture("quorrel_simple_robot2.png"), loadPicture("quorrel_simple_robot3.png")},
-      *this);
+      *this, random_.classic);
   gaugeProgress = new wxGauge(panelSide, wxID_ANY, 100, wxDefaultPosition, wxSize(kGaugeWidth, gaugeHeight),
                               wxGA_HORIZONTAL);
   gaugeProgress->SetValue(0);
@@ -338,7 +338,7 @@ void frameMain::buildInfoPanel() {
   auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
   statusRow->Add(infoLabel(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 5);
   lblStatus = valueOfInfoPanel(panelInfo, kStatusWords);
-  setStatusLabel(wxString::FromUTF8(corvane::statusText()));
+  setStatusLabel(wxString::FromUTF8(statusText_));
   statusRow->Add(lblStatus, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   sizer->Add(statusRow, 0, wxEXPAND, 5);
 
@@ -449,12 +449,15 @@ void frameMain::chartFollowsOutputStyle() {
   chartGrowth->setColours(outputTextColour(), richOutput->GetBackgroundColour());
 }
 
-void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo()); }
+void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo(corvane::memory)); }
 
 std::vector<std::pair<const char16_t*, wxStaticText*>> frameMain::infoValueLabels() const {
-  return {{u"data_load", lblWords},          {u"model_name", lblModel},         {u"total_node", lblNeurons},
-          {u"total_cons", lblConnections},   {u"avg_ftop", lblAvgConnection},   {u"avg_count", lblAvgActivation},
-          {u"avg_thresh", lblAvgOrder},      {u"max_thresh", lblMaxOrder},      {u"mem_size", lblSizeOnRam}};
+  using namespace corvane::info_key;
+  return {{kCorpusTokens, lblWords},        {kModelName, lblModel},
+          {kNeurons, lblNeurons},           {kConnections, lblConnections},
+          {kAverageConnections, lblAvgConnection}, {kAverageActivation, lblAvgActivation},
+          {kAverageOrder, lblAvgOrder},     {kMaxOrder, lblMaxOrder},
+          {kMegabytesOnRam, lblSizeOnRam}};
 }
 
 wxStaticText* frameMain::infoValueLabel(const std::u16string& key) const {
@@ -491,9 +494,14 @@ void frameMain::setBusy(bool busy) {
 }
 
 void frameMain::showStatus(const std::string& status) {
-  corvane::setStatusText(status);
+  statusText_ = status;
   setStatusLabel(wxString::FromUTF8(status));
   repaintNow();
+}
+
+void frameMain::showIdle() {
+  setGaugeHeight(0);
+  showStatus("idle");
 }
 
 void frameMain::setStatusLabel(const wxString& text) { lblStatus->SetLabelText(text); }
@@ -511,7 +519,6 @@ void frameMain::setGaugeHeight(int height) {
 }
 
 void frameMain::showProgress(int percent) {
-  corvane::progressPercent = percent;
   if (gaugeProgress->GetValue() == percent) return;
   gaugeProgress->SetValue(percent);
   repaintNow();

@@ -26,6 +26,7 @@
 #include <wx/timer.h>
 
 #include "engine/prune.h"
+#include "engine/random.h"
 #include "engine/statistics.h"
 #include "ui/growth_series.h"
 #include "ui/remembered_state.h"
@@ -244,17 +245,31 @@ class frameMain : public wxFrame {
   // firstSpan] on, or all of it plain when the view is off, and the legend
   // to match the background.
   void paintOrigins(std::size_t firstSpan = 0);
-  // Shows in lblCopiedRun the copied run of the passage at `position`.
+  // The pointer rests at `position` of the output area: the passage there,
+  // or else the one the selection lies in, shows its copied run.
   void showCopiedRunAt(long position);
+  // Shows in lblCopiedRun the copied run of `passage` and marks its tokens
+  // in the output area; nullptr takes the mark away and keeps the label.
+  void showCopiedRunOf(corvane::ui::ShownPassage* passage);
+  // The passage the selection starts in, or nullptr.
+  corvane::ui::ShownPassage* selectedPassage();
+  // Marks `range` of the output area as the copied run pointed at, taking
+  // the mark off the one marked before; nothing only takes it off.
+  void markCopiedRun(std::optional<corvane::ui::TextRange> range);
+  // Gives the characters of `range` the mark's background, or takes it.
+  void styleMark(const corvane::ui::TextRange& range, bool marked);
   // Generate's message when no text kept to Max. Copied Run.
   void tellCopyLimitUnmet(const corvane::GeneratedText& result);
   // Generate's word when a limit is set and no corpus can check it.
   void tellLimitUnchecked();
 
-  // Sets StatusText, shows it in lblStatus and repaints at once.
+  // Sets statusText_, shows it in lblStatus and repaints at once.
   void showStatus(const std::string& status);
+  // The gauge hidden and the status "idle": how the window looks once a
+  // long action is over, which it shows before telling how the action went.
+  void showIdle();
   // What lblStatus reads; the one place that writes it. Generate's
-  // animation shows texts there that StatusText does not hold.
+  // animation shows texts there that statusText_ does not hold.
   void setStatusLabel(const wxString& text);
   // Shows or hides the gauge by giving it `height` pixels.
   void setGaugeHeight(int height);
@@ -264,6 +279,12 @@ class frameMain : public wxFrame {
   void repaintNow();
 
   wxColour restingButtonColour_;
+  // The short status word: "idle", "training...", "loading...",
+  // "saving...", "finalizing...".
+  std::string statusText_ = "idle";
+  // Unseeded: each session writes other text. Declared before the robot,
+  // which draws from it.
+  corvane::RandomSources random_;
   corvane::ui::TrainingWorker worker_{*this};
   std::unique_ptr<corvane::ui::RobotAnimation> robot_;
   bool memoryChanged_ = false;
@@ -284,6 +305,9 @@ class frameMain : public wxFrame {
   bool corpusIndexFailed_ = false;  // told once, until the corpus changes
   corvane::ui::TextOrigins origins_;
   bool originsShown_ = false;
+  // The copied run marked in the output area: a background the text's
+  // characters carry only while it is pointed at or selected.
+  std::optional<corvane::ui::TextRange> markedRun_;
   // A limit on copied runs without a corpus to check it is told once, until
   // a corpus is loaded.
   bool toldLimitUnchecked_ = false;

@@ -76,20 +76,18 @@ void frameMain::loadModelFrom(const wxString& path) {
   setGaugeHeight(10);
   try {
     loadMemory(ui::nativePath(path), [this](int percent) { showProgress(percent); });
-    setGaugeHeight(0);
     memoryChanged_ = false;
-    refreshStatistics();
     RefreshInfo();
     chartGrowth->startFrom(ui::growthPointOf(memory, 0));
     rememberRecent(recentMemories, path);
+    showIdle();
     ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
   } catch (const std::exception& error) {
-    setGaugeHeight(0);
+    showIdle();
     ui::prompts().tell(failureText("The memory file could not be loaded; the memory is unchanged.", error) +
                            forgetRecent(recentMemories, path),
                        "Message");
   }
-  showStatus("idle");
 }
 
 void frameMain::OnSaveModel(wxCommandEvent&) { saveModel(); }
@@ -110,12 +108,15 @@ bool frameMain::saveModel() {
       saved = true;
       memoryChanged_ = false;
       rememberRecent(recentMemories, *path);
+      showIdle();
       ui::prompts().tell(" Memory Saving is Successful", "Memory is Saved to Disc!");
     } catch (const std::exception& error) {
+      showIdle();
       ui::prompts().tell(failureText("The memory could not be saved; no file was changed.", error), "Message");
     }
+  } else {
+    showStatus("idle");
   }
-  showStatus("idle");
   return saved;
 }
 
@@ -170,7 +171,7 @@ void frameMain::pruneMemory(std::int32_t minActivation) {
   using namespace corvane;
   showStatus("pruning...");
   try {
-    wxBusyCursor pruningNow;
+    std::optional<wxBusyCursor> pruningNow(std::in_place);
     // The pruned memory continues the chart at the tokens trained so far,
     // falling to its own figures: its growth is still the history of this
     // memory, and the next run goes on from there.
@@ -179,14 +180,15 @@ void frameMain::pruneMemory(std::int32_t minActivation) {
     Memory pruned = pruning_(memory, minActivation);
     memory.replaceWith(pruned);
     memoryChanged_ = true;
-    refreshStatistics();
     RefreshInfo();
     const ui::GrowthPoint after = ui::growthPointOf(memory, tokens);
     chartGrowth->append({after});
     chartGrowth->showAll();
+    pruningNow.reset();
+    showIdle();
     ui::prompts().tell(prunedText(before, after), "Memory is pruned");
   } catch (const std::exception& error) {
+    showIdle();
     ui::prompts().tell(failureText("The memory could not be pruned; the memory is unchanged.", error), "Message");
   }
-  showStatus("idle");
 }

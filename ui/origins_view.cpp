@@ -1,6 +1,8 @@
 // Show Where Words Came From: the output area coloured by context order, a
 // legend, and the longest corpus run of the passage pointed at or selected.
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -46,27 +48,39 @@ void frameMain::buildOriginsPanel() {
 void frameMain::bindOriginEvents() {
   richOutput->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
     event.Skip();
+    if (!originsShown_) return;
     long position = 0;
-    if (originsShown_ && richOutput->HitTest(event.GetPosition(), &position) == wxTE_HT_ON_TEXT)
+    if (richOutput->HitTest(event.GetPosition(), &position) == wxTE_HT_ON_TEXT)
       showCopiedRunAt(position);
+    else
+      showCopiedRunOf(selectedPassage());
+  });
+  richOutput->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+    event.Skip();
+    if (originsShown_) showCopiedRunOf(selectedPassage());
   });
   richOutput->Bind(wxEVT_RICHTEXT_SELECTION_CHANGED, [this](wxRichTextEvent& event) {
     event.Skip();
-    if (originsShown_ && richOutput->HasSelection()) showCopiedRunAt(richOutput->GetSelectionRange().GetStart());
+    if (originsShown_) showCopiedRunOf(selectedPassage());
   });
   // What is written or typed moves the passages after it; what it cuts
   // into loses its origins.
-  richOutput->Bind(wxEVT_RICHTEXT_CONTENT_INSERTED, [this](wxRichTextEvent& event) {
+  const auto shift = [this](long at, long length) {
+    origins_.shift(at, length);
+    if (markedRun_) markedRun_ = corvane::ui::shiftedMark(*markedRun_, at, length);
+  };
+  richOutput->Bind(wxEVT_RICHTEXT_CONTENT_INSERTED, [shift](wxRichTextEvent& event) {
     event.Skip();
-    origins_.shift(event.GetRange().GetStart(), event.GetRange().GetLength());
+    shift(event.GetRange().GetStart(), event.GetRange().GetLength());
   });
-  richOutput->Bind(wxEVT_RICHTEXT_CONTENT_DELETED, [this](wxRichTextEvent& event) {
+  richOutput->Bind(wxEVT_RICHTEXT_CONTENT_DELETED, [shift](wxRichTextEvent& event) {
     event.Skip();
-    origins_.shift(event.GetRange().GetStart(), -event.GetRange().GetLength());
+    shift(event.GetRange().GetStart(), -event.GetRange().GetLength());
   });
   richOutput->Bind(wxEVT_RICHTEXT_BUFFER_RESET, [this](wxRichTextEvent& event) {
     event.Skip();
     origins_.clear();
+    markedRun_.reset();  // went with the text
     lblCopiedRun->SetLabelText(corvane::ui::kPointAtPassageText);
   });
 }
@@ -77,6 +91,7 @@ void frameMain::OnShowOrigins(wxCommandEvent&) {
 }
 
 void frameMain::showOrigins(bool shown) {
+  if (!shown) markCopiedRun(std::nullopt);
   originsShown_ = shown;
   itemShowOrigins->Check(shown);
   panelOrigins->Show(shown);
@@ -105,6 +120,13 @@ void frameMain::paintOrigins(std::size_t firstSpan) {
     style.SetTextColour(span.bucket ? palette[*span.bucket] : outputTextColour());
     richOutput->SetStyleEx(wxRichTextRange(span.start, span.end), style, wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
   }
+  // Styling splits the text into runs but lays none of them out: a run split
+  // off carries no measured descent and would be drawn above its line until
+  // something else lays the text out again. Thaw lays out what is invalid.
+  if (firstSpan < origins_.spans.size())
+    richOutput->GetBuffer().Invalidate(
+        wxRichTextRange(origins_.spans[firstSpan].start, richOutput->GetLastPosition()));
+  if (markedRun_) styleMark(*markedRun_, true);  // its colour follows the background
   richOutput->Thaw();
   richOutput->Refresh();
 }
@@ -117,17 +139,18 @@ const corvane::CorpusIndex* frameMain::corpusIndex() {
   setStatusLabel("indexing...");
   repaintNow();
   auto index = std::make_unique<CorpusIndex>();
+  std::optional<wxString> failure;
   try {
     index->add(memory.corpus);
     index->build();
     corpusIndex_ = std::move(index);
   } catch (const std::exception& error) {  // too many tokens, or out of memory
     corpusIndexFailed_ = true;
-    ui::prompts().tell(" The corpus could not be indexed, so copied runs are neither checked nor shown.\n\n " +
-                           ui::errorReason(error),
-                       "Message");
+    failure = " The corpus could not be indexed, so copied runs are neither checked nor shown.\n\n " +
+              ui::errorReason(error);
   }
-  setStatusLabel(wxString::FromUTF8(statusText()));
+  setStatusLabel(wxString::FromUTF8(statusText_));
+  if (failure) ui::prompts().tell(*failure, "Message");
   return corpusIndex_.get();
 }
 
@@ -136,15 +159,29 @@ void frameMain::forgetCorpusIndex() {
   corpusIndexFailed_ = false;
   for (corvane::ui::ShownPassage& passage : origins_.passages) passage.copy.reset();
   lblCopiedRun->SetLabelText(corvane::ui::kPointAtPassageText);
+  markCopiedRun(std::nullopt);
 }
 
 void frameMain::showCopiedRunAt(long position) {
+  corvane::ui::ShownPassage* passage = origins_.passageAt(position);
+  showCopiedRunOf(passage != nullptr ? passage : selectedPassage());
+}
+
+corvane::ui::ShownPassage* frameMain::selectedPassage() {
+  if (!richOutput->HasSelection()) return nullptr;
+  return origins_.passageAt(richOutput->GetSelectionRange().GetStart());
+}
+
+void frameMain::showCopiedRunOf(corvane::ui::ShownPassage* passage) {
   using namespace corvane;
-  ui::ShownPassage* passage = origins_.passageAt(position);
-  if (passage == nullptr) return;
+  if (passage == nullptr) {
+    markCopiedRun(std::nullopt);
+    return;
+  }
   const CorpusIndex* index = corpusIndex();
   if (index == nullptr) {
     lblCopiedRun->SetLabelText(ui::kNoCorpusText);
+    markCopiedRun(std::nullopt);
     return;
   }
   if (!passage->copy) {
@@ -154,4 +191,33 @@ void frameMain::showCopiedRunAt(long position) {
   const wxString text = ui::copiedRunText(*passage->copy, memory.corpus);
   if (lblCopiedRun->GetLabelText() != text) lblCopiedRun->SetLabelText(text);
   lblCopiedRun->SetToolTip(text);
+  markCopiedRun(passage->copiedRange());
+}
+
+void frameMain::markCopiedRun(std::optional<corvane::ui::TextRange> range) {
+  if (range == markedRun_) return;
+  richOutput->Freeze();
+  if (markedRun_) styleMark(*markedRun_, false);
+  if (range) styleMark(*range, true);
+  markedRun_ = range;
+  // A click into the marked run makes its style the default style, which
+  // text written later takes: the mark must not go on with it.
+  if (richOutput->GetDefaultStyleEx().HasBackgroundColour()) {
+    wxRichTextAttr style = richOutput->GetDefaultStyleEx();
+    style.SetFlags(style.GetFlags() & ~wxTEXT_ATTR_BACKGROUND_COLOUR);
+    richOutput->SetDefaultStyle(style);
+  }
+  richOutput->Thaw();
+  richOutput->Refresh();
+}
+
+void frameMain::styleMark(const corvane::ui::TextRange& range, bool marked) {
+  const long end = std::min(range.end, richOutput->GetLastPosition());
+  if (range.start >= end) return;
+  wxRichTextAttr style;
+  style.SetBackgroundColour(corvane::ui::copiedRunMark(richOutput->GetBackgroundColour()));
+  richOutput->SetStyleEx(wxRichTextRange(range.start, end), style,
+                         wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY | (marked ? 0 : wxRICHTEXT_SETSTYLE_REMOVE));
+  // The runs the style splits off are measured when the control is thawed.
+  richOutput->GetBuffer().Invalidate(wxRichTextRange(range.start, end));
 }

@@ -130,9 +130,7 @@ bool writeRememberedState(const wxString& path, const RememberedState& state) {
 void frameMain::rememberIn(const wxString& path) {
   rememberedStatePath_ = path;
   const corvane::ui::RememberedState state = corvane::ui::readRememberedState(path);
-  const std::u16string modelName = corvane::settings.modelName;
   corvane::settings = state.settings;
-  corvane::settings.modelName = modelName;
   // A place on a screen that is no longer attached is not taken.
   if (state.frame && wxDisplay::GetFromPoint(state.frame->GetTopLeft()) != wxNOT_FOUND) SetSize(*state.frame);
   fitOnScreen();  // kept on a larger screen, or at a smaller text size

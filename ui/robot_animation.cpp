@@ -17,8 +17,8 @@ constexpr int kTickMs = 200;
 }  // namespace
 
 RobotAnimation::RobotAnimation(wxWindow* parent, wxSizer* column, const std::array<wxBitmap, kPictures>& pictures,
-                               wxEvtHandler& timerOwner)
-    : timer_(&timerOwner) {
+                               wxEvtHandler& timerOwner, corvane::ClassicRand& classic)
+    : classic_(classic), timer_(&timerOwner) {
   const int centred = wxALIGN_CENTER_HORIZONTAL | wxALL;
   // The pictures at work sit on top of the one at rest and take no room of
   // their own.
@@ -35,14 +35,14 @@ RobotAnimation::~RobotAnimation() { timer_.Stop(); }
 
 void RobotAnimation::startGenerating() {
   stackPictures();
-  length_ = corvane::classicRand() % 10 + 2;
+  length_ = classic_.next() % 10 + 2;
   ticks_ = 0;
   timer_.Start(kTickMs, wxTIMER_CONTINUOUS);
 }
 
 bool RobotAnimation::tick() {
   if (++ticks_ <= length_) {
-    show(3 - corvane::classicRand() % 3);
+    show(3 - classic_.next() % 3);
     return true;
   }
   timer_.Stop();

@@ -11,6 +11,8 @@
 #include <wx/bitmap.h>
 #include <wx/timer.h>
 
+#include "engine/random.h"
+
 class wxSizer;
 class wxStaticBitmap;
 class wxWindow;
@@ -22,9 +24,11 @@ class RobotAnimation {
   static constexpr int kPictures = 4;  // 0 is the robot at rest
 
   // Adds the pictures to `column` of `parent`; the timer's events go to
-  // `timerOwner`, which hands each one to tick().
+  // `timerOwner`, which hands each one to tick(). Draws from `classic`, the
+  // generator Generate draws from too, so that the animation and the text
+  // take their numbers in one sequence.
   RobotAnimation(wxWindow* parent, wxSizer* column, const std::array<wxBitmap, kPictures>& pictures,
-                 wxEvtHandler& timerOwner);
+                 wxEvtHandler& timerOwner, corvane::ClassicRand& classic);
   ~RobotAnimation();
   RobotAnimation(const RobotAnimation&) = delete;
   RobotAnimation& operator=(const RobotAnimation&) = delete;
@@ -56,6 +60,7 @@ class RobotAnimation {
   void show(int picture);
 
   std::array<wxStaticBitmap*, kPictures> pictures_{};
+  corvane::ClassicRand& classic_;
   wxTimer timer_;
   int ticks_ = 0;
   int length_ = 10;

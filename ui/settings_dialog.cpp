@@ -190,6 +190,5 @@ void frameMain::OnGenerateSettings(wxCommandEvent&) {
   if (corvane::memory.name != name) memoryChanged_ = true;
   // The "Model:" row shows a new name right away rather than at the next
   // refresh from some other command.
-  corvane::refreshStatistics();
   RefreshInfo();
 }

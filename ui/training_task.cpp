@@ -47,7 +47,7 @@ void frameMain::OnTrainModel(wxCommandEvent&) {
   }
   // The worker starts first and trains while the window is drawn busy: no
   // command and no report of the worker is handled before this returns.
-  if (!worker_.start(chartGrowth->series().tokensTrained())) {
+  if (!worker_.start(memory, trainingOptionsOf(settings), chartGrowth->series().tokensTrained())) {
     leaveTrainingMode();  // the log says why
     return;
   }
@@ -63,6 +63,7 @@ void frameMain::OnThreadUpdate(wxThreadEvent& event) {
   const auto report = event.GetPayload<corvane::ui::TrainingReport>();
   gaugeProgress->SetValue(report.percent);
   setGaugeHeight(gaugeHeight);
+  statusText_ = report.status;
   setStatusLabel(wxString::FromUTF8(report.status));
   showInfo(report.info);
   chartGrowth->append(report.growth);
@@ -96,7 +97,7 @@ void frameMain::finishRun(const corvane::ui::TrainingReport& report) {
 }
 
 void frameMain::OnClearText(wxCommandEvent&) {
-  if (!corvane::trainingActive) {
+  if (!worker_.busy()) {
     richOutput->Clear();
     return;
   }

@@ -1,6 +1,5 @@
 #include "ui/training_worker.h"
 
-#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include <wx/log.h>
 
 #include "engine/memory.h"
+#include "engine/statistics.h"
 #include "ui/wx_text.h"
 
 namespace corvane::ui {
@@ -17,11 +17,14 @@ TrainingWorker::~TrainingWorker() {
   join();
 }
 
-bool TrainingWorker::start(std::int64_t tokensBefore) {
+bool TrainingWorker::start(Memory& memory, const TrainingOptions& options, std::int64_t tokensBefore) {
   // The previous run's thread has left its loop by now; join it so that its
   // object is released without being killed.
   join();
+  memory_ = &memory;
+  options_ = options;
   tokensBefore_ = tokensBefore;
+  stop_ = std::stop_source();
   if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR) {
     wxLogError("Could not create the worker thread!");
     return false;
@@ -34,42 +37,39 @@ bool TrainingWorker::start(std::int64_t tokensBefore) {
   return true;
 }
 
-void TrainingWorker::stop() {
-  trainingActive = false;
-  taskRunning = false;
-}
+void TrainingWorker::stop() { stop_.request_stop(); }
 
 void TrainingWorker::join() {
   wxThread* thread = GetThread();
   if (thread == nullptr || joined_) return;
-  if (thread->IsRunning()) trainingActive = false;
+  stop();
   thread->Wait();
   joined_ = true;
 }
 
 wxThread::ExitCode TrainingWorker::Entry() {
-  std::string failure;
+  TrainingReport last;
+  last.status = "training...";
+  last.finished = true;
   std::vector<GrowthPoint> unreported;
   try {
-    setStatusText("training...");
-    const bool completed = loop(memory, [&](const TrainingProgress& progress) {
-      refreshStatistics();
-      progressPercent = progress.percent();
-      unreported.push_back(growthPointOf(progress, tokensBefore_));
-      afterBatch(unreported);
-    });
-    if (!completed) setStatusText("idle");
+    const TrainingOutcome outcome =
+        loop(*memory_, options_, stop_.get_token(), [&](const TrainingProgress& progress) {
+          last.percent = progress.percent();
+          unreported.push_back(growthPointOf(progress, tokensBefore_));
+          afterBatch(progress, unreported);
+        });
+    last.completed = outcome == TrainingOutcome::Completed;
   } catch (const std::exception& error) {
     // A batch that fails part-way leaves the model as the batches before it
     // (and the part done) made it; the run ends as if stopped.
-    trainingActive = false;
-    taskRunning = false;
-    setStatusText("idle");
-    failure = errorReason(error).utf8_string();
+    last.failure = errorReason(error).utf8_string();
   }
   try {
-    refreshStatistics();
-    report(true, failure, std::move(unreported));
+    if (!last.completed) last.status = "idle";
+    last.info = memoryInfo(*memory_);
+    last.growth = std::move(unreported);
+    report(std::move(last));
   } catch (const std::exception&) {
     // Without memory for even the report the window cannot be told; it is
     // restored when it closes.
@@ -77,21 +77,22 @@ wxThread::ExitCode TrainingWorker::Entry() {
   return static_cast<wxThread::ExitCode>(nullptr);
 }
 
-void TrainingWorker::afterBatch(std::vector<GrowthPoint>& unreported) {
-  const int draw = std::rand() % 10;
+void TrainingWorker::afterBatch(const TrainingProgress& progress, std::vector<GrowthPoint>& unreported) {
+  const int draw = reportDraws_.next() % 10;
   lastDraw_ = draw;
-  if (draw < 3 && trainingActive) report(false, {}, std::exchange(unreported, {}));
+  if (draw < 3 && !stop_.stop_requested()) {
+    TrainingReport progressReport;
+    progressReport.percent = progress.percent();
+    progressReport.status = "training...";
+    progressReport.info = memoryInfo(*memory_);
+    progressReport.growth = std::exchange(unreported, {});
+    report(std::move(progressReport));
+  }
 }
 
-void TrainingWorker::report(bool finished, const std::string& failure, std::vector<GrowthPoint> growth) {
+void TrainingWorker::report(TrainingReport report) {
   auto* event = new wxThreadEvent(wxEVT_THREAD, wxID_ANY);
-  event->SetPayload(TrainingReport{.percent = progressPercent,
-                                   .status = statusText(),
-                                   .info = memoryInfo(),
-                                   .finished = finished,
-                                   .completed = finished && taskRunning,
-                                   .failure = failure,
-                                   .growth = std::move(growth)});
+  event->SetPayload(std::move(report));
   wxQueueEvent(&window_, event);
 }
 

@@ -25,6 +25,10 @@ double weakestContrast(const OrderPalette& palette, const wxColour& background) 
   return weakest;
 }
 
+bool lightPaletteFor(const wxColour& background) {
+  return weakestContrast(kForLightBackgrounds, background) >= weakestContrast(kForDarkBackgrounds, background);
+}
+
 // Line breaks would make the excerpt take several lines of the label.
 wxString excerptOf(const Corpus& corpus, std::size_t first, std::size_t length) {
   constexpr std::size_t kExcerptCharacters = 70;
@@ -46,9 +50,11 @@ std::size_t orderBucket(std::int32_t order) {
 }
 
 OrderPalette orderPalette(const wxColour& background) {
-  return weakestContrast(kForLightBackgrounds, background) >= weakestContrast(kForDarkBackgrounds, background)
-             ? kForLightBackgrounds
-             : kForDarkBackgrounds;
+  return lightPaletteFor(background) ? kForLightBackgrounds : kForDarkBackgrounds;
+}
+
+wxColour copiedRunMark(const wxColour& background) {
+  return lightPaletteFor(background) ? wxColour(0xFF, 0xE0, 0x80) : wxColour(0x5C, 0x30, 0x12);
 }
 
 void TextOrigins::add(const Memory& memory, const GeneratedText& result, long start) {
@@ -74,9 +80,11 @@ void TextOrigins::add(const Memory& memory, const GeneratedText& result, long st
       if (found == std::u16string::npos) break;  // not as decoded: colour no further
       advance(found, std::nullopt);
       if (passage.tokens.empty()) passage.start = position;
+      const long tokenStart = position;
       const std::int32_t order = k < generated.orders.size() ? generated.orders[k] : 0;
       advance(found + token->size(), orderBucket(order));
       passage.tokens.push_back(*token);
+      passage.tokenRanges.push_back({tokenStart, position});
     }
     passage.end = position;
     passage.copy = generated.copy;
@@ -96,7 +104,10 @@ void TextOrigins::shift(long at, long length) {
   std::erase_if(spans, [&](const OriginSpan& span) { return cutInto(span.start, span.end); });
   std::erase_if(passages, [&](const ShownPassage& passage) { return cutInto(passage.start, passage.end); });
   for (OriginSpan& span : spans) move(span.start, span.end);
-  for (ShownPassage& passage : passages) move(passage.start, passage.end);
+  for (ShownPassage& passage : passages) {
+    move(passage.start, passage.end);
+    for (TextRange& token : passage.tokenRanges) move(token.start, token.end);
+  }
 }
 
 void TextOrigins::clear() {
@@ -108,6 +119,27 @@ ShownPassage* TextOrigins::passageAt(long at) {
   for (ShownPassage& passage : passages)
     if (at >= passage.start && at < passage.end) return &passage;
   return nullptr;
+}
+
+std::optional<TextRange> ShownPassage::copiedRange() const {
+  if (!copy || copy->longest.length == 0) return std::nullopt;
+  const std::size_t first = copy->longest.passageStart;
+  const std::size_t last = first + copy->longest.length - 1;
+  if (last >= tokenRanges.size()) return std::nullopt;
+  return TextRange{tokenRanges[first].start, tokenRanges[last].end};
+}
+
+std::optional<TextRange> shiftedMark(TextRange range, long at, long length) {
+  if (length >= 0) {
+    if (at < range.start) range.start += length;
+    if (at <= range.end) range.end += length;
+    return range;
+  }
+  // Positions in what was removed fall to its start.
+  const auto after = [&](long position) { return position <= at ? position : std::max(at, position + length); };
+  range = {after(range.start), after(range.end)};
+  if (range.start >= range.end) return std::nullopt;
+  return range;
 }
 
 wxString copiedRunText(const CopyFigures& copy, const Corpus& corpus) {

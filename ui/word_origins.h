@@ -42,6 +42,20 @@ using OrderPalette = std::array<wxColour, kOrderBuckets.size()>;
 // dark grey, every colour has a contrast of at least 4.5.
 OrderPalette orderPalette(const wxColour& background);
 
+// The background that marks the longest copied run of the passage pointed
+// at: a marker's pale yellow under the palette for light backgrounds, a dark
+// amber under the one for dark backgrounds. Every colour of that palette
+// reads on it with a contrast of at least 4.5, and it stands apart from
+// `background`.
+wxColour copiedRunMark(const wxColour& background);
+
+// [start, end) in the output area's positions.
+struct TextRange {
+  long start = 0;
+  long end = 0;
+  friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
 // A stretch of the output area, [start, end) in its positions: tokens of
 // one bucket, or text no passage holds (the parting between passages).
 struct OriginSpan {
@@ -58,6 +72,12 @@ struct ShownPassage {
   // Measured at first need against the corpus loaded then; forgotten when
   // the corpus changes.
   std::optional<CopyFigures> copy;
+  // Where each of `tokens` lies.
+  std::vector<TextRange> tokenRanges;
+
+  // Where the tokens of the longest copied run lie; nothing before the copy
+  // is measured or when the passage copies nothing.
+  std::optional<TextRange> copiedRange() const;
 };
 
 // The origins of the text in the output area, in the order of the text.
@@ -76,6 +96,12 @@ struct TextOrigins {
   // The passage holding position `at`, or nullptr.
   ShownPassage* passageAt(long at);
 };
+
+// The marked `range` after text of `length` positions was inserted at `at`
+// (or, negative, removed from there): what follows moves, and text inserted
+// inside it or at either end joins it, since it may have taken the mark from
+// the style where it was typed. Nothing once all of it is removed.
+std::optional<TextRange> shiftedMark(TextRange range, long at, long length);
 
 // What the label under the output area says about a passage's longest
 // copied run; `corpus` is the one its figures were measured against.

@@ -52,10 +52,11 @@ step "command-line suite driving corvane-cli.exe"
 cli=$work/corvane-cli
 printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$build/corvane-cli.exe" >"$cli"
 chmod +x "$cli"
-# FIFOs and /dev/full are Linux's own.
+# FIFOs and /dev/full are Linux's own; Wine shows a pseudo-terminal as a
+# console of its own, which redraws and wraps the text it is given.
 cli_suite() {
   env CORVANE_CLI="$cli" timeout 900 build/tests/cli_tests \
-    --gtest_filter='-Cases/CliFailureTest.ReportsOneClearLineAndTheRightExitCode/OutIsAFifoNobodyReads:GenerateCliTest.OutputThatCannotBeWrittenFails' \
+    --gtest_filter='-Cases/CliFailureTest.ReportsOneClearLineAndTheRightExitCode/OutIsAFifoNobodyReads:GenerateCliTest.OutputThatCannotBeWrittenFails:GenerateCliTest.OnATerminalTheTextEndsItsLine' \
     >"$work/cli.log" 2>&1 || { grep -E 'Failure|FAILED|Expected|Which is' "$work/cli.log" | head -40; return 1; }
   grep -E '^\[  PASSED  \]' "$work/cli.log"
 }

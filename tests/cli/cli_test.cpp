@@ -173,6 +173,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "it is a character device, not a regular file or a pipe"}),
     [](const auto& info) { return info.param.name; });
 
+// CLI11 would report the option that a misspelling left out ("--model is
+// required") or list every argument it did not take; the tool names the
+// misspelt option and the one meant, as for a misspelt command.
+TEST_F(CliTest, UnknownOptionsNameTheOptionMeant) {
+  const std::string help = "Run with --help for more information.\n";
+  const std::string model = quoted(path("x.mem"));
+  const struct {
+    std::string arguments;
+    std::string err;
+  } cases[] = {
+      {"generate --modle " + model + " God", "corvane-cli: unknown option '--modle'; did you mean '--model'?\n" + help},
+      {"generate --modle=" + model, "corvane-cli: unknown option '--modle'; did you mean '--model'?\n" + help},
+      {"generate -model " + model, "corvane-cli: unknown option '-model'; did you mean '--model'?\n" + help},
+      {"generate --model " + model + " --topc=God --lenght 5",
+       "corvane-cli: unknown option '--topc'; did you mean '--topic'?\n" + help},
+      {"train --out " + model + " --lowercase " + genesis,
+       "corvane-cli: unknown option '--lowercase'; did you mean '--lower-case'?\n" + help},
+      {"info --jsno --model " + model, "corvane-cli: unknown option '--jsno'; did you mean '--json'?\n" + help},
+      {"prune --model " + model + " --out " + model + " --min-activaton 3",
+       "corvane-cli: unknown option '--min-activaton'; did you mean '--min-activation'?\n" + help},
+      {"corpus --lowercase " + genesis, "corvane-cli: unknown option '--lowercase'; did you mean '--lower-case'?\n" + help},
+      {"--verison info", "corvane-cli: unknown option '--verison'; did you mean '--version'?\n" + help},
+      {"generate --model " + model + " --fly", "corvane-cli: unknown option '--fly'\n" + help},
+      {"--fly info --model " + model, "corvane-cli: unknown option '--fly'\n" + help},
+      // no option name, or after "--" where nothing is an option: CLI11's own message
+      {"info --model " + model + " --=x", "The following argument was not expected: --=x\n" + help},
+      {"info --model " + model + " -- --json", "The following argument was not expected: --json\n" + help},
+  };
+  for (const auto& row : cases) {
+    const auto result = runCli(row.arguments);
+    EXPECT_EQ(result.exitCode, 2) << row.arguments;
+    EXPECT_EQ(result.err, row.err) << row.arguments;
+    EXPECT_EQ(result.out, "") << row.arguments;
+  }
+  EXPECT_FALSE(fs::exists(path("x.mem")));
+
+  // The options as spelt still work, also with "=".
+  ASSERT_EQ(runCli("train --out=" + model + " --name=Genesis " + genesis).exitCode, 0);
+  const auto info = runCli("info --model=" + model);
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("model_name: Genesis\n"), std::string::npos) << info.out;
+}
+
 std::vector<std::vector<std::string>> tabSeparatedLines(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream lines(text);

@@ -23,12 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CliResult;
 using testing::runCli;
+using testing::runCliOnTerminal;
 
 std::string ascii(const std::u16string& text) { return {text.begin(), text.end()}; }
 
 // One Genesis model, trained by the tool itself, for the whole suite.
 class GenerateCliTest : public ::testing::Test {
  protected:
+  RandomSources random;
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / ("corvane-generate-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
@@ -69,8 +71,8 @@ TEST_P(GenerateRequestTest, PrintsWhatTheEngineGeneratesForTheSameSeed) {
 
   loadMemory(model());
   settings = request.settings;
-  seedRandomSources(request.seed);
-  const GeneratedText expected = generateText(memory, request.topic, request.target, request.settings.adventurous);
+  random.seed(request.seed);
+  const GeneratedText expected = generateText(memory, random, settings, request.topic, request.target, request.settings.adventurous);
 
   ASSERT_FALSE(expected.text.empty());
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -186,6 +188,37 @@ TEST_F(GenerateCliTest, OutputThatCannotBeWrittenFails) {
   }
 }
 
+// A shell prompt after the text starts on a line of its own, and so does a
+// failure's message; a pipe or a file gets the text's bytes alone.
+TEST_F(GenerateCliTest, OnATerminalTheTextEndsItsLine) {
+  const std::string corpus = " --corpus '" + testing::genesisPath() + "'";
+  const struct {
+    std::string options;
+    int exitCode;
+    const char* added;  // to what a file gets
+  } cases[] = {
+      {"--topic God --seed 7", 0, "\n"},
+      {"--topic God --length 20 --count 3 --seed 7", 0, "\n"},
+      {"--topic God --target light --link-order 1 --sentence-extension 5 --max-search 20000 --seed 4", 0, "\n"},
+      // the first text keeps to the limit, none of the second's walks does
+      {"--topic God --length 20 --count 5 --max-copy 6 --seed 1" + corpus, 1, "\n"},
+      {"--topic God --seed 7 --json", 0, ""},  // JSON Lines end their lines
+      {"--topic Xyzzy", 1, ""},                // no text at all
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.options);
+    const CliResult toFile = generate(row.options);
+    const CliResult shown = runCliOnTerminal("generate --model '" + model() + "' " + row.options);
+    EXPECT_EQ(toFile.exitCode, row.exitCode) << toFile.err;
+    EXPECT_EQ(shown.exitCode, row.exitCode) << shown.err;
+    if (*row.added != '\0') {
+      ASSERT_TRUE(!toFile.out.empty() && toFile.out.back() != '\n') << toFile.out;
+    }
+    EXPECT_EQ(shown.out, toFile.out + row.added);
+    EXPECT_EQ(shown.err, toFile.err);
+  }
+}
+
 // What generate wrote before Wide Attention read its setting and before
 // --corpus, --json and --count existed: the same seeds must still write it,
 // byte for byte.
@@ -226,10 +259,10 @@ TEST_F(GenerateCliTest, CountWritesTheSuccessiveTextsOfOneSeed) {
     const CliResult result = generate("--length 30 --count 3 --seed 5" + (topic.empty() ? "" : " --topic " + topic));
     loadMemory(model());
     settings.length = 30;
-    seedRandomSources(5);
+    random.seed(5);
     std::string expected;
     for (int round = 0; round < 3; ++round)
-      expected += (round ? "\n\n" : "") + ascii(generateText(memory, utf8ToUtf16(topic), u"", false).text);
+      expected += (round ? "\n\n" : "") + ascii(generateText(memory, random, settings, utf8ToUtf16(topic), u"", false).text);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;  // one status line

@@ -20,10 +20,10 @@ struct Search {
   std::vector<Passage> passages;
 };
 
-Search runSearch(NeuronId topic, NeuronId target, std::int32_t linkOrder, std::int32_t maxSearch,
-                 std::int32_t extension) {
+Search runSearch(RandomSources& random, NeuronId topic, NeuronId target, std::int32_t linkOrder,
+                 std::int32_t maxSearch, std::int32_t extension) {
   Search search;
-  search.passages = searchLinks(memory, topic, target, linkOrder, maxSearch, extension,
+  search.passages = searchLinks(memory, random, topic, target, linkOrder, maxSearch, extension,
                                 [&](NeuronId id) { search.taken.push_back(id); });
   return search;
 }
@@ -41,7 +41,7 @@ std::vector<std::u16string> splitPassages(const std::u16string& text) {
 }
 
 TEST_F(AbcMemory, SearchIsBreadthFirstAndEveryPassageHoldsTheTarget) {
-  const Search search = runSearch(a, c, 2, 100000, 2);
+  const Search search = runSearch(random, a, c, 2, 100000, 2);
   EXPECT_EQ(search.taken, (Ids{a, ab, abc, bc, bca, ca, cab}));
   // Matches at abc and at bc; the order-2 match keeps its target token.
   EXPECT_EQ(search.passages, (std::vector<Passage>{{a, b, c, a, b}, {a, b, c, a, b}}));
@@ -57,7 +57,7 @@ TEST_F(AbcMemory, LinkOrderDecidesWhichSuffixesTheSearchFollows) {
       {2, {a, ab, abc, bc, bca, ca, cab}},
       {3, {a, ab, abc}},
   };
-  for (const auto& row : cases) EXPECT_EQ(runSearch(a, c, row.linkOrder, 0, 2).taken, row.taken) << row.linkOrder;
+  for (const auto& row : cases) EXPECT_EQ(runSearch(random, a, c, row.linkOrder, 0, 2).taken, row.taken) << row.linkOrder;
 }
 
 TEST_F(AbcMemory, MaxSearchBoundsTheNeuronsTaken) {
@@ -67,18 +67,18 @@ TEST_F(AbcMemory, MaxSearchBoundsTheNeuronsTaken) {
     std::size_t passages;
   } cases[] = {{1, 0, 0}, {2, 1, 0}, {3, 2, 0}, {4, 3, 1}, {100000, 7, 2}, {0, 7, 2}, {-5, 7, 2}};
   for (const auto& row : cases) {
-    const Search search = runSearch(a, c, 2, row.maxSearch, 2);
+    const Search search = runSearch(random, a, c, 2, row.maxSearch, 2);
     EXPECT_EQ(search.taken.size(), row.taken) << row.maxSearch;
     EXPECT_EQ(search.passages.size(), row.passages) << row.maxSearch;
   }
 }
 
 TEST_F(AbcMemory, SearchFromTheTargetItselfGivesOnlyContinuations) {
-  EXPECT_EQ(runSearch(c, c, 2, 0, 2).passages, (std::vector<Passage>{{a, b}, {a, b}}));
+  EXPECT_EQ(runSearch(random, c, c, 2, 0, 2).passages, (std::vector<Passage>{{a, b}, {a, b}}));
 }
 
 TEST_F(AbcMemory, SearchRecordsWhereItReachedEachNeuron) {
-  runSearch(a, c, 2, 0, 2);
+  runSearch(random, a, c, 2, 0, 2);
   const struct {
     NeuronId id;
     NeuronId parent;
@@ -92,7 +92,7 @@ TEST_F(EngineTest, TraceThatLoopsThroughTheTargetStopsAfter101Steps) {
   // the way back runs y, yty, yt, y, yty, ... and every step adds a token.
   settings.threshold = 1;
   testing::trainCorpus(testing::lettersCorpus(u"tyty"));
-  const std::vector<Passage> passages = searchLinks(memory, memory.findWord(u"t"), memory.findWord(u"y"), 1, 0, 0);
+  const std::vector<Passage> passages = searchLinks(memory, random, memory.findWord(u"t"), memory.findWord(u"y"), 1, 0, 0);
   ASSERT_EQ(passages.size(), 2u);
   EXPECT_EQ(decodeTokens(memory, passages[0]), u"ty");
   std::u16string backwards;
@@ -113,7 +113,7 @@ TEST_F(AbcMemory, TellsWhichWordsAreUnknown) {
       {u"x", u"y", GenerationMode::Linking, UnknownWords::Both},
   };
   for (const auto& row : cases) {
-    const GeneratedText result = generateText(memory, row.topic, row.target, false);
+    const GeneratedText result = generateText(memory, random, settings, row.topic, row.target, false);
     EXPECT_EQ(result.mode, row.mode);
     EXPECT_EQ(result.unknown, row.unknown);
     EXPECT_EQ(result.text, u"");
@@ -128,7 +128,7 @@ TEST_F(AbcMemory, TopicAloneWalksTheLengthSetting) {
   } cases[] = {{5, u"abcabc"}, {1, u"ab"}, {0, u"a"}};
   for (const auto& row : cases) {
     settings.length = row.length;
-    const GeneratedText result = generateText(memory, u"a", u"", false);
+    const GeneratedText result = generateText(memory, random, settings, u"a", u"", false);
     EXPECT_EQ(result.mode, GenerationMode::TopicWalk);
     EXPECT_EQ(result.text, row.text);
     EXPECT_FALSE(result.unknownWord());
@@ -139,8 +139,8 @@ TEST_F(AbcMemory, NoTopicStartsFromEveryVocabularyTokenAndIgnoresTheTarget) {
   settings.length = 0;
   std::set<std::u16string> starts;
   for (std::uint32_t seed = 1; seed <= 30; ++seed) {
-    seedRandomSources(seed);
-    const GeneratedText result = generateText(memory, u"", u"unknown target", false);
+    random.seed(seed);
+    const GeneratedText result = generateText(memory, random, settings, u"", u"unknown target", false);
     EXPECT_EQ(result.mode, GenerationMode::RandomWalk);
     EXPECT_FALSE(result.unknownWord());
     starts.insert(result.text);
@@ -156,7 +156,7 @@ TEST_F(EngineTest, NoTopicDrawsOnlyFromAVocabularyThatHasTokens) {
     testing::resetEngine();
     settings.length = 2;
     testing::trainCorpus(testing::lettersCorpus(row.letters));
-    const GeneratedText result = generateText(memory, u"", u"", false);
+    const GeneratedText result = generateText(memory, random, settings, u"", u"", false);
     EXPECT_EQ(result.mode, GenerationMode::RandomWalk);
     EXPECT_EQ(result.text, row.text);
   }
@@ -164,14 +164,14 @@ TEST_F(EngineTest, NoTopicDrawsOnlyFromAVocabularyThatHasTokens) {
 
 TEST_F(AbcMemory, LinkedTextPrecedesEveryPassageWithASeparator) {
   settings.sentenceExtension = 2;
-  const GeneratedText result = generateText(memory, u"a", u"c", false);
+  const GeneratedText result = generateText(memory, random, settings, u"a", u"c", false);
   EXPECT_EQ(result.mode, GenerationMode::Linking);
   EXPECT_EQ(result.text, u"\n...\nabcab\n...\nabcab");
 }
 
 TEST_F(AbcMemory, LinkingWithoutAMatchInBudgetGivesTheHeaderAndNoText) {
   settings.maxSearch = 3;
-  const GeneratedText result = generateText(memory, u"a", u"c", false);
+  const GeneratedText result = generateText(memory, random, settings, u"a", u"c", false);
   EXPECT_EQ(result.mode, GenerationMode::Linking);
   EXPECT_EQ(result.text, u"");
   EXPECT_FALSE(result.unknownWord());
@@ -180,12 +180,12 @@ TEST_F(AbcMemory, LinkingWithoutAMatchInBudgetGivesTheHeaderAndNoText) {
 TEST_F(AbcMemory, LinkingDrawsFromRandOnlyToShuffleWhateverTheAdventurousFlag) {
   // Two passages: the shuffle draws once; the continuations never draw.
   for (bool adventurous : {false, true}) {
-    seedRandomSources(99);
-    generateText(memory, u"a", u"c", adventurous);
-    const int next = classicRand();
-    seedRandomSources(99);
-    classicRand();
-    EXPECT_EQ(next, classicRand()) << "adventurous " << adventurous;
+    random.seed(99);
+    generateText(memory, random, settings, u"a", u"c", adventurous);
+    const int next = random.classic.next();
+    random.seed(99);
+    random.classic.next();
+    EXPECT_EQ(next, random.classic.next()) << "adventurous " << adventurous;
   }
 }
 
@@ -195,8 +195,8 @@ TEST_F(EngineTest, EveryOrderOfThePassagesComesUp) {
   testing::trainCorpus(testing::lettersCorpus(u"ttyty"));
   std::set<std::vector<std::u16string>> orders;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
-    seedRandomSources(seed);
-    orders.insert(splitPassages(generateText(memory, u"t", u"y", false).text));
+    random.seed(seed);
+    orders.insert(splitPassages(generateText(memory, random, settings, u"t", u"y", false).text));
   }
   EXPECT_EQ(orders.size(), 6u);
 }
@@ -211,14 +211,14 @@ class GenesisLinking : public GenesisMemory {
     ASSERT_NE(light, kNoNeuron);
   }
   std::vector<Passage> search() {
-    return searchLinks(memory, god, light, settings.linkOrder, settings.maxSearch, settings.sentenceExtension);
+    return searchLinks(memory, random, god, light, settings.linkOrder, settings.maxSearch, settings.sentenceExtension);
   }
   NeuronId god = kNoNeuron;
   NeuronId light = kNoNeuron;
 };
 
 TEST_F(GenesisLinking, PassagesRunFromTopicThroughTargetAlongTrainedPairs) {
-  seedRandomSources(1);
+  random.seed(1);
   const std::vector<Passage> passages = search();
   ASSERT_GT(passages.size(), 3u);
   for (const Passage& passage : passages) {
@@ -230,11 +230,11 @@ TEST_F(GenesisLinking, PassagesRunFromTopicThroughTargetAlongTrainedPairs) {
 
 TEST_F(GenesisLinking, LinkedTextHoldsExactlyTheSearchsPassages) {
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-    seedRandomSources(seed);
+    random.seed(seed);
     std::vector<std::u16string> found;
     for (const Passage& passage : search()) found.push_back(decodeTokens(memory, passage));
-    seedRandomSources(seed);
-    std::vector<std::u16string> joined = splitPassages(generateText(memory, u"God", u"light", false).text);
+    random.seed(seed);
+    std::vector<std::u16string> joined = splitPassages(generateText(memory, random, settings, u"God", u"light", false).text);
     std::sort(found.begin(), found.end());
     std::sort(joined.begin(), joined.end());
     EXPECT_EQ(joined, found) << "seed " << seed;
@@ -280,9 +280,9 @@ TEST_F(GenesisMemory, LinkSearchesGiveTheRecordedResults) {
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string(row.topic, row.topic + std::char_traits<char16_t>::length(row.topic)) + " link order " +
                  std::to_string(row.linkOrder));
-    seedRandomSources(11);
+    random.seed(11);
     const Search search =
-        runSearch(memory.findWord(row.topic), memory.findWord(row.target), row.linkOrder, row.maxSearch, 20);
+        runSearch(random, memory.findWord(row.topic), memory.findWord(row.target), row.linkOrder, row.maxSearch, 20);
     Ids joined;
     for (const Passage& passage : search.passages) {
       joined.insert(joined.end(), passage.begin(), passage.end());
@@ -292,8 +292,8 @@ TEST_F(GenesisMemory, LinkSearchesGiveTheRecordedResults) {
     for (const Neuron& neuron : memory.neurons) parents.push_back(neuron.searchParent);
     settings.linkOrder = row.linkOrder;
     settings.maxSearch = row.maxSearch;
-    seedRandomSources(11);
-    const GeneratedText generated = generateText(memory, row.topic, row.target, false);
+    random.seed(11);
+    const GeneratedText generated = generateText(memory, random, settings, row.topic, row.target, false);
     EXPECT_EQ(search.taken.size(), row.taken);
     EXPECT_EQ(search.passages.size(), row.passages);
     EXPECT_EQ(fingerprint(search.taken), row.takenPrint);
@@ -308,10 +308,10 @@ TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {
     std::u16string topic, target;
   } cases[] = {{u"", u""}, {u"God", u""}, {u"God", u"light"}};
   for (const auto& row : cases) {
-    seedRandomSources(5);
-    const GeneratedText first = generateText(memory, row.topic, row.target, true);
-    seedRandomSources(5);
-    const GeneratedText second = generateText(memory, row.topic, row.target, true);
+    random.seed(5);
+    const GeneratedText first = generateText(memory, random, settings, row.topic, row.target, true);
+    random.seed(5);
+    const GeneratedText second = generateText(memory, random, settings, row.topic, row.target, true);
     EXPECT_FALSE(first.text.empty());
     EXPECT_EQ(second.text, first.text);
   }
@@ -322,13 +322,13 @@ TEST_F(GenesisMemory, TheSameSeedGivesTheSameTextInEveryMode) {
 // dropping a leading token: its c came with abc, an order-3 neuron.
 TEST_F(AbcMemory, LinkedPassagesCarryTheOrderOfEachToken) {
   const std::vector<GeneratedPassage> passages =
-      searchLinkedPassages(memory, a, c, LinkSearch{.linkOrder = 2, .maxSearch = 0, .extension = 2, .orders = true});
+      searchLinkedPassages(memory, random, a, c, LinkSearch{.linkOrder = 2, .maxSearch = 0, .extension = 2, .orders = true});
   ASSERT_EQ(passages.size(), 2u);
   for (const GeneratedPassage& passage : passages) {
     EXPECT_EQ(passage.words, (Ids{a, b, c, a, b}));
     EXPECT_EQ(passage.orders, (TokenOrders{0, 1, 2, 2, 2}));
   }
-  EXPECT_TRUE(searchLinkedPassages(memory, a, c, LinkSearch{.extension = 2})[0].orders.empty());
+  EXPECT_TRUE(searchLinkedPassages(memory, random, a, c, LinkSearch{.extension = 2})[0].orders.empty());
 }
 
 // Through a suffix that is a word neuron (link order 1), a token's order is
@@ -338,7 +338,7 @@ TEST_F(GenesisLinking, EveryOrderOfALinkedPassageNamesAContextOfTheMemory) {
   for (const bool wideAttention : {false, true}) {
     const LinkSearch search{.linkOrder = 1, .maxSearch = 100000, .extension = 20, .wideAttention = wideAttention,
                             .orders = true};
-    const std::vector<GeneratedPassage> passages = searchLinkedPassages(memory, god, light, search);
+    const std::vector<GeneratedPassage> passages = searchLinkedPassages(memory, random, god, light, search);
     ASSERT_GE(passages.size(), 4u);
     for (const GeneratedPassage& passage : passages) {
       EXPECT_TRUE(testing::ordersNameContextsOfTheMemory(passage.words, passage.orders));
@@ -349,8 +349,8 @@ TEST_F(GenesisLinking, EveryOrderOfALinkedPassageNamesAContextOfTheMemory) {
 
 TEST_F(GenesisMemory, ThePassagesAreTheTextInItsOrder) {
   for (const auto& [topic, target] : {std::pair<std::u16string, std::u16string>{u"God", u""}, {u"God", u"light"}}) {
-    seedRandomSources(3);
-    const GeneratedText result = generateText(memory, topic, target, GenerationOptions{.orders = true});
+    random.seed(3);
+    const GeneratedText result = generateText(memory, random, settings, topic, target, GenerationOptions{.orders = true});
     std::u16string joined;
     for (const GeneratedPassage& passage : result.passages) {
       joined += (target.empty() ? u"" : u"\n...\n") + decodeTokens(memory, passage.words);
@@ -373,8 +373,8 @@ class GenesisCopyLimit : public GenesisMemory {
   GeneratedText generate(const std::u16string& topic, const std::u16string& target, std::uint32_t seed,
                          std::int32_t limit) {
     settings.maxCopiedRun = limit;
-    seedRandomSources(seed);
-    return generateText(memory, topic, target, GenerationOptions{.corpus = &index});
+    random.seed(seed);
+    return generateText(memory, random, settings, topic, target, GenerationOptions{.corpus = &index});
   }
   CorpusIndex index;
 };
@@ -391,10 +391,10 @@ TEST_F(GenesisCopyLimit, AWalkOverTheLimitIsDrawnAgain) {
       EXPECT_LE(limited.passages[0].copy->longest.length, 12u);
       EXPECT_EQ(generate(topic, u"", seed, 12).text, limited.text);  // seeds repeat
 
-      seedRandomSources(seed);
+      random.seed(seed);
       settings.maxCopiedRun = kNoCopyLimit;
       GeneratedText unlimited;
-      for (std::size_t draw = 0; draw < limited.drawn; ++draw) unlimited = generateText(memory, topic, u"", false);
+      for (std::size_t draw = 0; draw < limited.drawn; ++draw) unlimited = generateText(memory, random, settings, topic, u"", false);
       EXPECT_EQ(unlimited.text, limited.text) << seed;
       redrawn += limited.drawn > 1;
     }
@@ -441,11 +441,11 @@ TEST_F(GenesisCopyLimit, LinkedPassagesOverTheLimitAreLeftOut) {
 
 // Without a corpus there is nothing to measure: the limit is not applied.
 TEST_F(GenesisMemory, ALimitWithoutACorpusChangesNothing) {
-  seedRandomSources(2);
-  const GeneratedText plain = generateText(memory, u"God", u"", false);
+  random.seed(2);
+  const GeneratedText plain = generateText(memory, random, settings, u"God", u"", false);
   settings.maxCopiedRun = 1;
-  seedRandomSources(2);
-  const GeneratedText limited = generateText(memory, u"God", u"", false);
+  random.seed(2);
+  const GeneratedText limited = generateText(memory, random, settings, u"God", u"", false);
   EXPECT_EQ(limited.text, plain.text);
   EXPECT_FALSE(limited.copyLimitUnmet);
 }

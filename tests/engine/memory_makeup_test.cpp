@@ -54,7 +54,6 @@ TEST_F(MemoryMakeupTest, HistogramCountsEveryNeuronByOrder) {
 TEST_F(MemoryMakeupTest, ExcludedNeuronsAreLeftOut) {
   const std::int64_t before = orderHistogram(memory)[0].neurons;
   memory.setExcludedIds({0});  // a word neuron
-  refreshStatistics();
   const std::vector<OrderCount> histogram = orderHistogram(memory);
   EXPECT_EQ(histogram[0].neurons, before - 1);
   std::int64_t neurons = 0;

@@ -10,7 +10,6 @@ class MemoryTest : public EngineTest {};
 TEST_F(MemoryTest, StartsEmptyAndUnnamed) {
   EXPECT_TRUE(memory.neurons.empty());
   EXPECT_EQ(memory.name, u"unnamed");
-  EXPECT_EQ(statusText(), "idle");
   const Statistics s = memory.statistics();
   for (std::int32_t statistic : {s.neuronCount, s.linkCount, s.orderSum, s.activationSum, s.avgConnection, s.avgOrder,
                                  s.maxOrder, s.avgActivation})
@@ -70,9 +69,8 @@ TEST_F(MemoryTest, CreateNeuronAppendsToThePrefixLinksInOrder) {
   EXPECT_EQ(memory.at(made.back()).order, 2);
 }
 
-TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
+TEST_F(MemoryTest, ClearMemoryKeepsCorpusAndExcludedIdsAndForgetsTheName) {
   memory.corpus = testing::lettersCorpus(u"abc");
-  settings.modelName = u"mine";
   memory.name = u"mine";
   memory.addWordNeuron(u"a");
   memory.setExcludedIds({0});
@@ -81,10 +79,9 @@ TEST_F(MemoryTest, ClearMemoryKeepsCorpusExcludedIdsAndModelName) {
   EXPECT_EQ(memory.findWord(u"a"), kNoNeuron);
   EXPECT_EQ(memory.tokenOf(0), nullptr);
   EXPECT_EQ(memory.name, u"unnamed");
-  EXPECT_EQ(settings.modelName, u"mine");
   EXPECT_EQ(memory.corpus.size(), 3u);
   EXPECT_EQ(memory.excludedIds.size(), 1u);
-  EXPECT_EQ(memoryInfoText(u"data_load"), u"3");
+  EXPECT_EQ(memoryInfo(memory).at(u"data_load"), u"3");
 }
 
 // A table filled while the pages ahead of it are committed on another

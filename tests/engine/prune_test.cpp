@@ -113,7 +113,7 @@ class PruneTest : public EngineTest {
     });
     memory.name = u"small";
     memory.setExcludedIds({0, 9, 4});
-    searchLinks(memory, memory.findWord(u"a"), memory.findWord(u"c"), 1, 0, 0);
+    searchLinks(memory, random, memory.findWord(u"a"), memory.findWord(u"c"), 1, 0, 0);
   }
 };
 
@@ -237,20 +237,20 @@ class ModelPathTest : public PruneTest {
 // state is what building it anew from its stored parts gives.
 TEST_F(ModelPathTest, EveryPathLeavesTheDerivedStateWhole) {
   settings.threshold = 1;
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
   EXPECT_EQ(derivedStateMismatch(memory), "") << "trained";
   ASSERT_EQ(saveMemory(file("trained.mem")), 1);
 
   clearMemory();
   loadMemory(file("trained.mem"));
   EXPECT_EQ(derivedStateMismatch(memory), "") << "loaded";
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
   EXPECT_EQ(derivedStateMismatch(memory), "") << "trained on after a load";
 
   Memory pruned = pruneModel(memory, 3);
   EXPECT_EQ(derivedStateMismatch(pruned), "") << "pruned";
   memory.replaceWith(pruned);
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
   EXPECT_EQ(derivedStateMismatch(memory), "") << "trained on after pruning";
 }
 
@@ -258,31 +258,29 @@ TEST_F(ModelPathTest, EveryPathLeavesTheDerivedStateWhole) {
 // trains on as the pruned model itself does, and generates.
 TEST_F(ModelPathTest, PrunedFilesLoadGenerateAndTrainOn) {
   settings.threshold = 2;
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
   Memory pruned = pruneModel(memory, 4);
   ASSERT_LT(pruned.neurons.size(), memory.neurons.size());
   Memory inMemory = pruned;
   memory.replaceWith(pruned);
-  refreshStatistics();
-  const MemoryInfoMap figures = memoryInfo();
+  const MemoryInfoMap figures = memoryInfo(memory);
   const StoredModel written = storedPartsOf(memory);
   ASSERT_EQ(saveMemory(file("pruned.mem")), 1);
 
   clearMemory();
   ASSERT_EQ(loadMemory(file("pruned.mem")), 1);
   EXPECT_EQ(storedPartsOf(memory), written);
-  refreshStatistics();
-  EXPECT_EQ(memoryInfo(), figures);
-  runTraining(memory);
+  EXPECT_EQ(memoryInfo(memory), figures);
+  runTraining(memory, trainingOptionsOf(settings));
   const StoredModel trainedFromFile = storedPartsOf(memory);
   memory.replaceWith(inMemory);
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
   EXPECT_EQ(storedPartsOf(memory), trainedFromFile);
   EXPECT_EQ(derivedStateMismatch(memory), "");
 
   settings.linkOrder = 1;
-  EXPECT_FALSE(generateText(memory, u"God", u"", false).text.empty());
-  EXPECT_FALSE(generateText(memory, u"God", u"light", false).text.empty());
+  EXPECT_FALSE(generateText(memory, random, settings, u"God", u"", false).text.empty());
+  EXPECT_FALSE(generateText(memory, random, settings, u"God", u"light", false).text.empty());
 }
 
 }  // namespace

@@ -29,11 +29,12 @@ TEST(ClassicRand, GivesGlibcsNumbersForEverySeed) {
 }
 
 TEST(ClassicRand, SeedingStartsTheSequenceAgain) {
-  seedRandomSources(99);
-  const int first = classicRand();
-  classicRand();
-  seedRandomSources(99);
-  EXPECT_EQ(classicRand(), first);
+  RandomSources random;
+  random.seed(99);
+  const int first = random.classic.next();
+  random.classic.next();
+  random.seed(99);
+  EXPECT_EQ(random.classic.next(), first);
 }
 
 }  // namespace

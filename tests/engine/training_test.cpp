@@ -90,13 +90,12 @@ TEST_F(TrainingTest, AbababGrowsUpToFourthOrder) {
   EXPECT_EQ((std::array{abab.prefix, abab.suffix, abab.lastWord}), (std::array<NeuronId, 3>{4, 5, 1}));
 }
 
-TEST_F(TrainingTest, StoppedRunOnlyRegistersTokens) {
+TEST_F(TrainingTest, ARunStoppedBeforeItStartsTrainsNothing) {
   memory.corpus = lettersCorpus(u"abcabd");
-  trainingActive = false;
-  trainBatch(memory, 0, 6);
-  EXPECT_EQ(memory.vocabulary, (std::vector<std::u16string>{u"a", u"b", u"c", u"d"}));
-  EXPECT_EQ(memory.neurons.size(), 4u);
-  EXPECT_EQ(memory.batchIds, (std::vector<NeuronId>{0, 1, 2, 0, 1, 3}));
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(runTraining(memory, trainingOptionsOf(settings), stop.get_token()), TrainingOutcome::Stopped);
+  EXPECT_TRUE(memory.neurons.empty());
 }
 
 TEST_F(TrainingTest, SecondPassNeverDuplicatesWordNeurons) {
@@ -195,9 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
   const Corpus corpus = genesisCorpus();
   memory.corpus = corpus;
-  runTraining(memory, [](const TrainingProgress& progress) {
-    if (progress.batch == 2) trainingActive = false;
-  });
+  std::stop_source stop;
+  EXPECT_EQ(runTraining(memory, trainingOptionsOf(settings), stop.get_token(),
+                        [&](const TrainingProgress& progress) {
+                          if (progress.batch == 2) stop.request_stop();
+                        }),
+            TrainingOutcome::Stopped);
   bench::PlainModel plain;
   plain.train(corpus.prefix(2 * kBatchStride + 1));
   expectSameAsPlain(plain);
@@ -210,7 +212,9 @@ TEST_F(TrainingTest, ARunReportsEveryBatchWithExactTotals) {
   const Corpus corpus = genesisCorpus();
   memory.corpus = corpus;
   std::vector<TrainingProgress> reports;
-  ASSERT_TRUE(runTraining(memory, [&](const TrainingProgress& progress) { reports.push_back(progress); }));
+  ASSERT_EQ(runTraining(memory, trainingOptionsOf(settings), {},
+                        [&](const TrainingProgress& progress) { reports.push_back(progress); }),
+            TrainingOutcome::Completed);
 
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
   ASSERT_EQ(reports.size(), batches.size());

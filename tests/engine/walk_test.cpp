@@ -31,7 +31,7 @@ TEST_F(EngineTest, FindWordIsExactAndNeverAddsEntries) {
 }
 
 TEST_F(AbcMemory, WalkBacksOffWhereAContextHasNoContinuation) {
-  EXPECT_EQ(walkFrom(memory, a, 5, false), (Ids{a, b, c, a, b, c}));
+  EXPECT_EQ(walkFrom(memory, random, a, 5, false), (Ids{a, b, c, a, b, c}));
 }
 
 TEST_F(AbcMemory, WalkEmitsTheStartOnlyWhenItIsAWord) {
@@ -44,7 +44,7 @@ TEST_F(AbcMemory, WalkEmitsTheStartOnlyWhenItIsAWord) {
       {cab, 1, {c}},     {c, 3, {c, a, b, c}},
   };
   for (const auto& row : cases)
-    EXPECT_EQ(walkFrom(memory, row.start, row.steps, false), row.expected) << row.start << " " << row.steps;
+    EXPECT_EQ(walkFrom(memory, random, row.start, row.steps, false), row.expected) << row.start << " " << row.steps;
 }
 
 TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
@@ -56,7 +56,7 @@ TEST_F(EngineTest, WalkEndsWhereNoShorterContextContinues) {
     NeuronId start;
     Ids expected;
   } cases[] = {{a, {a, b, c, d}}, {d, {d}}, {cd, {}}, {bcd, {}}};
-  for (const auto& row : cases) EXPECT_EQ(walkFrom(memory, row.start, 10, false), row.expected) << row.start;
+  for (const auto& row : cases) EXPECT_EQ(walkFrom(memory, random, row.start, 10, false), row.expected) << row.start;
 }
 
 // Walks run together must be the walks run one after another and leave the
@@ -74,29 +74,29 @@ TEST_F(EngineTest, WalksRunTogetherAreTheWalksRunInTurn) {
   for (const std::int32_t steps : {0, 1, 20}) {
     SCOPED_TRACE(steps);
     for (const Ids& someStarts : {starts, Ids{}, Ids{deadEnd, deadEnd, 7}}) {
-      walkEngine.seed(11);
+      random.walk.seed(11);
       std::vector<Ids> inTurn;
       std::vector<TokenOrders> ordersInTurn(someStarts.size());
       for (std::size_t k = 0; k < someStarts.size(); ++k)
-        inTurn.push_back(walkFrom(memory, someStarts[k], steps, WalkOptions{.orders = &ordersInTurn[k]}));
-      const auto nextInTurn = walkEngine.get()();
-      walkEngine.seed(11);
+        inTurn.push_back(walkFrom(memory, random, someStarts[k], steps, WalkOptions{.orders = &ordersInTurn[k]}));
+      const auto nextInTurn = random.walk.get()();
+      random.walk.seed(11);
       std::vector<TokenOrders> orders;
-      EXPECT_EQ(walkEachFrom(memory, someStarts, steps, &orders), inTurn);
+      EXPECT_EQ(walkEachFrom(memory, random.walk, someStarts, steps, &orders), inTurn);
       EXPECT_EQ(orders, ordersInTurn);
-      EXPECT_EQ(walkEngine.get()(), nextInTurn);
+      EXPECT_EQ(random.walk.get()(), nextInTurn);
     }
   }
 }
 
 TEST_F(AbcMemory, OnlyAnAdventurousWalkDrawsFromRand) {
   for (bool adventurous : {false, true}) {
-    seedRandomSources(99);
-    walkFrom(memory, a, 5, adventurous);
-    const int next = classicRand();
-    seedRandomSources(99);
-    for (int draw = 0; draw < (adventurous ? 5 : 0); ++draw) classicRand();
-    EXPECT_EQ(next, classicRand()) << "adventurous " << adventurous;
+    random.seed(99);
+    walkFrom(memory, random, a, 5, adventurous);
+    const int next = random.classic.next();
+    random.seed(99);
+    for (int draw = 0; draw < (adventurous ? 5 : 0); ++draw) random.classic.next();
+    EXPECT_EQ(next, random.classic.next()) << "adventurous " << adventurous;
   }
 }
 
@@ -108,9 +108,9 @@ TEST_F(EngineTest, AdventurousWalkNowAndThenBacksOffToAContextThatBranches) {
   const NeuronId w = memory.findWord(u"w");
   std::map<std::u16string, int> plain, adventurous;
   for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
-    seedRandomSources(seed);
-    ++plain[decodeTokens(memory, walkFrom(memory, w, 3, false))];
-    ++adventurous[decodeTokens(memory, walkFrom(memory, w, 3, true))];
+    random.seed(seed);
+    ++plain[decodeTokens(memory, walkFrom(memory, random, w, 3, false))];
+    ++adventurous[decodeTokens(memory, walkFrom(memory, random, w, 3, true))];
   }
   EXPECT_EQ(plain, (std::map<std::u16string, int>{{u"wxab", 1000}}));
   EXPECT_EQ(adventurous.count(u"wxad"), 0u);
@@ -131,9 +131,9 @@ TEST_F(EngineTest, AdventurousWalkEndsWhereBackingOffFindsNoContinuation) {
   int plainEnded = 0;
   int adventurousEnded = 0;
   for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
-    seedRandomSources(seed);
-    plainEnded += walkFrom(memory, bab, 1, false).empty();
-    adventurousEnded += walkFrom(memory, bab, 1, true).empty();
+    random.seed(seed);
+    plainEnded += walkFrom(memory, random, bab, 1, false).empty();
+    adventurousEnded += walkFrom(memory, random, bab, 1, true).empty();
   }
   EXPECT_EQ(plainEnded, 0);
   EXPECT_GT(adventurousEnded, 50);
@@ -151,11 +151,11 @@ TEST_F(AbcMemory, DecodeJoinsTokensAndSkipsIdsWithoutOne) {
 
 TEST_F(GenesisMemory, WalksOnlyJoinTokensThatFollowedEachOtherInTraining) {
   constexpr std::int32_t kSteps = 200;
-  seedRandomSources(301);
+  random.seed(301);
   for (std::size_t i = 0; i < memory.vocabulary.size(); i += 40) {
     const NeuronId start = memory.wordNeuronIds[i];
     for (bool adventurous : {false, true}) {
-      const Ids walk = walkFrom(memory, start, kSteps, adventurous);
+      const Ids walk = walkFrom(memory, random, start, kSteps, adventurous);
       ASSERT_FALSE(walk.empty());
       EXPECT_EQ(walk.front(), start);
       EXPECT_LE(walk.size(), std::size_t{kSteps} + 1);
@@ -166,12 +166,12 @@ TEST_F(GenesisMemory, WalksOnlyJoinTokensThatFollowedEachOtherInTraining) {
 
 TEST_F(GenesisMemory, SeedingRepeatsTheWalk) {
   const NeuronId god = memory.findWord(u"God");
-  seedRandomSources(7);
-  const Ids first = walkFrom(memory, god, 200, true);
-  seedRandomSources(7);
-  EXPECT_EQ(walkFrom(memory, god, 200, true), first);
-  seedRandomSources(8);
-  EXPECT_NE(walkFrom(memory, god, 200, true), first);
+  random.seed(7);
+  const Ids first = walkFrom(memory, random, god, 200, true);
+  random.seed(7);
+  EXPECT_EQ(walkFrom(memory, random, god, 200, true), first);
+  random.seed(8);
+  EXPECT_NE(walkFrom(memory, random, god, 200, true), first);
 }
 
 // From a, the contexts are a, ab, abc, then each time a context of order
@@ -184,7 +184,7 @@ TEST_F(AbcMemory, EachTokenCarriesTheOrderOfTheContextThatChoseIt) {
   } cases[] = {{a, 5, {0, 1, 2, 2, 2, 2}}, {c, 3, {0, 1, 2, 2}}, {abc, 2, {2, 2}}, {a, 0, {0}}, {abc, 0, {}}};
   for (const auto& row : cases) {
     TokenOrders orders{99};  // replaced, not appended to
-    walkFrom(memory, row.start, row.steps, WalkOptions{.orders = &orders});
+    walkFrom(memory, random, row.start, row.steps, WalkOptions{.orders = &orders});
     EXPECT_EQ(orders, row.expected) << row.start << " " << row.steps;
   }
 }
@@ -194,13 +194,13 @@ TEST_F(GenesisMemory, OrdersNameContextsOfTheMemoryAndChangeNoWalk) {
   for (std::uint32_t seed = 1; seed <= 30; ++seed) {
     const NeuronId start = memory.wordNeuronIds[seed * 97 % memory.wordNeuronIds.size()];
     for (const WalkOptions& kind : kinds) {
-      seedRandomSources(seed);
-      const Ids plain = walkFrom(memory, start, 200, kind);
-      seedRandomSources(seed);
+      random.seed(seed);
+      const Ids plain = walkFrom(memory, random, start, 200, kind);
+      random.seed(seed);
       TokenOrders orders;
       WalkOptions withOrders = kind;
       withOrders.orders = &orders;
-      EXPECT_EQ(walkFrom(memory, start, 200, withOrders), plain);
+      EXPECT_EQ(walkFrom(memory, random, start, 200, withOrders), plain);
       EXPECT_TRUE(testing::ordersNameContextsOfTheMemory(plain, orders)) << seed;
     }
   }
@@ -228,8 +228,8 @@ class WideAttentionTest : public EngineTest {
   int timesC0Follows(const WalkOptions& options, std::uint32_t seeds) {
     int count = 0;
     for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
-      seedRandomSources(seed);
-      count += walkFrom(memory, a, 1, options).back() == c0;
+      random.seed(seed);
+      count += walkFrom(memory, random, a, 1, options).back() == c0;
     }
     return count;
   }
@@ -270,8 +270,8 @@ TEST_F(GenesisMemory, WideAttentionRepeatsRecentWordsMoreOften) {
   const auto repeatedShare = [&](bool wideAttention) {
     std::size_t words = 0, repeated = 0;
     for (std::uint32_t seed = 1; seed <= 200; ++seed) {
-      seedRandomSources(seed);
-      const Ids walk = walkFrom(memory, god, 200, WalkOptions{.wideAttention = wideAttention});
+      random.seed(seed);
+      const Ids walk = walkFrom(memory, random, god, 200, WalkOptions{.wideAttention = wideAttention});
       for (std::size_t i = 1; i < walk.size(); ++i) {
         if (isDelimiter((*memory.tokenOf(walk[i]))[0])) continue;
         ++words;

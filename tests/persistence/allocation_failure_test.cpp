@@ -78,8 +78,7 @@ class AllocationFailureTest : public EngineTest {
   static void trainKnownPart(const Corpus& corpus) {
     testing::resetEngine();
     memory.corpus = corpus;
-    trainingActive = true;
-    trainBatch(memory, 0, static_cast<std::int32_t>(tokenize(kKnown).size()));
+    trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(tokenize(kKnown).size()));
   }
 };
 
@@ -89,7 +88,7 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
   for (;; ++n) {
     trainKnownPart(corpus);
     const InjectedFailure failure =
-        failAtAllocation(n, [&] { trainBatch(memory, 0, static_cast<std::int32_t>(corpus.size())); });
+        failAtAllocation(n, [&] { trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(corpus.size())); });
     const StatisticTotals counted = countTotals(memory);
     ASSERT_EQ(counted.orderSum, memory.totals().orderSum) << "allocation " << n;
     ASSERT_EQ(counted.activationSum, memory.totals().activationSum) << "allocation " << n;
@@ -113,7 +112,7 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
 
 TEST_F(AllocationFailureTest, EveryFailedAllocationInLoadingLeavesTheModelUntouched) {
   trainKnownPart(text());
-  trainBatch(memory, 0, static_cast<std::int32_t>(memory.corpus.size()));
+  trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(memory.corpus.size()));
   const std::string file = modelBytes();
   testing::resetEngine();
   testing::trainCorpus(testing::lettersCorpus(u"abcabd"));
@@ -126,7 +125,9 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInLoadingLeavesTheModelUntouc
     ASSERT_EQ(modelBytes(), before) << "allocation " << n;
   }
   EXPECT_EQ(modelBytes(), file);
-  EXPECT_GT(n, 20) << "loading made fewer allocations than expected";
+  // The reading buffers, the tables, the steps' futures, the word maps and
+  // the index: no allocation per entry once the entries pass their checks.
+  EXPECT_GT(n, 15) << "loading made fewer allocations than expected";
 }
 
 }  // namespace

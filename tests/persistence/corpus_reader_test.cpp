@@ -70,7 +70,7 @@ TEST_F(CorpusFileTest, Utf16CrLfCopyGivesTheSameTokensAsTheOriginal) {
   loadCorpusFile(genesisUtf16CrLfPath(), false);
   EXPECT_GT(original.size(), 50000u);
   EXPECT_EQ(memory.corpus.toStrings(), original);
-  EXPECT_EQ(memoryInfoText(u"data_load"), std::u16string(u"") + [&] {
+  EXPECT_EQ(memoryInfo(memory).at(u"data_load"), std::u16string(u"") + [&] {
     std::string n = std::to_string(original.size());
     return std::u16string(n.begin(), n.end());
   }());

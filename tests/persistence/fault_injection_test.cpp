@@ -37,7 +37,7 @@ class FaultInjectionTest : public EngineTest {
   static void trainSmallModel() { testing::trainCorpus(testing::lettersCorpus(u"abcabdabcabe")); }
   static void trainGenesis() {
     loadCorpusFile(genesis(), false);
-    runTraining(memory);
+    runTraining(memory, trainingOptionsOf(settings));
   }
 
   testing::TestFolder dir_{"corvane-faults"};
@@ -139,15 +139,14 @@ TEST_F(FaultInjectionTest, AllocationFailureWhileTrainingLeavesAModelThatSavesAn
           testing::limitAddressSpace(0, headroom);
           bool completed = false;
           try {
-            completed = runTraining(memory);
+            completed = runTraining(memory, trainingOptionsOf(settings)) == TrainingOutcome::Completed;
           } catch (const std::bad_alloc&) {
           }
           testing::liftAddressSpaceLimit();
           if (completed) break;
           ++failures;
           const StatisticTotals counted = countTotals(memory);
-          if (counted.linkCount != memory.totals().linkCount || counted.orderSum != memory.totals().orderSum ||
-              trainingActive) {
+          if (counted.linkCount != memory.totals().linkCount || counted.orderSum != memory.totals().orderSum) {
             std::fprintf(stderr, "with %zu bytes to spare the model was left inconsistent\n", headroom);
             endChild(1);
           }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -103,7 +104,6 @@ class MemoryFileTest : public EngineTest {
 TEST_F(MemoryFileTest, StartOfFileMatchesTheLayout) {
   memory.addWordNeuron(u"a");
   memory.addWordNeuron(u"b");
-  refreshStatistics();
   ASSERT_EQ(saveMemory(path("two.mem").string()), 1);
   const std::string bytes = testing::fileBytes(path("two.mem"));
   const std::string start("\x07\0\0\0\0\0\0\0u\0n\0n\0a\0m\0e\0d\0", 22);
@@ -130,14 +130,12 @@ TEST_F(MemoryFileTest, SaveLoadSaveRoundTripsEveryField) {
   trainSmallModel();
   memory.setExcludedIds({1});
   memory.setSearchParent(2, 0);
-  refreshStatistics();
   const ModelImage before = imageOfMemory();
   ASSERT_EQ(saveMemory(path("a.mem").string()), 1);
   clearMemory();
   ASSERT_EQ(loadMemory(path("a.mem").string()), 1);
   EXPECT_TRUE(memory.batchIds.empty());
   EXPECT_EQ(imageOfMemory(), before);
-  refreshStatistics();
   ASSERT_EQ(saveMemory(path("b.mem").string()), 1);
   EXPECT_EQ(testing::fileBytes(path("a.mem")), testing::fileBytes(path("b.mem")));
 }
@@ -186,8 +184,7 @@ TEST_F(MemoryFileTest, FewerThanTwoNeuronsIsNotSaved) {
 // its own.
 TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
   trainSmallModel();
-  refreshStatistics();
-  const MemoryInfoMap expected = memoryInfo();
+  const MemoryInfoMap expected = memoryInfo(memory);
   ASSERT_EQ(saveMemory(path("s.mem").string()), 1);
   const std::string good = testing::fileBytes(path("s.mem"));
   std::string bytes = good;
@@ -196,8 +193,7 @@ TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
   writeBytes(path("s.mem"), bytes);
   clearMemory();
   loadMemory(path("s.mem").string());
-  refreshStatistics();
-  EXPECT_EQ(memoryInfo(), expected);
+  EXPECT_EQ(memoryInfo(memory), expected);
   ASSERT_EQ(saveMemory(path("again.mem").string()), 1);
   EXPECT_EQ(testing::fileBytes(path("again.mem")), good);
 }
@@ -378,6 +374,111 @@ TEST_F(DamagedFileTest, InconsistentListsAreRefused) {
   }
 }
 
+// The whole of each message, figures and offsets included: what users and
+// scripts read must not drift when the loader changes.
+TEST_F(DamagedFileTest, EachFaultGetsItsExactMessage) {
+  const auto records = static_cast<std::int32_t>(image_.neurons.size());
+  const std::size_t composite = firstComposite();
+  const std::size_t at = recordAt(composite);
+  const auto patched = [&](std::size_t offset, auto value) {
+    std::string bytes = good_;
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+    return bytes;
+  };
+  const std::uint64_t huge = 1ull << 62, billions = (1ull << 31) + 1;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::uintmax_t sparseSize;
+    std::string message;
+  } cases[] = {
+      {"name count", patched(0, std::uint64_t{1000}), 0,
+       "name count 1000 needs 2000 bytes, file has 1030 left at offset 0"},
+      {"excluded id count", patched(excludedAt(), huge), 0,
+       "excluded id count 4611686018427387904 needs more bytes, file has 980 left at offset 50"},
+      {"excluded id count of billions", patched(excludedAt(), billions), excludedAt() + 8 + 4 * billions,
+       "excluded id count 2147483649 is more than 32-bit ids can number (2147483647) at offset 50"},
+      {"vocabulary count", patched(vocabularyAt(), huge), 0,
+       "vocabulary count 4611686018427387904 needs more bytes, file has 972 left at offset 58"},
+      {"token count", patched(vocabularyAt() + 8, std::uint64_t{1000}), 0,
+       "token count 1000 needs 2000 bytes, file has 964 left at offset 66"},
+      {"empty token", savedWith([](ModelImage& m) { m.vocabulary[2].clear(); }), 0,
+       "vocabulary token 2 is empty at offset 88"},
+      {"word id count", patched(wordIdsAt(), std::uint64_t{2}), 0,
+       "file holds 2 word neuron ids for 5 vocabulary tokens at offset 130"},
+      {"record count", patched(recordsAt(), huge), 0,
+       "neuron record count 4611686018427387904 needs more bytes, file has 872 left at offset 158"},
+      {"record values", patched(recordAt(2), std::uint64_t{7}), 0,
+       "neuron record 2 holds 7 values instead of 8 at offset 246"},
+      {"cut in the records", good_.substr(0, recordAt(2) + 20), 0,
+       "neuron record count 17 needs 680 bytes, file has 100 left at offset 158"},
+      {"link list count", patched(linksAt(), std::uint64_t{2}), 0,
+       "file holds 2 link lists for 17 neurons at offset 846"},
+      {"link count", patched(linksAt() + 8, std::uint64_t{100}), 0,
+       "link count 100 needs 400 bytes, file has 176 left at offset 854"},
+      {"link count past the links left", patched(linksAt() + 8, billions), linksAt() + 16 + 4 * billions,
+       "link count 2147483649 is more than the links left for the neurons (17) at offset 854"},
+      {"cut in the links", good_.substr(0, good_.size() - 2), 0, "needs 8 bytes, file has 6 left at offset 1030"},
+      {"trailing bytes", good_ + "xyz", 0, "3 unexpected bytes after the last link list at offset 1038"},
+      {"excluded id outside", savedWith([&](ModelImage& m) { m.excludedIds = {0, -1}; }), 0,
+       "excluded id 1 is -1, outside the table of 17 neurons at offset 62"},
+      {"excluded id repeated", savedWith([](ModelImage& m) { m.excludedIds = {2, 0, 2}; }), 0,
+       "excluded id 2 repeats 2 at offset 66"},
+      {"word id outside", patched(wordIdsAt() + 12, records + 3), 0,
+       "word neuron id of vocabulary entry 1 is 20, outside the table of 17 neurons at offset 142"},
+      {"word id of a composite", patched(wordIdsAt() + 12, static_cast<std::int32_t>(composite)), 0,
+       "word neuron id of vocabulary entry 1 names a neuron of order 2 at offset 142"},
+      {"record id", patched(at + 8, std::int32_t{9}), 0, "neuron 5 has id 9 at offset 366"},
+      {"record order", patched(at + 8 + 8, std::int32_t{-3}), 0, "neuron 5 has order -3 at offset 366"},
+      {"prefix outside", patched(at + 8 + 12, records), 0,
+       "neuron 5: prefix is 17, outside the table of 17 neurons at offset 366"},
+      {"suffix outside", patched(at + 8 + 16, std::int32_t{-5}), 0,
+       "neuron 5: suffix is -5, outside the table of 17 neurons at offset 366"},
+      {"searchParent outside", patched(at + 8 + 20, records + 1), 0,
+       "neuron 5: searchParent is 18, outside the table of 17 neurons at offset 366"},
+      {"lastWord outside", patched(at + 8 + 24, records + 2), 0,
+       "neuron 5: lastWord is 19, outside the table of 17 neurons at offset 366"},
+      {"word neuron with a prefix", patched(recordAt(1) + 8 + 12, std::int32_t{0}), 0,
+       "neuron 1 is a word neuron with a prefix, suffix or last word at offset 206"},
+      {"composite without a last word", patched(at + 8 + 24, kNoNeuron), 0,
+       "neuron 5 of order 2 lacks a prefix, suffix or last word at offset 366"},
+      {"prefix not shorter", patched(at + 8 + 12, static_cast<std::int32_t>(composite)), 0,
+       "neuron 5: prefix is not shorter at offset 366"},
+      {"suffix not shorter", patched(at + 8 + 16, static_cast<std::int32_t>(composite)), 0,
+       "neuron 5: suffix is not shorter at offset 366"},
+      {"lastWord of a composite", patched(at + 8 + 24, static_cast<std::int32_t>(composite)), 0,
+       "neuron 5: lastWord is not a word neuron at offset 366"},
+      {"suffix chain", savedWith([&](ModelImage& m) { m.neurons[composite][4] ^= 1; }), 0,
+       "neuron 5: suffix chain ends at 1, not at its last word 0 at offset 366"},
+      {"link outside", patched(linksAt() + 16, records), 0,
+       "link 0 of neuron 0 is 17, outside the table of 17 neurons at offset 862"},
+      {"link of the wrong order", patched(linksAt() + 16, std::int32_t{2}), 0,
+       "link 0 of neuron 0 leads to neuron 2 of order 1, not 2 at offset 862"},
+      {"token repeated", savedWith([](ModelImage& m) { m.vocabulary[2] = m.vocabulary[1]; }), 0,
+       "vocabulary token 2 repeats an earlier token at offset 134"},
+      {"word id repeated", savedWith([](ModelImage& m) { m.wordNeuronIds[2] = m.wordNeuronIds[1]; }), 0,
+       "word neuron id of vocabulary entry 2 repeats 1 at offset 146"},
+  };
+  const std::string file = "'" + path("bad.mem").string() + "' is not a valid memory file: ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(expectRefused(c.bytes, c.sparseSize), file + c.message);
+  }
+}
+
+// A stream that ends before the size the caller gave.
+TEST_F(DamagedFileTest, AStreamShorterThanItsSizeIsRefused) {
+  std::istringstream in(good_.substr(0, 100));
+  try {
+    loadMemoryFrom(in, good_.size(), "stream");
+    ADD_FAILURE() << "a short stream was accepted";
+  } catch (const MemoryFileError& e) {
+    EXPECT_EQ(std::string(e.what()), "'stream' is not a valid memory file: "
+                                     "the input ends 938 bytes before the size it was given at offset 100");
+  }
+  EXPECT_EQ(imageOfMemory(), image_);
+}
+
 // Counts no real model needs, in sparse files that are large enough to hold
 // them: refused before anything is read or allocated for them.
 TEST_F(DamagedFileTest, SparseFilesClaimingBillionsAreRefusedAtOnce) {
@@ -543,12 +644,17 @@ TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
   const auto laterSuffixOutside = [&](ModelImage& m) { m.neurons.back()[3] = records; };
   const auto wordIdRepeated = [](ModelImage& m) { m.wordNeuronIds[1] = m.wordNeuronIds[0]; };
   const auto excludedRepeated = [](ModelImage& m) { m.excludedIds = {1, 1}; };
+  const auto lastWordIdOfAComposite = [&](ModelImage& m) { m.wordNeuronIds.back() = static_cast<NeuronId>(composite); };
+  const auto suffixNotShorter = [&](ModelImage& m) { m.neurons[composite][3] = static_cast<std::int64_t>(composite); };
+  const auto lastWordOutside = [&](ModelImage& m) { m.neurons[composite][4] = records; };
+  const auto firstWordWithASuffix = [](ModelImage& m) { m.neurons[0][3] = 1; };
   const std::int32_t wordNeuron = 1;
   const struct {
     const char* what;
     std::vector<std::function<void(ModelImage&)>> damages;
     bool linkToAWord;  // neuron 0's first link patched to lead to a word neuron
     std::string expected;
+    std::string appended = "";
   } cases[] = {
       {"record alone", {prefixOutside}, false, "prefix is"},
       {"word map alone", {wordIdRepeated}, false, "repeats 0"},
@@ -561,6 +667,20 @@ TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
       {"prefix not shorter before a later record", {laterSuffixOutside, prefixNotShorter}, false,
        "prefix is not shorter"},
       {"later record alone", {laterSuffixOutside}, false, "suffix is"},
+      // Checks that come later in the file are reported first.
+      {"word id before an earlier word map repeat", {wordIdRepeated, lastWordIdOfAComposite}, false,
+       "names a neuron of order"},
+      {"excluded id before word id", {lastWordIdOfAComposite, excludedRepeated}, false, "excluded id 1 repeats 1"},
+      {"word id before record", {prefixOutside, lastWordIdOfAComposite}, false, "names a neuron of order"},
+      {"reading before every check", {excludedRepeated, prefixOutside, wordIdRepeated}, true,
+       "2 unexpected bytes after the last link list", "xy"},
+      // Within one record, the prefix's order comes between its parts and
+      // the suffix's order.
+      {"prefix not shorter before suffix not shorter", {prefixNotShorter, suffixNotShorter}, false,
+       "prefix is not shorter"},
+      {"lastWord outside before prefix not shorter", {prefixNotShorter, lastWordOutside}, false, "lastWord is"},
+      {"earlier record before prefix not shorter", {prefixNotShorter, firstWordWithASuffix}, false,
+       "neuron 0 is a word neuron with"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -568,7 +688,7 @@ TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
       for (const auto& damage : c.damages) damage(m);
     });
     if (c.linkToAWord) std::memcpy(bytes.data() + linksAt() + 16, &wordNeuron, sizeof wordNeuron);
-    expectMessage(expectRefused(bytes), c.expected);
+    expectMessage(expectRefused(bytes + c.appended), c.expected);
   }
 }
 

@@ -20,8 +20,8 @@ class GenerationViewTest : public WindowTest {
  protected:
   void trainSample() {
     loadCorpusFile(samplePath(), false);
-    runTraining(memory);
-    seedRandomSources(7);
+    runTraining(memory, trainingOptionsOf(settings));
+    view().random().seed(7);
   }
   void exportTo(const std::optional<std::filesystem::path>& path) {
     prompts.paths.push_back(path ? std::optional(toWxPath(*path)) : std::nullopt);
@@ -60,14 +60,15 @@ TEST_F(GenerationViewTest, RefusesAMemoryOfFewerThanTwoNeurons) {
 TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   trainSample();
   // The same draws as the two Generates below: the animation length first.
-  classicRand();
-  const std::u16string walk = generateText(memory, u"God", u"", false).text;
-  classicRand();
-  const std::u16string link = generateText(memory, u"God", u"light", false).text;
+  RandomSources random(7);
+  random.classic.next();
+  const std::u16string walk = generateText(memory, random, settings, u"God", u"", false).text;
+  random.classic.next();
+  const std::u16string link = generateText(memory, random, settings, u"God", u"light", false).text;
   ASSERT_FALSE(walk.empty());
   ASSERT_NE(link.find(u"light"), std::u16string::npos);
 
-  seedRandomSources(7);
+  view().random().seed(7);
   view().generate("God");
   view().generate("God", "light");
 
@@ -186,13 +187,13 @@ TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
     SCOPED_TRACE(std::string(c.topic) + " " + c.target);
     resetEngine();
     loadCorpusFile(samplePath(), c.lowerCased);
-    runTraining(memory);
-    seedRandomSources(7);
-    classicRand();  // the animation length
-    const std::u16string expected = generateText(memory, c.usedTopic, c.usedTarget, false).text;
+    runTraining(memory, trainingOptionsOf(settings));
+    RandomSources random(7);
+    random.classic.next();  // the animation length
+    const std::u16string expected = generateText(memory, random, settings, c.usedTopic, c.usedTarget, false).text;
     ASSERT_FALSE(expected.empty());
 
-    seedRandomSources(7);
+    view().random().seed(7);
     view().output().Clear();
     prompts.told.clear();
     view().generate(c.topic, c.target);

@@ -69,16 +69,14 @@ std::vector<GrowthPoint> figuresPerBatch(const Corpus& corpus, int runs) {
   std::vector<GrowthPoint> figures;
   std::int64_t tokensBefore = 0;
   memory.corpus = corpus;
-  trainingActive = true;
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
   for (int run = 0; run < runs; ++run) {
     for (const TrainingBatch& batch : batches) {
-      trainBatch(memory, batch.begin, batch.end);
+      trainBatch(memory, trainingOptionsOf(settings), batch.begin, batch.end);
       figures.push_back(countedFigures(tokensBefore + batch.end));
     }
     tokensBefore += batches.back().end;
   }
-  trainingActive = false;
   return figures;
 }
 

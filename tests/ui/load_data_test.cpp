@@ -24,7 +24,6 @@ class LoadDataTest : public WindowTest {
   // A corpus of three tokens, shown in the info panel.
   void showThreeTokenCorpus() {
     memory.corpus = lettersCorpus(u"a b c");
-    refreshStatistics();
     frame->RefreshInfo();
   }
   // The one message box the command showed; its caption is always "Message".
@@ -66,18 +65,17 @@ TEST_F(LoadDataTest, ReadsTheChosenFileIntoTheCorpus) {
     EXPECT_EQ(told.statusLabel, "idle") << "the message follows the end of loading";
     EXPECT_EQ(told.gaugeHeight, 0);
   }
-  EXPECT_EQ(statusText(), "idle");
+  EXPECT_EQ(view().statusLabel(), "idle");
 }
 
 TEST_F(LoadDataTest, GaugeFollowsTheLinesRead) {
-  seedRandomSources(301);
+  view().random().seed(301);
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
   loadData(writeFile("lines.txt", lines));
 
-  EXPECT_GT(progressPercent.load(), 0);
-  EXPECT_LE(progressPercent.load(), 100);
-  EXPECT_EQ(view().gauge().GetValue(), progressPercent.load());
+  EXPECT_GT(view().gauge().GetValue(), 0);
+  EXPECT_LE(view().gauge().GetValue(), 100);
   EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 0));
 }
 
@@ -133,13 +131,13 @@ TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
   EXPECT_TRUE(told.text.StartsWith("Couldn't Open Load the File!")) << told.text;
   EXPECT_NE(told.text.Find("missing.txt"), wxNOT_FOUND) << "the reason names the file: " << told.text;
   EXPECT_EQ(told.caption, "Message");
-  EXPECT_EQ(told.statusLabel, "loading...") << "reported while the load is under way";
-  EXPECT_EQ(told.gaugeHeight, 10);
+  EXPECT_EQ(told.statusLabel, "idle") << "reported once the load is over";
+  EXPECT_EQ(told.gaugeHeight, 0);
 
   EXPECT_EQ(memory.corpus.size(), 3u) << "a failed load keeps what was loaded before";
   EXPECT_EQ(view().info(u"data_load"), "3");
   EXPECT_EQ(view().statusLabel(), "idle");
-  EXPECT_EQ(statusText(), "idle");
+  EXPECT_EQ(view().statusLabel(), "idle");
   EXPECT_EQ(view().gauge().GetSize(), wxSize(150, 0));
 }
 

@@ -21,7 +21,7 @@ namespace {
 using MainWindowTest = WindowTest;
 
 TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
-  const MemoryInfoMap info = memoryInfo();
+  const MemoryInfoMap info = memoryInfo(memory);
   for (const char16_t* key : kInfoKeys) EXPECT_EQ(view().info(key), ui::toWx(info.at(key))) << ui::toWx(key);
   EXPECT_EQ(view().info(u"data_load"), "0");
   EXPECT_EQ(view().info(u"mem_size"), "0 MB");
@@ -135,7 +135,6 @@ TEST_F(MainWindowTest, WordFieldsRefuseTheTwentyFifthCharacter) {
 
 TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
   memory.name = u"Twenty Character Nam";
-  refreshStatistics();
   frame->RefreshInfo();
   EXPECT_EQ(view().info(u"model_name"), "Twenty Character Nam");
   EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), "Twenty Character Nam");

@@ -1,9 +1,13 @@
 // Clear Data, Load Model..., Save Model... and Clear Model (Prune Model in
-// prune_dialog_test.cpp).
+// prune_dialog_test.cpp), and the window as every long command's message
+// finds it.
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <new>
 
 #include "persistence/memory_file.h"
+#include "ui/prune_dialog.h"
 #include "ui/wx_text.h"
 #include "window_fixture.h"
 
@@ -15,7 +19,6 @@ class MemoryCommandsTest : public WindowTest {
   void trainSmallModel() {
     trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
     memory.name = u"letters";
-    refreshStatistics();
     frame->RefreshInfo();
     const std::filesystem::path sized = folder.path() / "sized.mem";
     ASSERT_EQ(saveMemory(sized.string()), 1);
@@ -49,7 +52,7 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
   EXPECT_EQ(prompts.pathRequests[0].wildcard, "Corvane Files (*.mem)|*.mem");
   EXPECT_TRUE(prompts.pathRequests[0].style & wxFD_OVERWRITE_PROMPT) << "saving asks before replacing a file";
   expectOnlyMessage("Memory is Saved to Disc!", " Memory Saving is Successful");
-  EXPECT_EQ(prompts.told[0].statusLabel, "saving...");
+  EXPECT_EQ(prompts.told[0].statusLabel, "idle");
   EXPECT_EQ(view().statusLabel(), "idle");
   const std::size_t neurons = memory.neurons.size();
 
@@ -62,11 +65,11 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
   prompts.told.clear();
   loadFrom(first);
   expectOnlyMessage("Memory is loaded!", " You can now Generate text");
-  EXPECT_EQ(prompts.told[0].statusLabel, "loading...");
+  EXPECT_EQ(prompts.told[0].statusLabel, "idle");
   EXPECT_EQ(prompts.pathRequests.back().message, "Open File~");
   EXPECT_EQ(memory.neurons.size(), neurons);
   EXPECT_EQ(view().info(u"model_name"), "letters");
-  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfoText(u"total_node")));
+  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfo(memory).at(u"total_node")));
   EXPECT_EQ(view().statusLabel(), "idle");
 
   const std::filesystem::path second = folder.path() / "second.mem";
@@ -79,12 +82,12 @@ TEST_F(MemoryCommandsTest, LoadingMovesTheGaugeToTheEnd) {
   trainSmallModel();
   const std::filesystem::path saved = folder.path() / "m.mem";
   saveAs(saved);
-  progressPercent = 0;
+  view().gauge().SetValue(0);
   prompts.told.clear();
   loadFrom(saved);
   expectOnlyMessage("Memory is loaded!", " You can now Generate text");
   EXPECT_EQ(prompts.told[0].gaugeHeight, 0);
-  EXPECT_EQ(progressPercent.load(), 100);
+  EXPECT_EQ(view().gauge().GetValue(), 100);
 }
 
 TEST_F(MemoryCommandsTest, ANameWithoutExtensionIsSavedAsAMemFile) {
@@ -195,7 +198,6 @@ TEST_F(MemoryCommandsTest, FailedSaveIsToldAndKeepsThePreviousFile) {
     EXPECT_EQ(prompts.told[0].caption, "Message");
     EXPECT_NE(prompts.told[0].text.Find("could not be saved"), wxNOT_FOUND) << prompts.told[0].text;
     EXPECT_EQ(view().statusLabel(), "idle");
-    EXPECT_EQ(statusText(), "idle");
   }
   EXPECT_EQ(fileBytes(previous), previousBytes);
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
@@ -226,6 +228,76 @@ TEST_F(MemoryCommandsTest, ClearModelKeepsTheCorpusAndCanBeRepeated) {
     EXPECT_TRUE(memory.neurons.empty());
     EXPECT_EQ(memory.name, u"unnamed");
     EXPECT_EQ(view().info(u"data_load"), "10");
+  }
+}
+
+// A long command tells how it went once it is over: while its box is up,
+// the status says "idle", the gauge is gone and the cursor is not busy.
+TEST_F(MemoryCommandsTest, EveryMessageAfterALongCommandFindsTheWindowIdle) {
+  trainSmallModel();
+  const std::filesystem::path saved = folder.path() / "saved.mem";
+  saveAs(saved);
+  const std::filesystem::path damaged = folder.path() / "damaged.mem";
+  std::ofstream(damaged, std::ios::binary) << "not a memory file at all";
+  const std::filesystem::path corpus = folder.path() / "corpus.txt";
+  std::ofstream(corpus, std::ios::binary) << "a b c a b d a b c e\n";
+  // A folder in place of a file: neither a memory nor an export can be written there.
+  const std::filesystem::path blocked = folder.path() / "blocked";
+  std::filesystem::create_directories(blocked);
+  const auto prune = [this] {
+    withModalDialog<dlgPrune>("Memory", "Prune Model", [](dlgPrune& dialog) { click(dialog.btnPrune); });
+  };
+  const auto loadData = [this](const std::filesystem::path& path) {
+    prompts.paths.push_back(toWxPath(path));
+    choose("Data", "Load Data...");
+  };
+  const auto exportTo = [this](const std::filesystem::path& path) {
+    view().output().WriteText("In the beginning");
+    prompts.paths.push_back(toWxPath(path));
+    view().clickExport();
+  };
+  const struct {
+    const char* command;
+    std::function<void()> run;
+    std::vector<wxString> captions;
+  } cases[] = {
+      {"Save Model...", [&] { saveAs(folder.path() / "new.mem"); }, {"Memory is Saved to Disc!"}},
+      {"Save Model... refused", [&] { saveAs(blocked); }, {"Message"}},
+      {"Load Model...", [&] { loadFrom(saved); }, {"Memory is loaded!"}},
+      {"Load Model... refused", [&] { loadFrom(damaged); }, {"Message"}},
+      {"Load Data...", [&] { loadData(corpus); }, {"Message"}},
+      {"Load Data... refused", [&] { loadData(folder.path() / "missing.txt"); }, {"Message"}},
+      {"Prune Model", prune, {"Memory is pruned"}},
+      {"Load Model... saving the pruned memory first",
+       [&] {
+         prompts.answers.push_back("Save");
+         prompts.paths.push_back(toWxPath(saved));
+         prompts.paths.push_back(toWxPath(folder.path() / "pruned.mem"));
+         choose("Memory", "Load Model...");
+       },
+       {"Memory is Saved to Disc!", "Memory is loaded!"}},
+      {"Prune Model refused",
+       [&] {
+         view().usePruning([](const Memory&, std::int32_t) -> Memory { throw std::bad_alloc(); });
+         prune();
+       },
+       {"Message"}},
+      {"Export", [&] { exportTo(folder.path() / "out.txt"); }, {"Message"}},
+      {"Export refused", [&] { exportTo(blocked); }, {"Message"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    prompts.told.clear();
+    c.run();
+    std::vector<wxString> captions;
+    for (const Told& told : prompts.told) {
+      captions.push_back(told.caption);
+      EXPECT_EQ(told.statusLabel.utf8_string(), "idle") << told.text;
+      EXPECT_EQ(told.gaugeHeight, 0) << told.text;
+      EXPECT_FALSE(told.busyCursor) << told.text;
+    }
+    EXPECT_EQ(captions, c.captions);
+    EXPECT_TRUE(prompts.answers.empty() && prompts.paths.empty()) << "every answer was asked for";
   }
 }
 

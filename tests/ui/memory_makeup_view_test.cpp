@@ -44,7 +44,6 @@ class MemoryMakeupViewTest : public WindowTest {
 TEST_F(MemoryMakeupViewTest, ListsOrdersAndTheMostActivatedNeurons) {
   const std::u16string letters = u"abcabdabceabcab";
   trainCorpus(lettersCorpus(letters));
-  refreshStatistics();
   const Shown shown = openView();
   EXPECT_EQ(shown.title, "Memory Make-up");
 
@@ -79,7 +78,6 @@ TEST_F(MemoryMakeupViewTest, ShowsSpacesAndLineBreaksAsVisibleMarks) {
   Corpus corpus;
   for (const char16_t* token : {u"a", u" ", u"a", u"\n", u"a", u" ", u"a", u"\n"}) corpus.append(token);
   trainCorpus(corpus);
-  refreshStatistics();
   const Shown shown = openView();
   std::set<wxString> tokens;
   for (const auto& row : shown.top) tokens.insert(row[2]);

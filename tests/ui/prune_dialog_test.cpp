@@ -35,7 +35,6 @@ class PruneDialogTest : public WindowTest {
   void trainSmallModel() {
     settings.threshold = 1;
     trainCorpus(lettersCorpus(u"abcabdabcabeabcabdabcabfabcxbcabcababcabd"));
-    refreshStatistics();
     frame->RefreshInfo();
     ASSERT_FALSE(frame->memoryChanged());
   }
@@ -138,7 +137,7 @@ TEST_F(PruneDialogTest, PruneReplacesTheMemoryAndEverythingShowingItFollows) {
                              neuronsBefore - expected.neurons,
                              static_cast<long long>(linksBefore) - static_cast<long long>(expected.links),
                              expected.neurons, expected.links));
-  EXPECT_EQ(prompts.told[0].statusLabel, "pruning...");
+  EXPECT_EQ(prompts.told[0].statusLabel, "idle");
   EXPECT_EQ(view().statusLabel(), "idle");
   EXPECT_TRUE(frame->memoryChanged());
 

@@ -62,8 +62,7 @@ TEST_F(RememberedStateTest, SettingsAndWindowSizeSurviveARestart) {
 
   restart();
   settle();
-  expectSameSettings(settings, changedSettings(), false);
-  EXPECT_EQ(settings.modelName, u"unnamed") << "the name belongs to the memory";
+  expectSameSettings(settings, changedSettings());
   EXPECT_EQ(frame->GetSize(), size);
   EXPECT_EQ(ui::rememberedStatePath(), toWxPath(folder.path() / "corvane-nlp" / "corvane-nlp.conf"));
   EXPECT_TRUE(prompts.told.empty());

@@ -103,13 +103,13 @@ TEST_F(SettingsDialogTest, OkAppliesEveryControlAndRenamesTheMemory) {
     click(dialog.btnOk);
     EXPECT_FALSE(dialog.IsModal());
   });
-  expectSameSettings(settings, changedSettings(), false);
+  expectSameSettings(settings, changedSettings());
   EXPECT_EQ(memory.name, u"abc");
   EXPECT_EQ(view().info(u"model_name"), "abc");
   EXPECT_TRUE(frame->memoryChanged()) << "a renamed memory asks before it is lost";
 
   withSettingsDialog([](dlgGenerate& dialog) {
-    expectSameSettings(shown(dialog), changedSettings(), false);
+    expectSameSettings(shown(dialog), changedSettings());
     EXPECT_EQ(dialog.txtModelName->GetValue(), "abc");
   });
 }
@@ -123,7 +123,7 @@ TEST_F(SettingsDialogTest, DefaultParametersThenOkRestoresTheDefaultsAndKeepsThe
     EXPECT_EQ(dialog.txtModelName->GetValue(), "Genesis");
     click(dialog.btnOk);
   });
-  expectSameSettings(settings, defaultSettings, false);
+  expectSameSettings(settings, defaultSettings);
   EXPECT_EQ(memory.name, u"Genesis");
   EXPECT_FALSE(frame->memoryChanged());
 }

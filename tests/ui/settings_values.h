@@ -7,12 +7,8 @@
 
 namespace corvane::testing {
 
-// `withName` false leaves out the model name, which is the memory's.
-inline void expectSameSettings(const Settings& actual, const Settings& expected, bool withName = true) {
+inline void expectSameSettings(const Settings& actual, const Settings& expected) {
   EXPECT_EQ(actual.lowerCase, expected.lowerCase);
-  if (withName) {
-    EXPECT_EQ(actual.modelName, expected.modelName);
-  }
   EXPECT_EQ(actual.threshold, expected.threshold);
   EXPECT_EQ(actual.limitLayers, expected.limitLayers);
   EXPECT_EQ(actual.length, expected.length);
@@ -28,7 +24,6 @@ inline void expectSameSettings(const Settings& actual, const Settings& expected,
 inline Settings changedSettings() {
   Settings changed;
   changed.lowerCase = true;
-  changed.modelName = u"abc";
   changed.threshold = 37;
   changed.limitLayers = true;
   changed.length = 120;

@@ -22,17 +22,19 @@ namespace {
 std::atomic<bool> firstBatchDone{false};
 std::atomic<bool> released{false};
 
-bool pausingAfterFirstBatch(Memory& m, const TrainingObserver& observer) {
-  return runTraining(m, [&](const TrainingProgress& progress) {
+TrainingOutcome pausingAfterFirstBatch(Memory& m, const TrainingOptions& options, std::stop_token stop,
+                                       const TrainingObserver& observer) {
+  return runTraining(m, options, stop, [&](const TrainingProgress& progress) {
     observer(progress);
     if (progress.batch != 1) return;
     firstBatchDone = true;
-    while (!released && trainingActive) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!released && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
 }
 
-bool failingAfterFirstBatch(Memory& m, const TrainingObserver& observer) {
-  return runTraining(m, [&](const TrainingProgress& progress) {
+TrainingOutcome failingAfterFirstBatch(Memory& m, const TrainingOptions& options, std::stop_token stop,
+                                       const TrainingObserver& observer) {
+  return runTraining(m, options, stop, [&](const TrainingProgress& progress) {
     observer(progress);
     throw std::bad_alloc();
   });
@@ -42,9 +44,8 @@ bool failingAfterFirstBatch(Memory& m, const TrainingObserver& observer) {
 std::size_t neuronsAfter(const Corpus& corpus, std::size_t batches) {
   resetEngine();
   memory.corpus = corpus;
-  trainingActive = true;
   const std::vector<TrainingBatch> list = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
-  for (std::size_t k = 0; k < batches && k < list.size(); ++k) trainBatch(memory, list[k].begin, list[k].end);
+  for (std::size_t k = 0; k < batches && k < list.size(); ++k) trainBatch(memory, trainingOptionsOf(settings), list[k].begin, list[k].end);
   const std::size_t neurons = memory.neurons.size();
   resetEngine();
   return neurons;
@@ -95,8 +96,7 @@ class TrainingTaskTest : public WindowTest {
     EXPECT_EQ(view().clearTextButton().GetForegroundColour(), restingButtonColour);
     EXPECT_FALSE(view().gauge().IsShown());
     EXPECT_EQ(view().statusLabel(), "idle");
-    EXPECT_EQ(statusText(), "idle");
-    EXPECT_FALSE(trainingActive.load());
+    EXPECT_FALSE(view().trainingRunBusy());
     EXPECT_EQ(view().robotsShown(), std::vector<int>{0});
   }
   wxColour restingButtonColour;
@@ -121,8 +121,7 @@ TEST_F(TrainingTaskTest, CompletedRunTrainsEveryBatchAndRestoresTheWindow) {
   expectIdle();
   EXPECT_EQ(memory.neurons.size(), expected);
   EXPECT_EQ(view().gauge().GetValue(), 100);
-  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfoText(u"total_node")));
-  EXPECT_TRUE(taskRunning.load());
+  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfo(memory).at(u"total_node")));
 }
 
 TEST_F(TrainingTaskTest, StopEndsTheRunAfterTheCurrentBatch) {
@@ -134,7 +133,6 @@ TEST_F(TrainingTaskTest, StopEndsTheRunAfterTheCurrentBatch) {
   expectOneClosingMessage("Training Stopped!");
   expectIdle();
   EXPECT_EQ(memory.neurons.size(), afterOneBatch) << "the memory keeps the batch trained before the stop";
-  EXPECT_FALSE(taskRunning.load());
 }
 
 TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
@@ -145,7 +143,6 @@ TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
   prompts.told.clear();
 
   trainUntilPausedAfterFirstBatch();
-  EXPECT_TRUE(taskRunning.load());
   view().clickClearText();
   waitForRunEnd();
 
@@ -220,7 +217,6 @@ TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
   EXPECT_TRUE(prompts.told[0].text.StartsWith("Training Stopped!")) << prompts.told[0].text;
   EXPECT_NE(prompts.told[0].text.Find("ran out of memory"), wxNOT_FOUND) << prompts.told[0].text;
   expectIdle();
-  EXPECT_FALSE(taskRunning.load());
   EXPECT_EQ(memory.neurons.size(), afterOneBatch);
   EXPECT_EQ(countTotals(memory).orderSum, memory.totals().orderSum);
 }
@@ -230,7 +226,7 @@ TEST_F(TrainingTaskTest, ClosingDuringARunAsksThenStopsAfterTheCurrentBatchWitho
   trainUntilPausedAfterFirstBatch();
   prompts.answers.push_back("Discard");
   EXPECT_TRUE(frame->Close());
-  EXPECT_FALSE(trainingActive.load());
+  EXPECT_FALSE(view().trainingRunBusy());
   EXPECT_EQ(memory.neurons.size(), afterOneBatch);
   // The run's finish event is still queued, as in the program's own loop.
   settle();

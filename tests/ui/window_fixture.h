@@ -29,6 +29,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "test_support.h"
 #include "ui/app.h"
@@ -53,6 +54,7 @@ struct Told {
   wxString caption;
   wxString statusLabel;
   int gaugeHeight = -1;
+  bool busyCursor = false;
 };
 
 // A question the window asked, with the answers it offered.
@@ -80,7 +82,7 @@ class ScriptedPrompts : public ui::Prompts {
   frameMain* window = nullptr;
 
   void tell(const wxString& text, const wxString& caption) override {
-    Told entry{text, caption, {}, -1};
+    Told entry{text, caption, {}, -1, ::wxIsBusy()};
     if (window != nullptr) {
       const WindowView shown(*window);
       entry.statusLabel = shown.statusLabel();

@@ -46,6 +46,9 @@ class WindowView {
   wxGauge& gauge() const { return *window_.gaugeProgress; }
   bool gaugeShown() const { return gauge().IsShown(); }
 
+  // The sources Generate and the robot draw from; tests seed them.
+  RandomSources& random() const { return window_.random_; }
+
   // ---- The output area and the word fields ----
   wxRichTextCtrl& output() const { return *window_.richOutput; }
   wxString outputText() const { return output().GetValue(); }
@@ -64,6 +67,12 @@ class WindowView {
   wxString copiedRunLabel() const { return window_.lblCopiedRun->GetLabelText(); }
   // The pointer rests on the output area's character at `position`.
   void pointAt(long position) const { window_.showCopiedRunAt(position); }
+  // The pointer leaves the output area.
+  void pointOutside() const {
+    wxMouseEvent left(wxEVT_LEAVE_WINDOW);
+    left.SetEventObject(&output());
+    output().ProcessWindowEvent(left);
+  }
   // Selects [from, to) in the output area as the user would.
   void select(long from, long to) const {
     output().SetSelection(from, to);
@@ -107,6 +116,8 @@ class WindowView {
 
   // ---- Training ----
   void useTrainingLoop(ui::TrainingWorker::TrainingLoop loop) const { window_.worker_.loop = loop; }
+  // From Train Model until the run's thread is joined.
+  bool trainingRunBusy() const { return window_.worker_.busy(); }
   void usePruning(frameMain::Pruning pruning) const { window_.pruning_ = pruning; }
   bool workerStarted() const { return window_.worker_.everStarted(); }
   // From Train Model until the run's end has been handled.

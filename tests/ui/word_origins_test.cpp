@@ -1,9 +1,15 @@
 // Show Where Words Came From and Max. Copied Run in the window: the output
 // coloured by context order, the copied run of a passage, the limit kept,
 // missed or not checkable, and the palette's contrast.
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
@@ -17,14 +23,20 @@
 #include "ui/wx_text.h"
 #include "window_fixture.h"
 
+namespace corvane::ui {
+void PrintTo(const TextRange& range, std::ostream* out) { *out << "[" << range.start << ", " << range.end << ")"; }
+}  // namespace corvane::ui
+
 namespace corvane::testing {
 namespace {
 
+// Light and dark output backgrounds: the themes' and the Style menu's greys.
+const wxColour kBackgrounds[] = {wxColour(255, 255, 255), wxColour(240, 240, 240), wxColour(255, 255, 224),
+                                 wxColour(224, 224, 224), wxColour(0, 0, 0),       wxColour(30, 30, 30),
+                                 wxColour(43, 43, 43),    wxColour(40, 40, 80)};
+
 TEST(OrderPaletteTest, EveryColourReadsOnLightAndDarkBackgroundsAndEachDiffers) {
-  const wxColour backgrounds[] = {wxColour(255, 255, 255), wxColour(240, 240, 240), wxColour(255, 255, 224),
-                                  wxColour(224, 224, 224), wxColour(0, 0, 0),       wxColour(30, 30, 30),
-                                  wxColour(43, 43, 43),    wxColour(40, 40, 80)};
-  for (const wxColour& background : backgrounds) {
+  for (const wxColour& background : kBackgrounds) {
     SCOPED_TRACE(background.GetAsString(wxC2S_HTML_SYNTAX).utf8_string());
     const ui::OrderPalette palette = ui::orderPalette(background);
     for (std::size_t k = 0; k < palette.size(); ++k) {
@@ -34,6 +46,20 @@ TEST(OrderPaletteTest, EveryColourReadsOnLightAndDarkBackgroundsAndEachDiffers) 
   }
   EXPECT_NE(ui::orderPalette(*wxWHITE)[0], ui::orderPalette(*wxBLACK)[0]) << "a variant for each";
   EXPECT_NEAR(ui::contrastRatio(*wxBLACK, *wxWHITE), 21.0, 1e-9);
+}
+
+// The copied run's mark lies under text of every order: each colour reads
+// on it as on the background, and the mark shows against the background.
+TEST(OrderPaletteTest, EveryColourReadsOnTheCopiedRunsMark) {
+  for (const wxColour& background : kBackgrounds) {
+    SCOPED_TRACE(background.GetAsString(wxC2S_HTML_SYNTAX).utf8_string());
+    const wxColour mark = ui::copiedRunMark(background);
+    for (const wxColour& colour : ui::orderPalette(background))
+      EXPECT_GE(ui::contrastRatio(colour, mark), 4.5) << colour.GetAsString(wxC2S_HTML_SYNTAX);
+    const int apart = std::max({std::abs(mark.Red() - background.Red()), std::abs(mark.Green() - background.Green()),
+                                std::abs(mark.Blue() - background.Blue())});
+    EXPECT_GE(apart, 40) << mark.GetAsString(wxC2S_HTML_SYNTAX);
+  }
 }
 
 TEST(OrderPaletteTest, OrdersFallIntoTheLegendsBuckets) {
@@ -46,7 +72,7 @@ TEST(TextOriginsTest, EditsMoveWhatFollowsAndForgetWhatTheyCutInto) {
   const auto origins = [] {
     ui::TextOrigins laid;
     laid.spans = {{0, 5, 0}, {5, 10, std::nullopt}, {10, 20, 2}};
-    laid.passages = {{0, 5, {u"a"}, {}}, {10, 20, {u"b"}, {}}};
+    laid.passages = {{0, 5, {u"a", u"bc"}, {}, {{0, 2}, {2, 5}}}, {10, 20, {u"b"}, {}, {{10, 20}}}};
     return laid;
   };
   const struct {
@@ -59,9 +85,110 @@ TEST(TextOriginsTest, EditsMoveWhatFollowsAndForgetWhatTheyCutInto) {
     std::vector<long> starts;
     for (const ui::ShownPassage& passage : edited.passages) starts.push_back(passage.start);
     EXPECT_EQ(starts, c.passageStarts) << c.at << " " << c.length;
-    for (const ui::ShownPassage& passage : edited.passages)
+    for (const ui::ShownPassage& passage : edited.passages) {
       EXPECT_EQ(edited.passageAt(passage.start), &passage);
+      EXPECT_EQ(passage.tokenRanges.front().start, passage.start) << "the tokens move with their passage";
+      EXPECT_EQ(passage.tokenRanges.back().end, passage.end);
+    }
   }
+}
+
+TEST(TextOriginsTest, TheCopiedRangeSpansTheLongestRunsTokens) {
+  ui::ShownPassage passage{0, 12, {u"a", u" ", u"bc", u"."}, {}, {{0, 1}, {1, 2}, {2, 11}, {11, 12}}};
+  EXPECT_EQ(passage.copiedRange(), std::nullopt) << "not measured yet";
+  const struct {
+    std::size_t length, passageStart;
+    std::optional<ui::TextRange> range;
+  } cases[] = {{0, 0, std::nullopt}, {1, 0, ui::TextRange{0, 1}}, {3, 1, ui::TextRange{1, 12}},
+               {4, 0, ui::TextRange{0, 12}}, {2, 3, std::nullopt}};
+  for (const auto& c : cases) {
+    passage.copy = CopyFigures{.longest = {.length = c.length, .passageStart = c.passageStart}};
+    EXPECT_EQ(passage.copiedRange(), c.range) << c.length << " from " << c.passageStart;
+  }
+}
+
+// Text written into the mark or at its ends may take its style, so it joins
+// the mark, and goes with it.
+TEST(TextOriginsTest, TheMarkMovesWithEditsAndGrowsByWhatIsWrittenIntoIt) {
+  const struct {
+    long at, length;
+    std::optional<ui::TextRange> mark;
+  } cases[] = {{2, 3, ui::TextRange{13, 23}}, {10, 3, ui::TextRange{10, 23}}, {15, 3, ui::TextRange{10, 23}},
+               {20, 3, ui::TextRange{10, 23}}, {21, 3, ui::TextRange{10, 20}}, {2, -3, ui::TextRange{7, 17}},
+               {8, -4, ui::TextRange{8, 16}},  {12, -3, ui::TextRange{10, 17}}, {18, -5, ui::TextRange{10, 18}},
+               {10, -10, std::nullopt},        {5, -20, std::nullopt},         {20, -3, ui::TextRange{10, 20}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ui::shiftedMark({10, 20}, c.at, c.length), c.mark) << c.at << " " << c.length;
+}
+
+// Where each word's ink lies in two pictures of the same text: words and
+// lines are found in `reference`, and each word's highest and lowest inked
+// row is compared with that of the same columns in `other`. Colours differ
+// between the pictures, so only pixels far from the background count: a
+// glyph's body, not the fringe its anti-aliasing leaves, which depends on
+// the colour.
+struct InkComparison {
+  int words = 0;
+  std::vector<std::string> misplaced;
+};
+
+InkComparison compareWordInk(const wxImage& reference, const wxImage& other, const wxColour& background) {
+  const auto inked = [&](const wxImage& image, int x, int y) {
+    constexpr int kBody = 96;
+    return std::abs(image.GetRed(x, y) - background.Red()) >= kBody ||
+           std::abs(image.GetGreen(x, y) - background.Green()) >= kBody ||
+           std::abs(image.GetBlue(x, y) - background.Blue()) >= kBody;
+  };
+  const int width = std::min(reference.GetWidth(), other.GetWidth());
+  const int height = std::min(reference.GetHeight(), other.GetHeight());
+  // Lines: runs of inked rows, each given half of the gaps beside it, so
+  // that a word drawn off its line is still found on it.
+  std::vector<std::pair<int, int>> lines;
+  for (int y = 0; y < height; ++y) {
+    bool any = false;
+    for (int x = 0; x < width && !any; ++x) any = inked(reference, x, y);
+    if (!any) continue;
+    if (!lines.empty() && lines.back().second == y - 1)
+      lines.back().second = y;
+    else
+      lines.emplace_back(y, y);
+  }
+  InkComparison result;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int top = k == 0 ? 0 : (lines[k - 1].second + lines[k].first + 1) / 2;
+    const int bottom = k + 1 == lines.size() ? height - 1 : (lines[k].second + lines[k + 1].first) / 2;
+    // The highest and lowest inked row of `image` in columns [left, right].
+    const auto extent = [&](const wxImage& image, int left, int right) {
+      std::pair<int, int> rows{-1, -1};
+      for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+          if (inked(image, x, y)) {
+            if (rows.first < 0) rows.first = y;
+            rows.second = y;
+            break;
+          }
+      return rows;
+    };
+    // Words: runs of inked columns, apart by more than the gaps in a word.
+    constexpr int kWordGap = 4;
+    int left = -1, last = -1;
+    for (int x = 0; x <= width; ++x) {
+      const bool column = x < width && extent(reference, x, x).first >= 0;
+      if (column) {
+        if (left < 0) left = x;
+        last = x;
+      }
+      if (left < 0 || (x < width && x - last <= kWordGap)) continue;
+      ++result.words;
+      const std::pair<int, int> expected = extent(reference, left, last), shown = extent(other, left, last);
+      if (std::abs(expected.first - shown.first) > 1 || std::abs(expected.second - shown.second) > 1)
+        result.misplaced.push_back("columns " + std::to_string(left) + "-" + std::to_string(last) + ": rows " +
+                                   std::to_string(shown.first) + "-" + std::to_string(shown.second) + ", not " +
+                                   std::to_string(expected.first) + "-" + std::to_string(expected.second));
+      left = -1;
+    }
+  }
+  return result;
 }
 
 class WordOriginsTest : public WindowTest {
@@ -69,7 +196,7 @@ class WordOriginsTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     loadCorpusFile(samplePath(), false);
-    runTraining(memory);
+    runTraining(memory, trainingOptionsOf(settings));
   }
   // Clicks the check item, which the toolkit checks or unchecks before it
   // sends the command.
@@ -83,13 +210,52 @@ class WordOriginsTest : public WindowTest {
     toggleOrigins();
     ASSERT_TRUE(view().originsPanel().IsShown());
   }
-  // What the window's Generate writes from "God" with seed 7, generated
+  // What the window's Generate writes from "God" with `seed`, generated
   // again by the engine with each token's order.
-  GeneratedPassage expectedWalk() {
-    seedRandomSources(7);
-    GeneratedText text = generateText(memory, u"God", u"", GenerationOptions{.orders = true});
-    seedRandomSources(7);
+  GeneratedPassage expectedWalk(unsigned seed = 7) {
+    RandomSources random(seed);
+    GeneratedText text = generateText(memory, random, settings, u"God", u"", GenerationOptions{.orders = true});
+    view().random().seed(seed);
     return text.passages.at(0);
+  }
+  // The longest run `walk` copies from the loaded corpus.
+  static CopiedRun longestRunOf(const GeneratedPassage& walk) {
+    CorpusIndex index;
+    index.add(memory.corpus);
+    index.build();
+    std::vector<std::u16string_view> tokens;
+    for (NeuronId id : walk.words) tokens.push_back(*memory.tokenOf(id));
+    return index.measure(tokens, kCopiedShareRun).longest;
+  }
+  // Where the longest run `walk` copies from the corpus lies in the output
+  // area, the walk written from `start`.
+  ui::TextRange longestCopiedRun(const GeneratedPassage& walk, long start) const {
+    const CopiedRun run = longestRunOf(walk);
+    EXPECT_GT(run.length, 1u);
+    ui::TextRange range{start, start};
+    for (std::size_t k = 0; k < run.passageStart + run.length; ++k) {
+      const long length = static_cast<long>(ui::toWx(*memory.tokenOf(walk.words[k])).length());
+      if (k < run.passageStart) range.start += length;
+      range.end += length;
+    }
+    return range;
+  }
+  // The stretches of the output area whose characters carry a background
+  // of their own, and whether each has the copied run's mark.
+  std::vector<ui::TextRange> backgroundRanges() const {
+    const wxColour mark = ui::copiedRunMark(view().output().GetBackgroundColour());
+    std::vector<ui::TextRange> ranges;
+    for (long position = 0; position < view().output().GetLastPosition(); ++position) {
+      wxRichTextAttr style;
+      view().output().GetUncombinedStyle(position, style);
+      if (!style.HasBackgroundColour()) continue;
+      EXPECT_EQ(style.GetBackgroundColour(), mark) << position;
+      if (!ranges.empty() && ranges.back().end == position)
+        ranges.back().end = position + 1;
+      else
+        ranges.push_back({position, position + 1});
+    }
+    return ranges;
   }
   // As text, so that a failure shows the colours. The control's ranges end
   // before their last position.
@@ -113,6 +279,21 @@ class WordOriginsTest : public WindowTest {
   }
   void finishAnimation() {
     while (view().animating()) view().tickAnimation();
+  }
+  // What the X server shows of the output area once its drawing has come
+  // to rest: pictures are taken until two in a row agree.
+  wxImage restingOutput(const wxRect& area) {
+    view().output().Update();
+    wxImage last = screenPixels(area);
+    wxImage now;
+    pumpUntil([&] {
+      now = screenPixels(area);
+      const bool same = std::equal(now.GetData(), now.GetData() + std::size_t{3} * now.GetWidth() * now.GetHeight(),
+                                   last.GetData());
+      last = now;
+      return same;
+    });
+    return now;
   }
 };
 
@@ -159,18 +340,114 @@ TEST_F(WordOriginsTest, ColoursEachTokenByItsOrderUntilTurnedOffAndExportsPlainT
   }
 }
 
+// Colouring splits the text into runs of their own; each must be drawn on
+// its line as the plain text is, whichever command coloured it.
+TEST_F(WordOriginsTest, ColouredTextSitsOnItsLinesAsPlainTextDoes) {
+  // As the user does: the first text is drawn before the second is asked for.
+  const auto generateTwice = [this] {
+    for (unsigned seed : {7u, 8u}) {
+      view().random().seed(seed);
+      view().generate("God");
+      restingOutput(view().output().GetScreenRect());
+    }
+  };
+  const struct {
+    const char* command;
+    std::function<void()> colour;
+  } cases[] = {{"a second Generate", generateTwice},
+               {"Text Color...", [&] {
+                  generateTwice();
+                  prompts.colour = wxColour(40, 40, 40);
+                  choose("Style", "Text Color...");
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    view().clickClearText();
+    showOrigins();
+    c.colour();
+    ASSERT_TRUE(prompts.told.empty()) << prompts.told[0].text;
+    // No caret in the pictures.
+    view().topicField().SetFocus();
+    const wxRect area = view().output().GetScreenRect();
+    const wxImage coloured = restingOutput(area);
+    // Plain, and laid out anew: the area grows as the legend goes.
+    toggleOrigins();
+    const wxImage plain = restingOutput(area);
+    const InkComparison ink = compareWordInk(plain, coloured, view().output().GetBackgroundColour());
+    EXPECT_GE(ink.words, 100) << "the pictures show the text";
+    EXPECT_TRUE(ink.misplaced.empty()) << ink.misplaced.size() << " of " << ink.words << " words drawn off their line, "
+                                       << ink.misplaced[0];
+  }
+}
+
+// The words of the run the label names are marked while the passage is
+// pointed at or selected, and nowhere else: not in another passage, not
+// once the pointer leaves, not in exported text or after the view is off.
+TEST_F(WordOriginsTest, PointingAtAPassageMarksTheWordsOfItsLongestCopiedRun) {
+  showOrigins();
+  const GeneratedPassage first = expectedWalk(7);
+  view().generate("God");
+  const long secondStart = view().output().GetInsertionPoint();
+  const GeneratedPassage second = expectedWalk(8);
+  view().generate("God");
+  const ui::TextRange firstRun = longestCopiedRun(first, 0), secondRun = longestCopiedRun(second, secondStart);
+  const std::vector<long> positions = tokenPositions(first);
+  std::vector<wxString> colours;
+  for (long position = 0; position < view().output().GetLastPosition(); ++position)
+    colours.push_back(colourAt(position));
+  const wxString text = view().outputText();
+  using Ranges = std::vector<ui::TextRange>;
+
+  view().pointAt(positions[1]);
+  EXPECT_EQ(backgroundRanges(), Ranges{firstRun});
+  view().pointAt(secondStart + 1);
+  EXPECT_EQ(backgroundRanges(), Ranges{secondRun}) << "another passage, its own run";
+  view().pointAt(secondStart - 1);
+  EXPECT_EQ(backgroundRanges(), Ranges{}) << "the line break between the passages is no passage's";
+  view().pointAt(secondRun.start);
+  view().pointOutside();
+  EXPECT_EQ(backgroundRanges(), Ranges{});
+
+  view().select(2, 6);
+  view().pointOutside();
+  EXPECT_EQ(backgroundRanges(), Ranges{firstRun}) << "the selection holds it";
+  view().pointAt(secondStart - 1);
+  EXPECT_EQ(backgroundRanges(), Ranges{firstRun});
+  view().select(0, 0);
+  EXPECT_EQ(backgroundRanges(), Ranges{});
+
+  view().pointAt(positions[1]);
+  for (long position = 0; position < view().output().GetLastPosition(); ++position)
+    EXPECT_EQ(colourAt(position), colours[static_cast<std::size_t>(position)]) << "the order colours stay";
+  const TempFolder folder;
+  const std::filesystem::path exported = folder.path() / "out.txt";
+  prompts.paths.push_back(toWxPath(exported));
+  view().clickExport();
+  std::ifstream in(exported, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), text.utf8_string() + "\n");
+
+  toggleOrigins();
+  EXPECT_EQ(backgroundRanges(), Ranges{}) << "the view goes with its mark";
+  toggleOrigins();
+
+  // A click into the marked run makes its style the one typed text takes.
+  view().pointAt(positions[1]);
+  view().output().SetInsertionPoint(firstRun.start + 1);
+  view().output().SetDefaultStyleToCursorStyle();
+  view().output().WriteText("typed");
+  view().pointOutside();
+  EXPECT_EQ(backgroundRanges(), Ranges{}) << "what was typed into the run goes with its mark";
+  view().generate("God");
+  EXPECT_EQ(backgroundRanges(), Ranges{}) << "text written later does not take the mark";
+}
+
 TEST_F(WordOriginsTest, PointingOrSelectingShowsThePassagesLongestCopiedRun) {
   showOrigins();
   const GeneratedPassage walk = expectedWalk();
   view().generate("God");
   EXPECT_EQ(view().copiedRunLabel(), ui::kPointAtPassageText);
 
-  CorpusIndex index;
-  index.add(memory.corpus);
-  index.build();
-  std::vector<std::u16string_view> tokens;
-  for (NeuronId id : walk.words) tokens.push_back(*memory.tokenOf(id));
-  const CopiedRun run = index.measure(tokens, kCopiedShareRun).longest;
+  const CopiedRun run = longestRunOf(walk);
   ASSERT_GT(run.length, 1u);
   const std::u16string firstCopied = *memory.tokenOf(walk.words[run.passageStart]);
   const wxString expected = wxString::Format("Longest copied run: %zu tokens, from line %zu of the corpus: \"",
@@ -237,12 +514,12 @@ TEST_F(WordOriginsTest, TextKeepsToTheLimitWhenACorpusIsLoaded) {
   CorpusIndex index;
   index.add(memory.corpus);
   index.build();
-  seedRandomSources(3);
-  const GeneratedText kept = generateText(memory, u"God", u"", GenerationOptions{.corpus = &index});
+  RandomSources random(3);
+  const GeneratedText kept = generateText(memory, random, settings, u"God", u"", GenerationOptions{.corpus = &index});
   ASSERT_FALSE(kept.copyLimitUnmet);
   ASSERT_LE(kept.passages.at(0).copy->longest.length, 12u);
 
-  seedRandomSources(3);
+  view().random().seed(3);
   view().generate("God");
   EXPECT_TRUE(prompts.told.empty());
   EXPECT_EQ(view().outputText(), ui::toWx(kept.text) + "\n");

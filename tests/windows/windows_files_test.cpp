@@ -30,7 +30,7 @@ class WindowsFilesTest : public testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     loadCorpusFile(testing::genesisPath(), false);
-    runTraining(memory);
+    runTraining(memory, trainingOptionsOf(settings));
   }
 
   // Everything in the folder, so that a stray temporary file shows.

@@ -75,7 +75,7 @@ std::string utf16WithMark(const std::string& ascii) {
 void saveTrained(const Corpus& corpus, const std::u16string& name, const fs::path& path) {
   clearMemory();
   memory.corpus = corpus;
-  runTraining(memory);
+  runTraining(memory, trainingOptionsOf(settings));
   memory.name = name;
   saveMemory(path.string());
 }

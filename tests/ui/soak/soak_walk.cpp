@@ -41,11 +41,6 @@ void resetEngineAsAtStart() {
   memory.corpus.clear();
   clearMemory();
   settings = defaultSettings;
-  trainingActive = false;
-  taskRunning = false;
-  progressPercent = 0;
-  setStatusText("idle");
-  refreshStatistics();
 }
 
 }  // namespace
@@ -57,17 +52,17 @@ TrainingGate& TrainingGate::instance() {
   return gate;
 }
 
-bool TrainingGate::gatedTraining(Memory& m, const TrainingObserver& afterBatch) {
+TrainingOutcome TrainingGate::gatedTraining(Memory& m, const TrainingOptions& options, std::stop_token stop,
+                                            const TrainingObserver& afterBatch) {
   TrainingGate& gate = instance();
   gate.reset();
-  return runTraining(m, [&](const TrainingProgress& progress) {
+  return runTraining(m, options, stop, [&](const TrainingProgress& progress) {
     afterBatch(progress);
     std::unique_lock lock(gate.mutex_);
     gate.trained_ = static_cast<int>(progress.batch);
     gate.waiting_ = true;
-    // Stop clears trainingActive without a word to the gate: look again
-    // now and then.
-    while (gate.allowed_ <= gate.trained_ && trainingActive) {
+    // A stop request does not wake the gate: look again now and then.
+    while (gate.allowed_ <= gate.trained_ && !stop.stop_requested()) {
       lock.unlock();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       lock.lock();
@@ -112,9 +107,6 @@ Walk::~Walk() {
 
 int Walk::run() {
   started_ = Clock::now();
-  // The engine's generation and the worker's report draws follow the seed.
-  seedRandomSources(static_cast<std::uint32_t>(options_.seed));
-  std::srand(static_cast<unsigned>(options_.seed));
   scopedPrompts_ = std::make_unique<ui::ScopedPrompts>(prompts_);
   wxTheApp->SetExitOnFrameDelete(false);
   openWindow();
@@ -139,6 +131,8 @@ void Walk::openWindow() {
   window_ = createMainWindow();
   window_->rememberIn(wxString::FromUTF8(files_.statePath().string()));
   view().useTrainingLoop(&TrainingGate::gatedTraining);
+  // The window's generation follows the walk's seed.
+  view().random().seed(static_cast<std::uint32_t>(random_()));
   window_->Show();
   windowClosing_ = false;
 }

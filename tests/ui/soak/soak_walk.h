@@ -55,7 +55,8 @@ class TrainingGate {
  public:
   static TrainingGate& instance();
   // The batch loop the window's worker runs while the walk goes on.
-  static bool gatedTraining(Memory& m, const TrainingObserver& afterBatch);
+  static TrainingOutcome gatedTraining(Memory& m, const TrainingOptions& options, std::stop_token stop,
+                                       const TrainingObserver& afterBatch);
 
   void grant(int batches);
   // The worker has trained every batch granted and waits for more.
