@@ -144,7 +144,6 @@ TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
 TEST_F(MainWindowTest, ANameWithAmpersandsIsShownAsTyped) {
   for (const char16_t* name : {u"R&D", u"&", u"a&&b&"}) {
     memory.name = name;
-    refreshStatistics();
     frame->RefreshInfo();
     EXPECT_EQ(view().info(u"model_name"), ui::toWx(name));
     EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), ui::toWx(name));
