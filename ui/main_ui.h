@@ -81,6 +81,9 @@ class frameMain : public wxFrame {
   virtual void OnAnimationTimer(wxTimerEvent& event);
   // Copies the MemoryInfo texts into the value labels of the info panel.
   virtual void RefreshInfo();
+  // Lays the parts out in the client area, or in the window's smallest
+  // size when the client area is smaller (see main_ui.cpp).
+  bool Layout() override;
 
   // What Load Data... and Load Model... do once they have a path. A file
   // that loads goes on top of its recent files; one that does not is taken

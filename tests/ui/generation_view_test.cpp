@@ -106,6 +106,29 @@ TEST_F(GenerationViewTest, TheNewestTextIsInViewAfterEveryGenerate) {
   EXPECT_GT(view().output().GetScrollPos(wxVERTICAL), 0) << "the output has scrolled";
 }
 
+// Writing a paragraph that runs past the bottom of the view, writing while
+// the user has scrolled back to read (the caret stays below) and deleting
+// text below the view must not hand the toolkit a rectangle of negative
+// height to redraw: pixman reports that on standard error ("Invalid
+// rectangle passed").
+TEST_F(GenerationViewTest, ChangesOutOfViewRedrawNoInvalidRectangle) {
+  trainSample();
+  settings.length = 200;
+  StandardErrorCapture errors;
+  while (view().output().GetScrollPos(wxVERTICAL) == 0) view().generate("God");
+  view().generate("God");
+  view().output().Scroll(0, 0);
+  settle();
+  ASSERT_FALSE(view().output().IsPositionVisible(view().output().GetInsertionPoint()));
+  view().generate("God");
+  view().output().Scroll(0, 0);
+  settle();
+  const long end = view().output().GetLastPosition();
+  view().output().Remove(end - 40, end - 20);
+  settle();
+  EXPECT_EQ(errors.text().find("Invalid rectangle"), std::string::npos);
+}
+
 TEST_F(GenerationViewTest, AnUnknownWordIsToldWithTheClosestKnownWords) {
   trainSample();
   struct Case {
