@@ -197,6 +197,7 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   fitOnScreen();
   Centre(wxBOTH);
   bindHandlers();
+  followSession();
   bindKeys();
   // Tab visits the controls; the chart and the side panel take no input.
   for (wxWindow* passive : std::initializer_list<wxWindow*>{chartGrowth, panelSide, panelInfo})
@@ -449,7 +450,15 @@ void frameMain::chartFollowsOutputStyle() {
   chartGrowth->setColours(outputTextColour(), richOutput->GetBackgroundColour());
 }
 
-void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo(corvane::memory)); }
+void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo(memory())); }
+
+void frameMain::followSession() {
+  session_.listen([this](corvane::SessionChange change) {
+    if (change == corvane::SessionChange::Corpus) forgetCorpusIndex();
+    // A memory in training is the worker's: its reports show the figures.
+    if (!worker_.busy()) RefreshInfo();
+  });
+}
 
 std::vector<std::pair<const char16_t*, wxStaticText*>> frameMain::infoValueLabels() const {
   using namespace corvane::info_key;

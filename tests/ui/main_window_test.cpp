@@ -21,7 +21,7 @@ namespace {
 using MainWindowTest = WindowTest;
 
 TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
-  const MemoryInfoMap info = memoryInfo(memory);
+  const MemoryInfoMap info = memoryInfo(memory());
   for (const char16_t* key : kInfoKeys) EXPECT_EQ(view().info(key), ui::toWx(info.at(key))) << ui::toWx(key);
   EXPECT_EQ(view().info(u"data_load"), "0");
   EXPECT_EQ(view().info(u"mem_size"), "0 MB");
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, WordFieldsRefuseTheTwentyFifthCharacter) {
 }
 
 TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
-  memory.name = u"Twenty Character Nam";
+  memory().rename(u"Twenty Character Nam");
   frame->RefreshInfo();
   EXPECT_EQ(view().info(u"model_name"), "Twenty Character Nam");
   EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), "Twenty Character Nam");
@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
 // Labels take "&" as the mark of a mnemonic: "R&D" would show as "RD".
 TEST_F(MainWindowTest, ANameWithAmpersandsIsShownAsTyped) {
   for (const char16_t* name : {u"R&D", u"&", u"a&&b&"}) {
-    memory.name = name;
+    memory().rename(name);
     frame->RefreshInfo();
     EXPECT_EQ(view().info(u"model_name"), ui::toWx(name));
     EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), ui::toWx(name));
@@ -264,10 +264,9 @@ TEST_F(MainWindowTest, CtrlQClosesTheWindowThroughTheQuestionAboutAnUnsavedMemor
 }
 
 // The window built in a working directory that holds the given pictures.
-class AssetsTest : public EngineTest {
+class AssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
     if (wxDirExists(wxString(CORVANE_DATA_DIR) + "/Assets"))
       GTEST_SKIP() << "an installed Assets folder would be found before the working directory";
     previousFolder = std::filesystem::current_path();
@@ -280,7 +279,6 @@ class AssetsTest : public EngineTest {
       wxGetApp().deleteDestroyedWindows();
     }
     if (!previousFolder.empty()) std::filesystem::current_path(previousFolder);
-    EngineTest::TearDown();
   }
   void drawPicture(const std::string& name, wxBitmapType type, int size) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);

@@ -261,10 +261,9 @@ class StandardErrorCapture {
 
 inline std::string samplePath() { return CORVANE_SAMPLES_DIR "/genesis.txt"; }
 
-class WindowTest : public EngineTest {
+class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
     frame = createMainWindow();
     frame->Show();
     prompts.window = frame;
@@ -272,10 +271,26 @@ class WindowTest : public EngineTest {
   void TearDown() override {
     if (frame != nullptr) frame->Destroy();
     wxGetApp().deleteDestroyedWindows();
-    EngineTest::TearDown();
   }
 
   WindowView view() const { return WindowView(*frame); }
+
+  // The memory and settings of the window's session.
+  Memory& memory() const { return view().session().memory(); }
+  Settings& settings() const { return view().session().settings(); }
+  // Puts the window's session back as a new window has it, without telling
+  // the window.
+  void resetEngine() const {
+    memory().setExcludedIds({});
+    memory().clearCorpus();
+    memory().clear();
+    settings() = defaultSettings;
+  }
+  void trainCorpus(const Corpus& corpus) const { testing::trainCorpus(memory(), settings(), corpus); }
+  template <typename Change>
+  void rebuildModel(Change&& change) const {
+    testing::rebuildModel(memory(), std::forward<Change>(change));
+  }
 
   // Sends the menu command as a click on the item would.
   void choose(const wxString& menu, const wxString& item) {
@@ -332,6 +347,7 @@ class WindowTest : public EngineTest {
   ScriptedPrompts prompts;
   ui::ScopedPrompts scopedPrompts{prompts};
   frameMain* frame = nullptr;
+  RandomSources random;
 };
 
 }  // namespace corvane::testing

@@ -46,6 +46,9 @@ class WindowView {
   wxGauge& gauge() const { return *window_.gaugeProgress; }
   bool gaugeShown() const { return gauge().IsShown(); }
 
+  // The memory and settings the window works on.
+  ModelSession& session() const { return window_.session_; }
+
   // The sources Generate and the robot draw from; tests seed them.
   RandomSources& random() const { return window_.random_; }
 

@@ -167,10 +167,10 @@ std::u16string decimal(std::int64_t value) {
 }
 
 // What the info panel must show for the memory as the engine counts it now.
-std::map<std::u16string, std::u16string> expectedInfo() {
+std::map<std::u16string, std::u16string> expectedInfo(const Memory& memory) {
   const PanelFigures figures = panelFigures(memory);
   const Statistics& s = figures.statistics;
-  return {{u"model_name", memory.name},
+  return {{u"model_name", memory.name()},
           {u"total_node", decimal(s.neuronCount)},
           {u"total_cons", decimal(figures.connections)},
           {u"avg_ftop", decimal(s.avgConnection)},
@@ -178,11 +178,11 @@ std::map<std::u16string, std::u16string> expectedInfo() {
           {u"avg_thresh", decimal(s.avgOrder)},
           {u"max_thresh", decimal(s.maxOrder)},
           {u"mem_size", decimal(figures.megabytesOnRam) + u" MB"},
-          {u"data_load", decimal(static_cast<std::int64_t>(memory.corpus.size()))}};
+          {u"data_load", decimal(static_cast<std::int64_t>(memory.corpus().size()))}};
 }
 
 void checkInfoPanel(Walk& walk) {
-  for (const auto& [key, text] : expectedInfo()) {
+  for (const auto& [key, text] : expectedInfo(walk.memory())) {
     // What the label shows: mnemonics taken out, as they are drawn.
     const wxString shown = walk.view().infoLabel(key).GetLabelText();
     if (shown != ui::toWx(text)) {
@@ -194,21 +194,21 @@ void checkInfoPanel(Walk& walk) {
 }
 
 void checkDerivedState(Walk& walk) {
-  const StatisticTotals& totals = memory.totals();
-  const std::string shape = std::to_string(memory.generation()) + "/" + std::to_string(memory.neurons.size()) + "/" +
-                            std::to_string(memory.vocabulary.size()) + "/" + std::to_string(totals.linkCount) + "/" +
+  const StatisticTotals& totals = walk.memory().totals();
+  const std::string shape = std::to_string(walk.memory().generation()) + "/" + std::to_string(walk.memory().neurons.size()) + "/" +
+                            std::to_string(walk.memory().vocabulary.size()) + "/" + std::to_string(totals.linkCount) + "/" +
                             std::to_string(totals.activationSum) + "/" + std::to_string(totals.orderSum);
   if (shape == walk.checkedModel) return;
   walk.checkedModel = shape;
-  if (const std::string mismatch = derivedStateMismatch(memory); !mismatch.empty())
+  if (const std::string mismatch = derivedStateMismatch(walk.memory()); !mismatch.empty())
     walk.fail("the memory's derived state is not whole: " + mismatch);
 }
 
 void checkResident(Walk& walk) {
   if (!walk.clearedForMeasure()) return;
-  if (!memory.neurons.empty() || !memory.corpus.empty()) {
-    walk.fail("clearing everything left " + std::to_string(memory.neurons.size()) + " neurons and " +
-              std::to_string(memory.corpus.size()) + " corpus tokens");
+  if (!walk.memory().neurons.empty() || !walk.memory().corpus().empty()) {
+    walk.fail("clearing everything left " + std::to_string(walk.memory().neurons.size()) + " neurons and " +
+              std::to_string(walk.memory().corpus().size()) + " corpus tokens");
     return;
   }
   const std::size_t resident = residentBytes();
@@ -239,8 +239,9 @@ void checkStep(Walk& walk, const std::vector<PromptEvent>& events) {
 void checkAtEnd(Walk& walk) {
   checkFixtureContents(walk);
   for (const auto& [path, figures] : walk.savedFigures()) {
+    Memory memory;
     try {
-      loadMemory(path.string());
+      loadMemory(memory, path.string());
     } catch (const std::exception& error) {
       walk.fail("the memory the walk saved as " + path.string() + " does not load: " + error.what());
       return;

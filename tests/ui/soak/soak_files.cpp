@@ -71,18 +71,19 @@ std::string utf16WithMark(const std::string& ascii) {
   return bytes;
 }
 
-// Trains `corpus` into the process-wide memory from empty and saves it.
+// Trains `corpus` into a new memory at the default settings and saves it.
 void saveTrained(const Corpus& corpus, const std::u16string& name, const fs::path& path) {
-  clearMemory();
-  memory.corpus = corpus;
-  runTraining(memory, trainingOptionsOf(settings));
-  memory.name = name;
-  saveMemory(path.string());
+  Memory memory;
+  memory.replaceCorpus(corpus);
+  runTraining(memory, trainingOptionsOf(defaultSettings));
+  memory.rename(name);
+  saveMemory(memory, path.string());
 }
 
 bool loads(const fs::path& path) {
   try {
-    loadMemory(path.string());
+    Memory memory;
+    loadMemory(memory, path.string());
     return true;
   } catch (const MemoryFileError&) {
     return false;
@@ -166,9 +167,6 @@ Fixtures::Fixtures(const fs::path& sample, std::uint64_t seed)
   write(memories / "text.mem", text);
   for (const char* refused : {"truncated.mem", "empty.mem", "text.mem"})
     if (loads(memories / refused)) throw std::runtime_error(std::string("the loader takes ") + refused);
-  // As the program starts: nothing loaded, and the panel's texts say so.
-  memory.corpus.clear();
-  clearMemory();
   memories_ = {{"good memory", memories / "genesis.mem", Expect::Works},
                {"small memory", memories / "small.mem", Expect::Works},
                {"damaged memory", memories / "damaged.mem", Expect::Refused},

@@ -53,7 +53,7 @@ bool ModelFigures::operator==(const ModelFigures& other) const {
 }
 
 ModelFigures figuresOf(const Memory& m) {
-  return {.name = m.name,
+  return {.name = m.name(),
           .neurons = m.neurons.size(),
           .vocabulary = m.vocabulary.size(),
           .excluded = m.excludedIds.size(),
@@ -80,8 +80,8 @@ void SoakPrompts::tell(const wxString& text, const wxString& caption) {
   // saved is what the file holds.
   if (const auto result = resultMessage(text);
       result && result->result == Result::Success &&
-      (result->purpose == Purpose::LoadMemory || result->purpose == Purpose::SaveMemory))
-    event.figures = figuresOf(memory);
+      (result->purpose == Purpose::LoadMemory || result->purpose == Purpose::SaveMemory) && memory_ != nullptr)
+    event.figures = figuresOf(*memory_);
   events_.push_back(std::move(event));
 }
 

@@ -56,6 +56,10 @@ class SoakPrompts : public ui::Prompts {
   SoakPrompts(std::mt19937_64& random, const Fixtures& files, const std::vector<FileChoice>& savedMemories)
       : random_(random), files_(files), savedMemories_(savedMemories) {}
 
+  // The memory of the window that asks and tells from now on: a success
+  // message about a memory file records its figures.
+  void follow(const Memory& memory) { memory_ = &memory; }
+
   // What was said and chosen since the last take.
   std::vector<PromptEvent> takeEvents() { return std::exchange(events_, {}); }
   // A file handed over another way (a drop, a recent file), as if chosen.
@@ -81,6 +85,7 @@ class SoakPrompts : public ui::Prompts {
   const Fixtures& files_;
   const std::vector<FileChoice>& savedMemories_;
   std::vector<PromptEvent> events_;
+  const Memory* memory_ = nullptr;
 };
 
 }  // namespace corvane::soak

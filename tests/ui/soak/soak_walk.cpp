@@ -35,14 +35,6 @@ std::int64_t nowNs() {
       .count();
 }
 
-// The engine as a new start of the program finds it.
-void resetEngineAsAtStart() {
-  memory.setExcludedIds({});
-  memory.corpus.clear();
-  clearMemory();
-  settings = defaultSettings;
-}
-
 }  // namespace
 
 // ---- TrainingGate ----
@@ -131,6 +123,7 @@ void Walk::openWindow() {
   window_ = createMainWindow();
   window_->rememberIn(wxString::FromUTF8(files_.statePath().string()));
   view().useTrainingLoop(&TrainingGate::gatedTraining);
+  prompts_.follow(memory());
   // The window's generation follows the walk's seed.
   view().random().seed(static_cast<std::uint32_t>(random_()));
   window_->Show();
@@ -138,7 +131,6 @@ void Walk::openWindow() {
 }
 
 void Walk::reopenWindow() {
-  resetEngineAsAtStart();
   openWindow();
 }
 
@@ -344,7 +336,7 @@ void Walk::finishStep() {
                                     ? std::string("closing")
                                     : "step " + std::to_string(step_) + ", output " +
                                           std::to_string(view().output().GetLastPosition()) + " chars, corpus " +
-                                          std::to_string(trainingRuns() ? 0 : memory.corpus.size()) + " tokens";
+                                          std::to_string(trainingRuns() ? 0 : memory().corpus().size()) + " tokens";
   }
   const std::vector<PromptEvent> events = prompts_.takeEvents();
   for (const PromptEvent& event : events)
@@ -355,10 +347,10 @@ void Walk::finishStep() {
       ++told_[said.utf8_string()];
     }
   checkStep(*this, events);
-  if (!trainingRuns()) {
+  if (!trainingRuns() && !windowClosing_) {
     knownWords_.clear();
-    const std::size_t words = memory.vocabulary.size();
-    for (std::size_t k = 0; k < 40 && k < words; ++k) knownWords_.push_back(memory.vocabulary[k * words / 40]);
+    const std::size_t words = memory().vocabulary.size();
+    for (std::size_t k = 0; k < 40 && k < words; ++k) knownWords_.push_back(memory().vocabulary[k * words / 40]);
   }
   peakResident_ = std::max(peakResident_, peakResidentBytes());
   if (options_.reportEvery > 0 && step_ % options_.reportEvery == 0)

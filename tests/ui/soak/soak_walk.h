@@ -98,6 +98,8 @@ class Walk : public wxEvtHandler {
   bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
   frameMain& window() { return *window_; }
   testing::WindowView view() { return testing::WindowView(*window_); }
+  // The memory of the window's session; the window must be open.
+  Memory& memory() { return view().session().memory(); }
   SoakPrompts& prompts() { return prompts_; }
   const Fixtures& files() const { return files_; }
   const std::vector<FileChoice>& savedMemories() const { return savedMemories_; }
