@@ -12,17 +12,25 @@
 
 namespace corvane::cli {
 
-void loadModelOrFail(const std::string& path) {
+void loadModelOrFail(Memory& target, const std::string& path) {
   try {
-    loadMemory(path);
+    loadMemory(target, path);
   } catch (const MemoryFileError& e) {
     throw CommandFailure("cannot load model '" + path + "': " + e.what());
   }
 }
 
-void loadCorpusOrFail(const std::string& path, bool lowerCase) {
+void loadCorpusOrFail(Memory& target, const std::string& path, bool lowerCase) {
   try {
-    loadCorpusFile(path, lowerCase);
+    loadCorpusFile(target, path, lowerCase);
+  } catch (const CorpusReadError& e) {
+    throw CommandFailure(e.what());
+  }
+}
+
+Corpus readCorpusOrFail(const std::string& path, bool lowerCase) {
+  try {
+    return readCorpusFile(path, lowerCase).corpus;
   } catch (const CorpusReadError& e) {
     throw CommandFailure(e.what());
   }
@@ -92,9 +100,9 @@ void saving(Step&& step) {
 
 }  // namespace
 
-void saveModelOrFail(const std::string& path, const std::vector<std::string>& inputs) {
+void saveModelOrFail(const Memory& m, const std::string& path, const std::vector<std::string>& inputs) {
   saving([&] {
-    if (saveMemory(path, inputs) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
+    if (saveMemory(m, path, inputs) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
   });
 }
 
