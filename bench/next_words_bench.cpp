@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
   }
   const std::u16string text = readCorpusText(argv[1]);
   auto model = std::make_unique<Memory>();
-  model->corpus = tokenizeToCorpus(text);
+  model->replaceCorpus(tokenizeToCorpus(text));
   const auto trainStart = Clock::now();
   runTraining(*model, trainingOptionsOf(defaultSettings));
-  std::printf("trained %zu tokens in %.0f ms: %zu neurons\n", model->corpus.size(), microsecondsSince(trainStart) / 1000,
+  std::printf("trained %zu tokens in %.0f ms: %zu neurons\n", model->corpus().size(), microsecondsSince(trainStart) / 1000,
               model->neurons.size());
 
   const std::vector<std::u16string> tokens = tokenize(text);

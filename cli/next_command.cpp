@@ -10,6 +10,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/model_session.h"
 #include "engine/memory.h"
 #include "engine/memory_makeup.h"
 #include "engine/next_words.h"
@@ -117,9 +118,8 @@ void printJson(const Memory& model, const NextWords& next) {
   std::cout << object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
-void runNext(const NextOptions& options) {
-  loadModelOrFail(options.model);
-  const Memory& model = memory;
+void runNext(Memory& model, const NextOptions& options) {
+  loadModelOrFail(model, options.model);
   const NextWords next = nextWords(model, std::u16string_view(utf8ToUtf16(options.text)),
                                    NextWordsOptions{.wideAttention = options.wideAttention, .limit = options.top});
   if (options.json)
@@ -130,7 +130,7 @@ void runNext(const NextOptions& options) {
 
 }  // namespace
 
-void registerNextCommand(CLI::App& app) {
+void registerNextCommand(CLI::App& app, ModelSession& session) {
   auto options = std::make_shared<NextOptions>();
   CLI::App* next = app.add_subcommand(
       "next", "Print the context the walk would be in after a text and the words it could write next, with the "
@@ -144,7 +144,7 @@ void registerNextCommand(CLI::App& app) {
                      " tokens being the recent ones");
   next->add_flag("--json", options->json, "Print one JSON object: the context and the continuations");
   next->add_option("text", options->text, "The text written so far (one argument: quote it)")->required();
-  next->callback([options] { runNext(*options); });
+  next->callback([options, &session] { runNext(session.memory(), *options); });
 }
 
 }  // namespace corvane::cli

@@ -32,10 +32,8 @@ class NextCliTest : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   void SetUp() override {
     ASSERT_EQ(trained_.exitCode, 0) << trained_.err;
-    testing::resetEngine();
-    loadMemory(model());
+    loadMemory(memory, model());
   }
-  void TearDown() override { testing::resetEngine(); }
 
   static std::string model() { return (dir_ / "genesis.mem").string(); }
   // `text` goes in single quotes: it must hold none.
@@ -45,6 +43,7 @@ class NextCliTest : public ::testing::Test {
 
   static inline fs::path dir_;
   static inline CliResult trained_;
+  Memory memory;
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -76,7 +75,7 @@ std::string quoted(const std::u16string& tokens) {
   return out + "\"";
 }
 
-std::u16string tokenOf(NeuronId word) { return *memory.tokenOf(word); }
+std::u16string tokenOf(const Memory& memory, NeuronId word) { return *memory.tokenOf(word); }
 
 const char* const kTexts[] = {
     "In the beginning God created the heaven",
@@ -116,7 +115,7 @@ TEST_F(NextCliTest, TheTableIsTheEnginesLookUp) {
       table += "chance\tactivation\torder\ttoken\n";
       for (const NextWord& word : expected.continuations)
         table += percent(word.chance) + "\t" + std::to_string(word.activation) + "\t" + std::to_string(word.order) +
-                 "\t" + quoted(tokenOf(word.word)) + "\n";
+                 "\t" + quoted(tokenOf(memory, word.word)) + "\n";
       EXPECT_EQ(result.out, table);
     }
   }
@@ -179,7 +178,7 @@ TEST_F(NextCliTest, JsonHoldsTheContextAndItsContinuations) {
 
       const nlohmann::json& context = object.at("context");
       std::vector<std::string> tokens;
-      for (const NeuronId word : expected.tokens) tokens.push_back(utf16ToUtf8(tokenOf(word)));
+      for (const NeuronId word : expected.tokens) tokens.push_back(utf16ToUtf8(tokenOf(memory, word)));
       EXPECT_EQ(context.at("tokens").get<std::vector<std::string>>(), tokens);
       EXPECT_EQ(context.at("order").get<std::size_t>(), expected.tokens.size());
       EXPECT_EQ(context.at("matched").get<std::size_t>(), expected.matched);
@@ -190,7 +189,7 @@ TEST_F(NextCliTest, JsonHoldsTheContextAndItsContinuations) {
       double chances = 0;
       for (std::size_t k = 0; k < continuations.size(); ++k) {
         const NextWord& word = expected.continuations[k];
-        EXPECT_EQ(continuations[k].at("token").get<std::string>(), utf16ToUtf8(tokenOf(word.word)));
+        EXPECT_EQ(continuations[k].at("token").get<std::string>(), utf16ToUtf8(tokenOf(memory, word.word)));
         EXPECT_EQ(continuations[k].at("chance").get<double>(), word.chance) << "printed to the last digit";
         EXPECT_EQ(continuations[k].at("activation").get<std::int32_t>(), word.activation);
         EXPECT_EQ(continuations[k].at("order").get<std::int32_t>(), word.order);

@@ -203,7 +203,7 @@ TEST_F(EngineTest, NamesWhereTheAdventurousWalkLeavesAContextOfOneContinuation) 
     std::size_t continuationsThere;
   } cases[] = {{0, u"wxabwxabyxacyxaczadzad", u"wxa", u"xa", 2}, {1, u"ababbaba", u"bab", u"ab", 0}};
   for (const auto& row : cases) {
-    testing::resetEngine();
+    memory = Memory();
     settings.threshold = row.threshold;
     trainCorpus(lettersCorpus(row.corpus));
     Ids words;
@@ -307,8 +307,8 @@ TEST_F(GenesisMemory, ATextIsReadInTheTokensOfTheMemory) {
 // being at `start` with wide attention after `before`: the walk draws one
 // of `total` numbers in one step, and each number is drawn once, with a
 // seed found that gives it.
-std::map<NeuronId, std::size_t> drawsPerToken(RandomSources& random, NeuronId start, const Ids& before,
-                                              std::size_t total) {
+std::map<NeuronId, std::size_t> drawsPerToken(const Memory& memory, RandomSources& random, NeuronId start,
+                                              const Ids& before, std::size_t total) {
   std::map<NeuronId, std::size_t> picks;
   std::vector<bool> drawn(total, false);
   std::size_t left = total;
@@ -328,7 +328,7 @@ std::map<NeuronId, std::size_t> drawsPerToken(RandomSources& random, NeuronId st
 // The chances must be the walk's own: every number the walk may draw at
 // the context, mapped to the token it picks, gives each token as many
 // numbers as its chance says.
-void expectTheWalksDraws(RandomSources& random, const Ids& words) {
+void expectTheWalksDraws(const Memory& memory, RandomSources& random, const Ids& words) {
   const NextWords next = nextWords(memory, words, NextWordsOptions{.wideAttention = true});
   ASSERT_NE(next.context, kNoNeuron);
   const double smallest = std::min_element(next.continuations.begin(), next.continuations.end(), [](auto& x, auto& y) {
@@ -338,7 +338,7 @@ void expectTheWalksDraws(RandomSources& random, const Ids& words) {
   std::map<NeuronId, std::size_t> expected;
   for (const NextWord& word : next.continuations)
     expected[word.word] = static_cast<std::size_t>(std::lround(word.chance * total));
-  EXPECT_EQ(drawsPerToken(random, contextReached(memory, words), words, total), expected);
+  EXPECT_EQ(drawsPerToken(memory, random, contextReached(memory, words), words, total), expected);
 }
 
 // After "a", the corpus "a c0 a c1 ..." went on with each of n words:
@@ -346,7 +346,7 @@ void expectTheWalksDraws(RandomSources& random, const Ids& words) {
 TEST_F(EngineTest, WithWideAttentionTheChancesAreTheWalksOwn) {
   for (const int continuations : {2, 5, 70}) {
     SCOPED_TRACE(continuations);
-    testing::resetEngine();
+    memory = Memory();
     Corpus corpus;
     for (int k = 0; k < continuations; ++k) {
       const std::string number = std::to_string(k);
@@ -358,7 +358,7 @@ TEST_F(EngineTest, WithWideAttentionTheChancesAreTheWalksOwn) {
     Ids old{c0};
     old.insert(old.end(), kRecentTokens, a);
     for (const Ids& words : {Ids{a}, Ids{c0, a}, Ids{c1, c0, a}, old}) {
-      expectTheWalksDraws(random, words);
+      expectTheWalksDraws(memory, random, words);
       const NextWords next = nextWords(memory, words, NextWordsOptions{.wideAttention = true});
       const ContinuationWeights weights = wideAttentionWeights(memory, next.context, words);
       const std::span<const NeuronId> links = memory.linksOf(next.context);
@@ -380,7 +380,7 @@ TEST_F(GenesisMemory, WithWideAttentionTheChancesAreTheWalksOwn) {
                     [&](const NextWord& word) { return word.chance == next.continuations[0].chance; }))
       continue;  // only contexts where wide attention changes the chances
     SCOPED_TRACE(::testing::PrintToString(words));
-    expectTheWalksDraws(random, words);
+    expectTheWalksDraws(memory, random, words);
     if (++checked == 20) break;
   }
   EXPECT_EQ(checked, 20u);
