@@ -8,7 +8,7 @@
 # saving, loading and pruning in one process against training, the
 # training scaling, training and loading data from the window, the
 # generation benchmarks (with the tokens' orders, the copied runs and
-# --max-copy) and the index of copied runs.
+# --max-copy), the next-words look-up and the index of copied runs.
 #
 # Usage: bench/run.sh [--large | --large-corpus FILE] [CORPUS...]
 # The corpus is the King James Version shipped in bench/corpora/; further
@@ -150,6 +150,9 @@ xvfb-run -a "$build/bench/window_train_bench" "$work/kjv.txt" 9
 
 echo "== generation_bench on kjv.txt"
 "$build/bench/generation_bench" "$work/kjv.txt"
+
+echo "== next words (corvane-cli next) on kjv.txt"
+"$build/bench/next_words_bench" "$work/kjv.txt"
 
 echo "== index of copied runs (generate --corpus) on $names, each file a corpus of its own"
 "$build/bench/corpus_index_bench" "$work/kjv.txt" "$@"

@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "engine/edit_distance.h"
+#include "engine/text_encoding.h"
 #include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
 
@@ -65,6 +66,18 @@ std::string jsonString(const std::string& utf8) {
     }
   }
   return out + '"';
+}
+
+std::string quotedTokens(const std::u16string& text) {
+  std::string out;
+  for (char c : utf16ToUtf8(text)) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\' || c == '"') out += std::string{'\\', c};
+    else out += c;
+  }
+  return '"' + out + '"';
 }
 
 std::string joinedNames(const std::vector<std::string>& names) {

@@ -24,6 +24,11 @@ std::string closeName(const std::string& given, const std::vector<std::string>& 
 // `utf8` as a JSON string, quoted and escaped.
 std::string jsonString(const std::string& utf8);
 
+// Tokens joined, in double quotes with \n, \r, \t, \" and \\ escaped:
+// tokens may be spaces, tabs or line breaks, and escaping them keeps one
+// entry per line and makes the spaces visible between the quotes.
+std::string quotedTokens(const std::u16string& text);
+
 // "a, b and c".
 std::string joinedNames(const std::vector<std::string>& names);
 

@@ -34,5 +34,6 @@ void registerInfoCommand(CLI::App& app, ModelSession& session);
 void registerGenerateCommand(CLI::App& app, ModelSession& session, CommandOutcome& outcome);
 void registerPruneCommand(CLI::App& app, ModelSession& session);
 void registerCorpusCommand(CLI::App& app);
+void registerNextCommand(CLI::App& app, ModelSession& session);
 
 }  // namespace corvane::cli

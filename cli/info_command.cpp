@@ -56,24 +56,10 @@ void printOrders(const Memory& memory) {
   }
 }
 
-// Tokens may be spaces, tabs or line breaks; escaping them keeps one neuron
-// per line and makes the spaces visible between the quotes.
-std::string escaped(const std::u16string& text) {
-  std::string out;
-  for (char c : utf16ToUtf8(text)) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\\' || c == '"') out += std::string{'\\', c};
-    else out += c;
-  }
-  return '"' + out + '"';
-}
-
 // activation, order, "token sequence": one line per neuron, most activated first.
 void printTop(const Memory& memory, std::size_t count) {
   for (const ActiveNeuron& neuron : mostActivated(memory, count))
-    std::cout << neuron.activation << '\t' << neuron.order << '\t' << escaped(neuron.text) << '\n';
+    std::cout << neuron.activation << '\t' << neuron.order << '\t' << quotedTokens(neuron.text) << '\n';
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   registerGenerateCommand(app, session, outcome);
   registerPruneCommand(app, session);
   registerCorpusCommand(app);
+  registerNextCommand(app, session);
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   std::vector<char*> utf8Argv;
   for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
