@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/corpus_index.h"
-#include "engine/memory.h"
 #include "persistence/corpus_reader.h"
 
 using namespace corvane;
@@ -61,10 +60,9 @@ int main(int argc, char** argv) {
   std::size_t tokens = 0;
   const auto reading = Clock::now();
   for (int k = 1; k < argc; ++k) {
-    loadCorpusFile(argv[k], false);
-    tokens += memory.corpus.size();
-    corpora.push_back(std::move(memory.corpus));
-    memory.corpus.clear();
+    ReadCorpus read = readCorpusFile(argv[k], false);
+    tokens += read.corpus.size();
+    corpora.push_back(std::move(read.corpus));
   }
   std::printf("read %zu tokens from %d file(s) in %.2f s\n", tokens, argc - 1, secondsSince(reading));
 

@@ -67,26 +67,28 @@ int main(int argc, char** argv) {
   const std::string file = (std::filesystem::path(argv[2]) / "bench.mem").string();
   constexpr int kRuns = 5;
 
+  Memory memory;
+  const Settings settings;
   const double training = medianSeconds(3, [&] {
-    clearMemory();
-    memory.corpus = tokenizeToCorpus(readCorpusText(argv[1]));
+    memory.clear();
+    memory.replaceCorpus(tokenizeToCorpus(readCorpusText(argv[1])));
     runTraining(memory, trainingOptionsOf(settings));
   });
   // Each save writes a new file: replacing one leaves freeing the old one's
   // storage to a thread of its own, and back-to-back saves would time that
   // work of the previous save instead.
   int saved = 0;
-  const double saving = medianSeconds(kRuns, [&] { saveMemory(file + std::to_string(saved++)); });
+  const double saving = medianSeconds(kRuns, [&] { saveMemory(memory, file + std::to_string(saved++)); });
   for (int k = 0; k < saved; ++k) std::filesystem::rename(file + std::to_string(k), file);
-  const double writing = medianSeconds(kRuns, [] {
+  const double writing = medianSeconds(kRuns, [&] {
     DiscardingBuffer discard;
     std::ostream out(&discard);
-    writeMemoryTo(out);
+    writeMemoryTo(memory, out);
   });
-  const double loading = medianSeconds(kRuns, [&] { loadMemory(file); });
+  const double loading = medianSeconds(kRuns, [&] { loadMemory(memory, file); });
   const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   const std::string again = file + ".again";
-  saveMemory(again);
+  saveMemory(memory, again);
   const bool sameBytes = fileBytes(again) == fileBytes(file);
 
   std::printf("training (read, tokenize, train) %.3f s: %zu neurons, %.1f MB file\n", training, memory.neurons.size(),

@@ -8,8 +8,9 @@
 # saving, loading and pruning in one process against training, the
 # training scaling, training and loading data from the window, the
 # generation benchmarks (with the tokens' orders, the copied runs and
-# --max-copy), the index of copied runs and the held-out anchor of
-# `corvane-cli score` (bits per byte and speed) beside PPMd and xz.
+# --max-copy), the next-words look-up, the index of copied runs and the
+# held-out anchor of `corvane-cli score` (bits per byte and speed) beside
+# PPMd and xz.
 #
 # Usage: bench/run.sh [--large | --large-corpus FILE] [CORPUS...]
 # The corpus is the King James Version shipped in bench/corpora/; further
@@ -181,6 +182,9 @@ heldout_rows
 
 echo "== generation_bench on kjv.txt"
 "$build/bench/generation_bench" "$work/kjv.txt"
+
+echo "== next words (corvane-cli next) on kjv.txt"
+"$build/bench/next_words_bench" "$work/kjv.txt"
 
 echo "== index of copied runs (generate --corpus) on $names, each file a corpus of its own"
 "$build/bench/corpus_index_bench" "$work/kjv.txt" "$@"

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     if (eq) setConstant(constants, std::string(argv[k], static_cast<std::size_t>(eq - argv[k])), std::atof(eq + 1));
   }
   auto start = Clock::now();
-  loadMemory(argv[1]);
+  Memory memory;
+  loadMemory(memory, argv[1]);
   const double loading = secondsSince(start);
   const std::vector<std::u16string> tokens = tokenize(readCorpusText(argv[2]));
   start = Clock::now();

@@ -41,39 +41,43 @@ struct Contender {
   double perToken() const { return best / static_cast<double>(corpus->size()); }
 };
 
-Contender engineOn(const char* label, const Corpus& corpus) {
+// The models of the last run, which live until the next one: freeing a
+// model of 1.7 M neurons takes longer than training a small corpus, and
+// timed it would flatter whichever run came after.
+struct Models {
+  void freePreviousRun() {
+    plain.reset();
+    engine.clear();
+  }
+
+  Memory engine;
+  Settings settings;
+  std::unique_ptr<bench::PlainModel> plain;
+};
+
+Contender engineOn(Models& models, const char* label, const Corpus& corpus) {
   return {label, &corpus,
-          [&corpus] { memory.corpus = corpus; },
-          [] {
-            runTraining(memory, trainingOptionsOf(settings));
-            return memory.neurons.size();
+          [&models, &corpus] { models.engine.replaceCorpus(corpus); },
+          [&models] {
+            runTraining(models.engine, trainingOptionsOf(models.settings));
+            return models.engine.neurons.size();
           }};
 }
 
-// The plain model lives until the next run, as the engine's does.
-std::unique_ptr<bench::PlainModel> plainModel;
-
-// Untimed: freeing a model of 1.7 M neurons takes longer than training a
-// small corpus, and timed it would flatter whichever run came after.
-void freePreviousRun() {
-  plainModel.reset();
-  clearMemory();
-}
-
-Contender plainOn(const char* label, const Corpus& corpus) {
+Contender plainOn(Models& models, const char* label, const Corpus& corpus) {
   return {label, &corpus, [] {},
-          [&corpus] {
-            plainModel = std::make_unique<bench::PlainModel>();
-            plainModel->train(corpus);
-            return plainModel->neuronCount();
+          [&models, &corpus] {
+            models.plain = std::make_unique<bench::PlainModel>();
+            models.plain->train(corpus);
+            return models.plain->neuronCount();
           }};
 }
 
 // Runs every contender once per round, in turn, keeping each one's fastest.
-void race(std::vector<Contender*> contenders, int rounds) {
+void race(Models& models, std::vector<Contender*> contenders, int rounds) {
   for (int round = 0; round < rounds; ++round)
     for (Contender* c : contenders) {
-      freePreviousRun();
+      models.freePreviousRun();
       c->prepare();
       const auto start = Clock::now();
       c->neurons = c->train();
@@ -107,10 +111,11 @@ int main(int argc, char** argv) {
   text = {};
   std::printf("read and tokenized %zu tokens in %.3f s; best of %d rounds\n", whole.size(), seconds(start), rounds);
 
+  Models models;
   const Corpus quarter = whole.prefix(whole.size() / 4);
-  Contender engineQuarter = engineOn("1x", quarter), engineWhole = engineOn("4x", whole);
-  Contender plainWhole = plainOn("plain", whole);
-  race({&engineQuarter, &engineWhole, &plainWhole}, rounds);
+  Contender engineQuarter = engineOn(models, "1x", quarter), engineWhole = engineOn(models, "4x", whole);
+  Contender plainWhole = plainOn(models, "plain", whole);
+  race(models, {&engineQuarter, &engineWhole, &plainWhole}, rounds);
   std::printf("time per token, 4x / 1x: %.2f (goal: at most 1.30)\n", engineWhole.perToken() / engineQuarter.perToken());
   std::printf("engine / plain std-library model: %.2f (goal: at most 0.22)\n", engineWhole.best / plainWhole.best);
   const bool agree = plainWhole.neurons == engineWhole.neurons;
@@ -121,8 +126,8 @@ int main(int argc, char** argv) {
   const std::size_t firstFileTokens = tokenizeToCorpus(readCorpusText(files.front())).size();
   const Corpus text1 = whole.prefix(firstFileTokens);
   const Corpus spaces = tokenizeToCorpus(std::u16string(firstFileTokens, u' '));
-  Contender engineText = engineOn("text", text1), engineSpaces = engineOn("spaces", spaces);
-  race({&engineText, &engineSpaces}, rounds);
+  Contender engineText = engineOn(models, "text", text1), engineSpaces = engineOn(models, "spaces", spaces);
+  race(models, {&engineText, &engineSpaces}, rounds);
   std::printf("one repeated character / %s, same token count: %.2f (goal: at most 3)\n", files.front().c_str(),
               engineSpaces.best / engineText.best);
   return agree ? 0 : 1;

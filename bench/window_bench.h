@@ -14,7 +14,9 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 
 #include "ui/prompts.h"
 
@@ -38,6 +40,12 @@ class QuietPrompts : public ui::Prompts {
   std::optional<wxColour> chooseColour(wxWindow*, const wxColourData&) override { return std::nullopt; }
   bool openDocument(const wxString&) override { return false; }
 };
+
+// Sends `frame` the command of `item` in `menu`, as choosing it does.
+inline void runMenuCommand(wxFrame& frame, const wxString& menu, const wxString& item) {
+  wxCommandEvent command(wxEVT_MENU, frame.GetMenuBar()->FindMenuItem(menu, item));
+  frame.ProcessWindowEvent(command);
+}
 
 // A window benchmark's run: "NAME FILE [ROUNDS]" read (the usage and exit 2
 // otherwise), wxWidgets started on a display (exit 1 without one) with its

@@ -26,10 +26,13 @@ namespace {
 
 using namespace corvane::bench;
 
-double readInEngine(const std::string& path) {
+// Sets `tokens` to the corpus's length.
+double readInEngine(const std::string& path, std::size_t& tokens) {
   const auto start = Clock::now();
   const ReadCorpus read = readCorpusFile(path, false);
-  return seconds(start);
+  const double taken = seconds(start);
+  tokens = read.corpus.size();
+  return taken;
 }
 
 double loadInWindow(frameMain& frame, const std::string& path) {
@@ -50,12 +53,13 @@ int main(int argc, char** argv) {
   frame->Show();
 
   std::vector<double> engine, window;
+  std::size_t tokens = 0;
   for (int round = 0; round < bench.rounds; ++round) {
-    engine.push_back(readInEngine(bench.path));
+    engine.push_back(readInEngine(bench.path, tokens));
     window.push_back(loadInWindow(*frame, bench.path));
   }
   std::printf("%zu tokens, %d rounds: engine %.3f s, window %.3f s (medians); window / engine %.3f\n",
-              memory.corpus.size(), bench.rounds, median(engine), median(window), median(window) / median(engine));
+              tokens, bench.rounds, median(engine), median(window), median(window) / median(engine));
   frame->Destroy();
   return 0;
 }

@@ -32,17 +32,18 @@ class NotingPrompts : public QuietPrompts {
   void tell(const wxString&, const wxString& caption) override { loaded = caption == "Memory is loaded!"; }
 };
 
+// The model is freed after the clock stops.
 double loadInEngine(const std::string& path) {
-  clearMemory();
+  Memory memory;
   const auto start = Clock::now();
-  loadMemory(path);
+  loadMemory(memory, path);
   return seconds(start);
 }
 
 double loadInWindow(frameMain& frame, const std::string& path) {
-  clearMemory();
   NotingPrompts prompts;
   ui::ScopedPrompts scoped(prompts);
+  runMenuCommand(frame, "Memory", "Clear Model");
   const auto start = Clock::now();
   frame.loadModelFrom(wxString::FromUTF8(path));
   const double taken = seconds(start);

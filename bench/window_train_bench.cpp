@@ -1,5 +1,5 @@
 // Training from the window against training in the engine alone: the same
-// corpus is trained by runTraining(memory, trainingOptionsOf(settings)) directly and by "Train Model" in the
+// corpus is trained by runTraining() directly and by "Train Model" in the
 // real window (worker thread, progress events, robot, statistics), in
 // turns, and the median times are compared. Run under a display
 // (xvfb-run). Usage: window_train_bench CORPUS [ROUNDS]
@@ -33,37 +33,44 @@ using namespace corvane::bench;
 
 // Answers the closing message of a run by leaving the event loop that
 // waits for it.
+// Clearing the trained model discards it unsaved.
 class NotingPrompts : public QuietPrompts {
  public:
   wxGUIEventLoop* waiting = nullptr;
   void tell(const wxString& text, const wxString&) override {
     if (text.StartsWith("Training") && waiting != nullptr) waiting->Exit();
   }
+  std::size_t ask(wxWindow*, const wxString&, const wxString&, const std::vector<wxString>& answers) override {
+    const auto discard = std::find(answers.begin(), answers.end(), "Discard");
+    if (discard == answers.end()) return QuietPrompts::ask(nullptr, {}, {}, answers);
+    return static_cast<std::size_t>(discard - answers.begin());
+  }
 };
 
 // On a thread of its own, as the window's worker trains: a new thread gets
-// memory from its own allocator arena, which costs the same in both.
+// memory from its own allocator arena, which costs the same in both. The
+// model is freed after the clock stops.
 double trainInEngine(const Corpus& corpus) {
-  clearMemory();
-  memory.corpus = corpus;
+  Memory memory;
+  memory.replaceCorpus(corpus);
+  const Settings settings;
   const auto start = Clock::now();
-  std::thread worker([] { runTraining(memory, trainingOptionsOf(settings)); });
+  std::thread worker([&] { runTraining(memory, trainingOptionsOf(settings)); });
   worker.join();
   return seconds(start);
 }
 
-double trainInWindow(frameMain& frame, const Corpus& corpus) {
-  clearMemory();
-  memory.corpus = corpus;
+// Trains the corpus the window holds on an empty model.
+double trainInWindow(frameMain& frame) {
   NotingPrompts prompts;
   ui::ScopedPrompts scoped(prompts);
-  wxCommandEvent train(wxEVT_MENU, frame.GetMenuBar()->FindMenuItem("Memory", "Train Model"));
+  runMenuCommand(frame, "Memory", "Clear Model");
   // The window's own event loop, blocking between events as the program's
   // main loop does.
   wxGUIEventLoop loop;
   prompts.waiting = &loop;
   const auto start = Clock::now();
-  frame.ProcessWindowEvent(train);
+  runMenuCommand(frame, "Memory", "Train Model");
   loop.Run();
   return seconds(start);
 }
@@ -75,15 +82,19 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 int main(int argc, char** argv) {
   WindowBench bench(argc, argv, "window_train_bench", "CORPUS", 5);
 
-  loadCorpusFile(bench.path, false);
-  const Corpus corpus = memory.corpus;
+  const Corpus corpus = readCorpusFile(bench.path, false).corpus;
   frameMain* frame = createMainWindow();
   frame->Show();
+  {
+    QuietPrompts prompts;
+    ui::ScopedPrompts scoped(prompts);
+    frame->loadDataFrom(wxString::FromUTF8(bench.path));
+  }
 
   std::vector<double> engine, window;
   for (int round = 0; round < bench.rounds; ++round) {
     engine.push_back(trainInEngine(corpus));
-    window.push_back(trainInWindow(*frame, corpus));
+    window.push_back(trainInWindow(*frame));
   }
   const double fastestEngine = *std::min_element(engine.begin(), engine.end());
   const double fastestWindow = *std::min_element(window.begin(), window.end());

@@ -6,22 +6,31 @@
 
 #include "cli/commands.h"
 #include "engine/edit_distance.h"
+#include "engine/text_encoding.h"
 #include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
 
 namespace corvane::cli {
 
-void loadModelOrFail(const std::string& path) {
+void loadModelOrFail(Memory& target, const std::string& path) {
   try {
-    loadMemory(path);
+    loadMemory(target, path);
   } catch (const MemoryFileError& e) {
     throw CommandFailure("cannot load model '" + path + "': " + e.what());
   }
 }
 
-void loadCorpusOrFail(const std::string& path, bool lowerCase) {
+void loadCorpusOrFail(Memory& target, const std::string& path, bool lowerCase) {
   try {
-    loadCorpusFile(path, lowerCase);
+    loadCorpusFile(target, path, lowerCase);
+  } catch (const CorpusReadError& e) {
+    throw CommandFailure(e.what());
+  }
+}
+
+Corpus readCorpusOrFail(const std::string& path, bool lowerCase) {
+  try {
+    return readCorpusFile(path, lowerCase).corpus;
   } catch (const CorpusReadError& e) {
     throw CommandFailure(e.what());
   }
@@ -59,6 +68,18 @@ std::string jsonString(const std::string& utf8) {
   return out + '"';
 }
 
+std::string quotedTokens(const std::u16string& text) {
+  std::string out;
+  for (char c : utf16ToUtf8(text)) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\' || c == '"') out += std::string{'\\', c};
+    else out += c;
+  }
+  return '"' + out + '"';
+}
+
 std::string joinedNames(const std::vector<std::string>& names) {
   std::string joined;
   for (std::size_t k = 0; k < names.size(); ++k)
@@ -79,9 +100,9 @@ void saving(Step&& step) {
 
 }  // namespace
 
-void saveModelOrFail(const std::string& path, const std::vector<std::string>& inputs) {
+void saveModelOrFail(const Memory& m, const std::string& path, const std::vector<std::string>& inputs) {
   saving([&] {
-    if (saveMemory(path, inputs) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
+    if (saveMemory(m, path, inputs) < 0) throw CommandFailure("Model is Empty! Nothing to Save");
   });
 }
 

@@ -11,6 +11,10 @@ namespace CLI {
 class App;
 }
 
+namespace corvane {
+class ModelSession;
+}
+
 namespace corvane::cli {
 
 class CommandFailure : public std::runtime_error {
@@ -24,11 +28,13 @@ struct CommandOutcome {
   int exitCode = 0;
 };
 
-void registerTrainCommand(CLI::App& app);
-void registerInfoCommand(CLI::App& app);
-void registerGenerateCommand(CLI::App& app, CommandOutcome& outcome);
-void registerPruneCommand(CLI::App& app);
+// The commands that read or write a memory work on `session`'s.
+void registerTrainCommand(CLI::App& app, ModelSession& session);
+void registerInfoCommand(CLI::App& app, ModelSession& session);
+void registerGenerateCommand(CLI::App& app, ModelSession& session, CommandOutcome& outcome);
+void registerPruneCommand(CLI::App& app, ModelSession& session);
 void registerCorpusCommand(CLI::App& app);
-void registerScoreCommand(CLI::App& app);
+void registerScoreCommand(CLI::App& app, ModelSession& session);
+void registerNextCommand(CLI::App& app, ModelSession& session);
 
 }  // namespace corvane::cli

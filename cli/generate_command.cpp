@@ -12,6 +12,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/model_session.h"
 #include "cli/console.h"
 #include "engine/corpus_index.h"
 #include "engine/drafts.h"
@@ -85,7 +86,7 @@ bool foundNoLink(const GeneratedText& result) {
 // The status line of an unknown word, with the known words closest to each
 // word that is not a token appended on the same line. The look-up itself
 // stays exact: scripts rely on it.
-std::u16string withClosestWords(std::u16string status, const GenerateOptions& options) {
+std::u16string withClosestWords(const Memory& memory, std::u16string status, const GenerateOptions& options) {
   if (!status.empty() && status.back() == u'\n') status.pop_back();
   for (const std::string& typed : {options.topic, options.target}) {
     const std::u16string word = utf8ToUtf16(typed);
@@ -99,11 +100,7 @@ std::u16string withClosestWords(std::u16string status, const GenerateOptions& op
 // Read as `train` reads them, then indexed as one corpus.
 CorpusIndex indexCorpora(const GenerateOptions& options) {
   CorpusIndex index;
-  for (const std::string& path : options.corpora) {
-    loadCorpusOrFail(path, options.lowerCase);
-    index.add(memory.corpus);
-  }
-  clearCorpus();
+  for (const std::string& path : options.corpora) index.add(readCorpusOrFail(path, options.lowerCase));
   index.build();
   return index;
 }
@@ -118,7 +115,7 @@ nlohmann::ordered_json copyAsJson(const CopiedRun& run) {
 }
 
 // {"text": ..., "tokens": [{"text": ..., "order": ...}, ...], "copy": {...}}
-std::string passageAsJson(const GeneratedPassage& passage) {
+std::string passageAsJson(const Memory& memory, const GeneratedPassage& passage) {
   nlohmann::ordered_json tokens = nlohmann::ordered_json::array();
   std::u16string text;
   for (std::size_t k = 0; k < passage.words.size(); ++k) {
@@ -145,9 +142,10 @@ void printDrafts(const DraftedText& drafted) {
   }
 }
 
-void printText(const GenerateOptions& options, const GeneratedText& result, std::int32_t round) {
+void printText(const Memory& memory, const GenerateOptions& options, const GeneratedText& result,
+               std::int32_t round) {
   if (options.json) {
-    for (const GeneratedPassage& passage : result.passages) std::cout << passageAsJson(passage) << '\n';
+    for (const GeneratedPassage& passage : result.passages) std::cout << passageAsJson(memory, passage) << '\n';
   } else {
     if (round > 0) std::cout << kTextSeparator;
     std::cout << utf16ToUtf8(result.text);
@@ -158,7 +156,7 @@ void printText(const GenerateOptions& options, const GeneratedText& result, std:
 // Why nothing was written: every walk, or every linked passage, copied
 // more than the limit allows.
 std::string copyLimitMessage(const GenerateOptions& options, const GeneratedText& result) {
-  const std::string limit = "--max-copy " + std::to_string(settings.maxCopiedRun);
+  const std::string limit = "--max-copy " + std::to_string(options.settings.maxCopiedRun);
   const std::string shortest =
       " (the shortest longest copied run was " + std::to_string(result.shortestRefusedRun) + " tokens)";
   if (!options.topic.empty() && !options.target.empty())
@@ -176,14 +174,14 @@ bool reportOutcome(const GenerateOptions& options, const GeneratedText& result) 
   if (result.copyLimitUnmet) throw CommandFailure(copyLimitMessage(options, result));
   if (foundNoLink(result))
     throw CommandFailure("no link from the topic to the target was found within --max-search " +
-                         std::to_string(settings.maxSearch));
+                         std::to_string(options.settings.maxSearch));
   return true;
 }
 
 // Answers the exit code: 1 for an unknown word, reported by the status line.
-int runGenerate(const GenerateOptions& options) {
-  loadModelOrFail(options.model);
-  settings = options.settings;
+int runGenerate(Memory& memory, const GenerateOptions& options) {
+  loadModelOrFail(memory, options.model);
+  const Settings& settings = options.settings;
   const std::optional<CorpusIndex> corpus =
       options.corpora.empty() ? std::nullopt : std::optional<CorpusIndex>(indexCorpora(options));
   RandomSources random;
@@ -209,7 +207,7 @@ int runGenerate(const GenerateOptions& options) {
     const GeneratedText& result = drafted.text;
     if (round == 0) {
       const std::u16string status = statusLine(result, options);
-      printStatusLine(result.unknownWord() ? withClosestWords(status, options) : status);
+      printStatusLine(result.unknownWord() ? withClosestWords(memory, status, options) : status);
     }
     try {
       if (!reportOutcome(options, result)) {
@@ -221,7 +219,7 @@ int runGenerate(const GenerateOptions& options) {
       throw;
     }
     if (options.json) printDrafts(drafted);
-    printText(options, result, round);
+    printText(memory, options, result, round);
     lineOpen = onTerminal && !result.text.empty() && result.text.back() != u'\n';
   }
   endLine();
@@ -230,7 +228,7 @@ int runGenerate(const GenerateOptions& options) {
 
 }  // namespace
 
-void registerGenerateCommand(CLI::App& app, CommandOutcome& outcome) {
+void registerGenerateCommand(CLI::App& app, ModelSession& session, CommandOutcome& outcome) {
   auto options = std::make_shared<GenerateOptions>();
   Settings& s = options->settings;
   CLI::App* generate = app.add_subcommand("generate", "Write text from a topic word, optionally linked to a target word");
@@ -279,7 +277,8 @@ void registerGenerateCommand(CLI::App& app, CommandOutcome& outcome) {
   generate->add_flag("--json", options->json,
                      "Write one JSON object per passage and line: text, tokens with the order of the context that "
                      "chose each, and the longest copied run with --corpus");
-  generate->callback([options, &outcome] { outcome.exitCode = runGenerate(*options); });
+  generate->callback(
+      [options, &session, &outcome] { outcome.exitCode = runGenerate(session.memory(), *options); });
 }
 
 }  // namespace corvane::cli

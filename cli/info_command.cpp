@@ -8,6 +8,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/model_session.h"
 #include "engine/memory_makeup.h"
 #include "engine/statistics.h"
 #include "engine/text_encoding.h"
@@ -23,14 +24,14 @@ struct InfoOptions {
   bool json = false;
 };
 
-void printFigures() {
+void printFigures(const Memory& memory) {
   const MemoryInfoMap texts = memoryInfo(memory);
   for (const char16_t* key : kInfoKeys) std::cout << utf16ToUtf8(key) << ": " << utf16ToUtf8(texts.at(key)) << '\n';
 }
 
 // The panel's figures under names that say what they are. The corpus size
 // is left out: a memory file has none.
-void printFiguresAsJson() {
+void printFiguresAsJson(const Memory& memory) {
   const PanelFigures figures = panelFigures(memory);
   const Statistics& s = figures.statistics;
   const std::pair<const char*, std::int64_t> numbers[] = {
@@ -41,13 +42,13 @@ void printFiguresAsJson() {
       {"average_activation", s.avgActivation},
       {"average_connections", s.avgConnection},
       {"size_on_ram_mb", figures.megabytesOnRam}};
-  std::cout << "{\n  \"model_name\": " << jsonString(utf16ToUtf8(memory.name));
+  std::cout << "{\n  \"model_name\": " << jsonString(utf16ToUtf8(memory.name()));
   for (const auto& [name, value] : numbers) std::cout << ",\n  \"" << name << "\": " << value;
   std::cout << "\n}\n";
 }
 
 // order, neurons, share of all neurons: one line each, tab-separated.
-void printOrders() {
+void printOrders(const Memory& memory) {
   for (const OrderCount& entry : orderHistogram(memory)) {
     char share[32];
     std::snprintf(share, sizeof share, "%.2f%%", sharePercent(entry.neurons, memory.statistics().neuronCount));
@@ -55,29 +56,15 @@ void printOrders() {
   }
 }
 
-// Tokens may be spaces, tabs or line breaks; escaping them keeps one neuron
-// per line and makes the spaces visible between the quotes.
-std::string escaped(const std::u16string& text) {
-  std::string out;
-  for (char c : utf16ToUtf8(text)) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\\' || c == '"') out += std::string{'\\', c};
-    else out += c;
-  }
-  return '"' + out + '"';
-}
-
 // activation, order, "token sequence": one line per neuron, most activated first.
-void printTop(std::size_t count) {
+void printTop(const Memory& memory, std::size_t count) {
   for (const ActiveNeuron& neuron : mostActivated(memory, count))
-    std::cout << neuron.activation << '\t' << neuron.order << '\t' << escaped(neuron.text) << '\n';
+    std::cout << neuron.activation << '\t' << neuron.order << '\t' << quotedTokens(neuron.text) << '\n';
 }
 
 }  // namespace
 
-void registerInfoCommand(CLI::App& app) {
+void registerInfoCommand(CLI::App& app, ModelSession& session) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand("info", "Print the statistics of a memory file");
   info->add_option("--model", options->model, "Memory file to inspect")->required();
@@ -87,13 +74,14 @@ void registerInfoCommand(CLI::App& app) {
       info->add_option("--top", options->top, "Print the N most activated neurons: activation, order, tokens")
           ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
   info->add_flag("--json", options->json, "Print the statistics as one JSON object")->excludes(orders, top);
-  info->callback([options] {
-    loadModelOrFail(options->model);
-    if (options->json) printFiguresAsJson();
-    else if (!options->orders && options->top == 0) printFigures();
-    if (options->orders) printOrders();
+  info->callback([options, &session] {
+    Memory& memory = session.memory();
+    loadModelOrFail(memory, options->model);
+    if (options->json) printFiguresAsJson(memory);
+    else if (!options->orders && options->top == 0) printFigures(memory);
+    if (options->orders) printOrders(memory);
     if (options->orders && options->top != 0) std::cout << '\n';
-    if (options->top != 0) printTop(options->top);
+    if (options->top != 0) printTop(memory, options->top);
   });
 }
 

@@ -14,6 +14,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "engine/model_session.h"
 #include "persistence/file_io.h"
 
 namespace corvane::cli {
@@ -126,13 +127,15 @@ int main(int argc, char** argv) {
   // INT=20"), so every description starts on its own column. Subcommands
   // share this formatter.
   app.get_formatter()->column_width(32);
-  registerTrainCommand(app);
-  registerInfoCommand(app);
+  corvane::ModelSession session;
+  registerTrainCommand(app, session);
+  registerInfoCommand(app, session);
   CommandOutcome outcome;
-  registerGenerateCommand(app, outcome);
-  registerPruneCommand(app);
+  registerGenerateCommand(app, session, outcome);
+  registerPruneCommand(app, session);
   registerCorpusCommand(app);
-  registerScoreCommand(app);
+  registerScoreCommand(app, session);
+  registerNextCommand(app, session);
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   std::vector<char*> utf8Argv;
   for (std::string& argument : arguments) utf8Argv.push_back(argument.data());

@@ -9,6 +9,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/model_session.h"
 #include "engine/memory.h"
 #include "engine/prune.h"
 
@@ -22,14 +23,14 @@ struct PruneOptions {
   std::int32_t minActivation = 1;
 };
 
-void runPrune(const PruneOptions& options) {
+void runPrune(Memory& memory, const PruneOptions& options) {
   checkSaveTargetOrFail(options.out);  // before, not after, the work
-  loadModelOrFail(options.model);
+  loadModelOrFail(memory, options.model);
   const std::size_t neuronsBefore = memory.neurons.size();
   const std::int64_t linksBefore = memory.totals().linkCount;
   Memory pruned = pruneModel(memory, options.minActivation);
   memory.replaceWith(pruned);
-  saveModelOrFail(options.out);
+  saveModelOrFail(memory, options.out);
   std::cout << "kept " << memory.neurons.size() << " of " << neuronsBefore << " neurons and "
             << memory.totals().linkCount << " of " << linksBefore << " links at activation "
             << options.minActivation << " or more; saved " << options.out << '\n';
@@ -37,7 +38,7 @@ void runPrune(const PruneOptions& options) {
 
 }  // namespace
 
-void registerPruneCommand(CLI::App& app) {
+void registerPruneCommand(CLI::App& app, ModelSession& session) {
   auto options = std::make_shared<PruneOptions>();
   CLI::App* prune = app.add_subcommand(
       "prune", "Save a smaller memory: the word neurons, and the longer neurons trained at least N times whose "
@@ -49,7 +50,7 @@ void registerPruneCommand(CLI::App& app) {
   prune->add_option("--min-activation", options->minActivation, "Activation a longer neuron needs to stay")
       ->required()
       ->check(CLI::Range(1, std::numeric_limits<std::int32_t>::max()));
-  prune->callback([options] { runPrune(*options); });
+  prune->callback([options, &session] { runPrune(session.memory(), *options); });
 }
 
 }  // namespace corvane::cli

@@ -15,6 +15,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/model_session.h"
 #include "engine/memory.h"
 #include "engine/scoring.h"
 #include "engine/text_encoding.h"
@@ -171,13 +172,12 @@ void printJsonLines(const ScoreOptions& options, const std::vector<ScoredText>& 
   }
 }
 
-void runScore(const ScoreOptions& options) {
+void runScore(Memory& model, const ScoreOptions& options) {
   TokenTexts tokenTexts;
   std::vector<ScoredText> texts;
   readTexts(options, tokenTexts, texts);
   for (const std::string& path : options.models) {
-    loadModelOrFail(path);
-    const Memory& model = memory;
+    loadModelOrFail(model, path);
     scoreWith(model, tokenTexts, texts);
   }
   if (options.json)
@@ -188,7 +188,7 @@ void runScore(const ScoreOptions& options) {
 
 }  // namespace
 
-void registerScoreCommand(CLI::App& app) {
+void registerScoreCommand(CLI::App& app, ModelSession& session) {
   auto options = std::make_shared<ScoreOptions>();
   CLI::App* score = app.add_subcommand(
       "score", "How well memories know texts: the walk's coverage and a smoothed cost in bits per token and byte");
@@ -200,7 +200,7 @@ void registerScoreCommand(CLI::App& app) {
                   "Write one JSON object per file (and line) instead of a table: file, line, tokens, bytes, each "
                   "model's figures and the best one's index");
   score->add_option("file", options->files, "Text files, read as train reads them")->required();
-  score->callback([options] { runScore(*options); });
+  score->callback([options, &session] { runScore(session.memory(), *options); });
 }
 
 }  // namespace corvane::cli

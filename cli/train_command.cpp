@@ -11,6 +11,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "engine/model_session.h"
 #include "cli/console.h"
 #include "engine/text_encoding.h"
 #include "engine/memory.h"
@@ -72,15 +73,15 @@ std::string refusalText(const TrainingCheck& check) {
   return {};
 }
 
-void refuseIfNotAllowed(const std::string& path) {
+void refuseIfNotAllowed(const Memory& memory, const std::string& path) {
   const TrainingCheck check = checkTrainingAllowed(memory);
   if (!check.allowed()) throw CommandFailure(path + ": " + refusalText(check));
 }
 
-std::size_t trainOnCorpus(const std::string& path, const TrainOptions& options) {
-  loadCorpusOrFail(path, options.lowerCase);
-  refuseIfNotAllowed(path);
-  const std::size_t tokens = memory.corpus.size();
+std::size_t trainOnCorpus(Memory& memory, const std::string& path, const TrainOptions& options) {
+  loadCorpusOrFail(memory, path, options.lowerCase);
+  refuseIfNotAllowed(memory, path);
+  const std::size_t tokens = memory.corpus().size();
   ProgressLine progress(path);
   runTraining(memory, {.threshold = options.threshold, .limitLayers = options.limitLayers}, {},
               [&](const TrainingProgress& step) { progress.update(step); });
@@ -88,19 +89,14 @@ std::size_t trainOnCorpus(const std::string& path, const TrainOptions& options) 
   return tokens;
 }
 
-void runTrain(const TrainOptions& options) {
+void runTrain(Memory& memory, const TrainOptions& options) {
   checkSaveTargetOrFail(options.out, options.corpora);  // before, not after, the training
-  settings.threshold = options.threshold;
-  settings.limitLayers = options.limitLayers;
-  settings.lowerCase = options.lowerCase;
-  if (!options.model.empty()) loadModelOrFail(options.model);
-  if (!options.name.empty()) {
-    memory.name = utf8ToUtf16(options.name);
-  }
+  if (!options.model.empty()) loadModelOrFail(memory, options.model);
+  if (!options.name.empty()) memory.rename(utf8ToUtf16(options.name));
 
   std::size_t tokens = 0;
-  for (const std::string& path : options.corpora) tokens += trainOnCorpus(path, options);
-  saveModelOrFail(options.out, options.corpora);
+  for (const std::string& path : options.corpora) tokens += trainOnCorpus(memory, path, options);
+  saveModelOrFail(memory, options.out, options.corpora);
   const Statistics statistics = memory.statistics();
   std::cout << "trained " << tokens << " tokens from " << options.corpora.size() << " corpus file(s): "
             << statistics.neuronCount << " neurons, " << statistics.linkCount << " links, max order "
@@ -109,7 +105,7 @@ void runTrain(const TrainOptions& options) {
 
 }  // namespace
 
-void registerTrainCommand(CLI::App& app) {
+void registerTrainCommand(CLI::App& app, ModelSession& session) {
   auto options = std::make_shared<TrainOptions>();
   CLI::App* train = app.add_subcommand("train", "Train a memory on corpus files and save it");
   train->add_option("--model", options->model, "Memory file to start from (default: an empty memory)");
@@ -127,7 +123,7 @@ void registerTrainCommand(CLI::App& app) {
                     "Plain-text corpus files or pipes of at most " + std::to_string(kMaxCorpusBytes >> 30) +
                         " GiB each, trained in order")
       ->required();
-  train->callback([options] { runTrain(*options); });
+  train->callback([options, &session] { runTrain(session.memory(), *options); });
 }
 
 }  // namespace corvane::cli

@@ -54,7 +54,7 @@ Corpus Corpus::prefix(std::size_t tokens) const {
   return part;
 }
 
-std::vector<NeuronId>& Corpus::wordIdCache(std::uint64_t modelGeneration) {
+std::vector<NeuronId>& Corpus::wordIdCache(std::uint64_t modelGeneration) const {
   if (wordIdsGeneration_ != modelGeneration || wordIds_.size() != types_.size()) {
     wordIds_.assign(types_.size(), kNoNeuron);
     wordIdsGeneration_ = modelGeneration;

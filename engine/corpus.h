@@ -49,14 +49,18 @@ class Corpus {
 
   // Training's cache of the word neuron of each type, valid only for the
   // model generation it was filled for.
-  std::vector<NeuronId>& wordIdCache(std::uint64_t modelGeneration);
+  // A cache, so it may be filled through a const corpus.
+  std::vector<NeuronId>& wordIdCache(std::uint64_t modelGeneration) const;
+  // Empties the cache: the ids it holds are another model's.
+  void forgetWordIds() noexcept { wordIdsGeneration_ = kNoGeneration; }
 
  private:
   std::vector<std::uint32_t, LargePageAllocator<std::uint32_t>> tokens_;
   std::vector<std::u16string> types_;
   TokenIndex typeIndex_;  // the types' WTF-8 forms, numbered as `types_`
-  std::vector<NeuronId> wordIds_;
-  std::uint64_t wordIdsGeneration_ = ~std::uint64_t{0};
+  mutable std::vector<NeuronId> wordIds_;
+  static constexpr std::uint64_t kNoGeneration = ~std::uint64_t{0};
+  mutable std::uint64_t wordIdsGeneration_ = kNoGeneration;
 };
 
 }  // namespace corvane

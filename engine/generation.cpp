@@ -20,13 +20,9 @@ constexpr int kMaxTraceSteps = 101;
 // Bits indexed by neuron id.
 class SeenSet {
  public:
-  void fit(std::size_t neuronCount) {
-    const std::size_t words = (neuronCount + 63) / 64;
-    if (bits_.size() < words) bits_.resize(words);
-  }
+  explicit SeenSet(std::size_t neuronCount) : bits_((neuronCount + 63) / 64) {}
   bool contains(NeuronId id) const { return (bits_[word(id)] & bit(id)) != 0; }
   void insert(NeuronId id) { bits_[word(id)] |= bit(id); }
-  void erase(NeuronId id) { bits_[word(id)] &= ~bit(id); }
 
  private:
   static std::size_t word(NeuronId id) { return static_cast<std::size_t>(id) >> 6; }
@@ -34,17 +30,10 @@ class SeenSet {
   std::vector<std::uint64_t> bits_;
 };
 
-// The queue and seen set of a link search. They outlive the search so that
-// their storage is allocated once, and every id marked seen stays in the
-// queue's storage: the next search clears exactly those bits instead of a
-// table's worth.
+// The queue and seen set of one link search.
 class SearchFrontier {
  public:
-  void restart(const Memory& memory, NeuronId topic) {
-    for (NeuronId id : queue_) seen_.erase(id);
-    queue_.clear();
-    head_ = 0;
-    seen_.fit(memory.neurons.size());
+  SearchFrontier(const Memory& memory, NeuronId topic) : seen_(memory.neurons.size()) {
     queue_.push_back(topic);  // the topic is queued but not marked seen
   }
   bool empty() const { return head_ == queue_.size(); }
@@ -64,11 +53,6 @@ class SearchFrontier {
   std::size_t head_ = 0;
   SeenSet seen_;
 };
-
-SearchFrontier& searchFrontier() {
-  static SearchFrontier frontier;
-  return frontier;
-}
 
 // Reads no neuron beyond the `wanted`th (at least 1): each read is likely a
 // cache miss.
@@ -269,8 +253,7 @@ GeneratedText generateText(Memory& memory, RandomSources& random, const Settings
 std::vector<GeneratedPassage> searchLinkedPassages(Memory& memory, RandomSources& random, NeuronId topic,
                                                    NeuronId target, const LinkSearch& search,
                                                    const SearchVisitor& onTaken) {
-  SearchFrontier& frontier = searchFrontier();
-  frontier.restart(memory, topic);
+  SearchFrontier frontier(memory, topic);
   std::vector<GeneratedPassage> passages;
   std::vector<NeuronId> matches;
   for (std::int64_t step = 1; step != search.maxSearch; ++step) {

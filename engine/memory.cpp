@@ -10,8 +10,7 @@
 
 namespace corvane {
 
-Memory memory;
-Settings settings;
+static_assert(std::is_nothrow_swappable_v<Corpus>, "replaceCorpus must not fail half-way");
 
 namespace {
 
@@ -269,27 +268,16 @@ void Memory::clear() {
   continuations_.clear();
   totals_ = {};
   ++generation_;
-  name = u"unnamed";
+  name_ = u"unnamed";
 }
 
 static_assert(std::is_nothrow_move_constructible_v<Memory> && std::is_nothrow_move_assignable_v<Memory>,
               "replaceWith must not fail half-way");
 
 void Memory::replaceWith(Memory& staged) noexcept {
-  std::swap(staged.corpus, corpus);
+  std::swap(staged.corpus_, corpus_);
   staged.generation_ = generation_ + 1;
-  staged.batchIds.clear();
   std::swap(staged, *this);
-}
-
-void clearMemory() {
-  memory.clear();
-  memory.batchIds.clear();
-}
-
-void clearCorpus() {
-  memory.corpus.clear();
-  memory.batchIds.clear();
 }
 
 }  // namespace corvane

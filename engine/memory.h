@@ -290,17 +290,16 @@ class ReadOnly {
 class Memory {
  public:
   // ---- What the memory file stores ----
-  std::u16string name = u"unnamed";  // nothing derives from it but texts
   ReadOnly<LargeTable<Neuron>> neurons;
   ReadOnly<std::vector<std::u16string>> vocabulary;
   ReadOnly<std::vector<NeuronId>> wordNeuronIds;  // vocabulary[k] is word neuron wordNeuronIds[k]
   ReadOnly<std::vector<std::int32_t>> excludedIds;
 
-  // ---- Beside the model: the loaded text and training's scratch ----
-  Corpus corpus;
-  std::vector<NeuronId> batchIds;
-
   // ---- Reading ----
+  // The model's name; nothing derives from it but texts.
+  const std::u16string& name() const { return name_; }
+  // The text loaded beside the model, which training trains on.
+  const Corpus& corpus() const { return corpus_; }
   bool holds(NeuronId id) const { return id >= 0 && static_cast<std::size_t>(id) < neurons.size(); }
   const Neuron& at(NeuronId id) const {
     assert(holds(id));
@@ -344,6 +343,15 @@ class Memory {
   static bool startsIndexing(std::uint32_t links) { return indexes(links) && !indexes(links - 1); }
 
   // ---- Changing ----
+  void rename(std::u16string name) { name_ = std::move(name); }
+  // Makes `corpus` the loaded text, in a step that cannot fail. A corpus
+  // that trained another memory may cache that memory's word ids, numbered
+  // by a generation count of its own: they are dropped.
+  void replaceCorpus(Corpus corpus) noexcept {
+    std::swap(corpus_, corpus);
+    corpus_.forgetWordIds();
+  }
+  void clearCorpus() { corpus_.clear(); }
   // Registers a token that findWord() does not know yet as a new word neuron.
   NeuronId addWordNeuron(const std::u16string& token);
   // Appends a composite neuron continuing `prefix` and links it from there.
@@ -368,11 +376,11 @@ class Memory {
   void setExcludedIds(std::vector<std::int32_t> ids);
   // Makes room for `count` neurons in all; may throw, changes nothing then.
   void reserveNeurons(std::size_t count) { neurons.value_.reserve(count); }
-  // Empties the model and names it "unnamed"; the corpus, batchIds and
-  // excludedIds stay.
+  // Empties the model and names it "unnamed"; the corpus and excludedIds
+  // stay.
   void clear();
   // Makes `staged` the model in a step that cannot fail; `staged` receives
-  // the previous model. The corpus stays, and the batch ids are dropped.
+  // the previous model. The corpus stays.
   void replaceWith(Memory& staged) noexcept;
 
  private:
@@ -391,6 +399,8 @@ class Memory {
   StatisticTotals totals_;
   VocabularyIndex words_;  // the two word maps
   std::uint64_t generation_ = 0;
+  std::u16string name_ = u"unnamed";
+  Corpus corpus_;
 };
 
 // Activations are 32-bit and wrap rather than overflow.
@@ -431,17 +441,8 @@ inline void Memory::raiseChainHead(NeuronId id) {
   totals_.activationSum += neuron.chainLength;
 }
 
-extern Memory memory;
-
 // Neuron ids run from 0 to kMaxNeurons - 1.
 inline constexpr std::size_t kMaxNeurons = std::numeric_limits<NeuronId>::max();
-
-// Empties the process-wide model (memory.clear()) and its batch ids. The corpus, excludedIds and the settings
-// stay as they are.
-void clearMemory();
-
-// Empties the corpus and the batch ids; the model stays as it is.
-void clearCorpus();
 
 // Settings::maxCopiedRun when any run may be copied.
 inline constexpr std::int32_t kNoCopyLimit = 0;
@@ -462,6 +463,5 @@ struct Settings {
 };
 
 inline const Settings defaultSettings{};
-extern Settings settings;
 
 }  // namespace corvane

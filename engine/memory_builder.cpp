@@ -9,7 +9,7 @@ namespace corvane {
 
 MemoryBuilder MemoryBuilder::from(const Memory& m) {
   MemoryBuilder b;
-  b.name() = m.name;
+  b.name() = m.name();
   b.excludedIds() = m.excludedIds;
   b.vocabulary() = m.vocabulary;
   b.wordNeuronIds() = m.wordNeuronIds;

@@ -44,7 +44,7 @@ class MemoryBuilder {
   static MemoryBuilder from(const Memory& m);
 
   // ---- The stored parts, filled by the source ----
-  std::u16string& name() { return m_.name; }
+  std::u16string& name() { return m_.name_; }
   std::vector<std::int32_t>& excludedIds() { return m_.excludedIds.value_; }
   std::vector<std::u16string>& vocabulary() { return m_.vocabulary.value_; }
   std::vector<NeuronId>& wordNeuronIds() { return m_.wordNeuronIds.value_; }

@@ -151,7 +151,7 @@ Memory pruneModel(const Memory& m, std::int32_t minActivation) {
   };
 
   MemoryBuilder b;
-  b.name() = m.name;
+  b.name() = m.name();
   b.vocabulary() = m.vocabulary;
   for (NeuronId id : m.wordNeuronIds) b.wordNeuronIds().push_back(renumbered(id));
   for (std::int32_t id : m.excludedIds)

@@ -81,7 +81,7 @@ PanelFigures panelFigures(const Memory& m) {
 MemoryInfoMap memoryInfo(const Memory& memory) {
   const PanelFigures figures = panelFigures(memory);
   const Statistics& s = figures.statistics;
-  return {{info_key::kModelName, memory.name},
+  return {{info_key::kModelName, memory.name()},
           {info_key::kNeurons, decimal(std::int64_t{s.neuronCount})},
           {info_key::kConnections, decimal(figures.connections)},
           {info_key::kAverageConnections, decimal(std::int64_t{s.avgConnection})},
@@ -89,7 +89,7 @@ MemoryInfoMap memoryInfo(const Memory& memory) {
           {info_key::kAverageOrder, decimal(std::int64_t{s.avgOrder})},
           {info_key::kMaxOrder, decimal(std::int64_t{s.maxOrder})},
           {info_key::kMegabytesOnRam, decimal(std::int64_t{figures.megabytesOnRam}) + u" MB"},
-          {info_key::kCorpusTokens, decimal(std::uint64_t{memory.corpus.size()})}};
+          {info_key::kCorpusTokens, decimal(std::uint64_t{memory.corpus().size()})}};
 }
 
 }  // namespace corvane

@@ -11,21 +11,22 @@ namespace corvane {
 
 namespace {
 
-// Fills memory.batchIds with the word neuron of each token, registering
-// tokens the vocabulary does not hold yet in order of first appearance.
-void registerBatchTokens(Memory& memory, std::int32_t begin, std::int32_t end) {
-  std::vector<NeuronId>& cache = memory.corpus.wordIdCache(memory.generation());
-  memory.batchIds.clear();
-  memory.batchIds.reserve(static_cast<std::size_t>(end - begin));
+// Fills `ids` with the word neuron of each token, registering tokens the
+// vocabulary does not hold yet in order of first appearance.
+void registerBatchTokens(Memory& memory, std::int32_t begin, std::int32_t end, std::vector<NeuronId>& ids) {
+  const Corpus& corpus = memory.corpus();
+  std::vector<NeuronId>& cache = corpus.wordIdCache(memory.generation());
+  ids.clear();
+  ids.reserve(static_cast<std::size_t>(end - begin));
   for (std::int32_t i = begin; i < end; ++i) {
-    std::uint32_t type = memory.corpus.typeAt(static_cast<std::size_t>(i));
+    std::uint32_t type = corpus.typeAt(static_cast<std::size_t>(i));
     NeuronId& id = cache[type];
     if (id == kNoNeuron) {
-      const std::u16string& token = memory.corpus.types()[type];
+      const std::u16string& token = corpus.types()[type];
       id = memory.findWord(token);
       if (id == kNoNeuron) id = memory.addWordNeuron(token);
     }
-    memory.batchIds.push_back(id);
+    ids.push_back(id);
   }
 }
 
@@ -34,9 +35,8 @@ void registerBatchTokens(Memory& memory, std::int32_t begin, std::int32_t end) {
 // word finds it. The pairs are all known up front, so their look-ups are
 // prefetched in two steps ahead of use: the context's record, then the link
 // block or index slot that record points to.
-void ensurePairNeurons(Memory& memory) {
+void ensurePairNeurons(Memory& memory, const std::vector<NeuronId>& ids) {
   constexpr std::size_t kAhead = 8;
-  const std::vector<NeuronId>& ids = memory.batchIds;
   for (std::size_t i = 0; i + 1 < ids.size(); ++i) {
     if (i + 2 * kAhead < ids.size()) __builtin_prefetch(&memory.at(ids[i + 2 * kAhead]));
     if (i + kAhead + 1 < ids.size()) memory.prefetchContinuation(ids[i + kAhead], ids[i + kAhead + 1]);
@@ -62,8 +62,8 @@ void prefetchSuffixOf(const Memory& memory, NeuronId context) {
 // new neuron. `raiseChain(L)` raises L's chain and answers whether L's
 // activation was above the threshold before.
 template <typename RaiseChain>
-void walkContexts(Memory& memory, std::uint32_t branchingLinks, RaiseChain&& raiseChain) {
-  const std::vector<NeuronId>& ids = memory.batchIds;
+void walkContexts(Memory& memory, const std::vector<NeuronId>& ids, std::uint32_t branchingLinks,
+                  RaiseChain&& raiseChain) {
   NeuronId context = ids[0];
   for (std::size_t i = 1; i < ids.size(); ++i) {
     NeuronId word = ids[i];
@@ -191,17 +191,17 @@ void TrainingSession::trainTokens(std::int32_t begin, std::int32_t end) {
   if (deferring_ && (headroom_ < 0 || threshold >= lowestActivation_)) settle();
   const std::uint32_t branchingLinks = options_.limitLayers ? 1u : 0u;
 
-  registerBatchTokens(memory, begin, end);
-  if (memory.batchIds.size() < 2) return;
-  ensurePairNeurons(memory);
+  registerBatchTokens(memory, begin, end, batchIds_);
+  if (batchIds_.size() < 2) return;
+  ensurePairNeurons(memory, batchIds_);
   if (deferring_) {
     // Every activation is known to stay above the threshold.
-    walkContexts(memory, branchingLinks, [&memory](NeuronId continuation) {
+    walkContexts(memory, batchIds_, branchingLinks, [&memory](NeuronId continuation) {
       memory.raiseChainHead(continuation);
       return true;
     });
   } else {
-    walkContexts(memory, branchingLinks, [&memory, threshold](NeuronId continuation) {
+    walkContexts(memory, batchIds_, branchingLinks, [&memory, threshold](NeuronId continuation) {
       const bool above = memory.at(continuation).activation > threshold;
       raiseSuffixChain(memory, continuation);
       return above;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/large_pages.h"
 #include "engine/memory.h"
@@ -56,6 +57,8 @@ class TrainingSession {
 
   Memory& memory_;
   const TrainingOptions options_;
+  // The word neuron of each token of the batch being trained.
+  std::vector<NeuronId> batchIds_;
   bool deferring_ = false;
   // The activation of every neuron the model held when the session began;
   // neurons made since began at a new neuron's activation. What an

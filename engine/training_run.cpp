@@ -8,7 +8,7 @@
 namespace corvane {
 
 TrainingCheck checkTrainingAllowed(const Memory& m) {
-  TrainingCheck check{.corpusTokens = m.corpus.size(), .neurons = m.neurons.size()};
+  TrainingCheck check{.corpusTokens = m.corpus().size(), .neurons = m.neurons.size()};
   if (check.corpusTokens < check.minimumCorpusTokens)
     check.refusal = TrainingCheck::Refusal::CorpusTooSmall;
   else if (check.neurons > check.maximumNeurons)
@@ -22,7 +22,7 @@ TrainingProgress progressOf(const Memory& m, std::size_t batch, const std::vecto
   return {.batch = batch,
           .batchCount = batches.size(),
           .tokensTrained = static_cast<std::size_t>(batches[batch - 1].end),
-          .corpusTokens = m.corpus.size(),
+          .corpusTokens = m.corpus().size(),
           .neurons = m.countedNeurons(),
           .totals = m.totals()};
 }
@@ -31,8 +31,8 @@ TrainingProgress progressOf(const Memory& m, std::size_t batch, const std::vecto
 
 TrainingOutcome runTraining(Memory& m, const TrainingOptions& options, std::stop_token stop,
                             const TrainingObserver& afterBatch) {
-  const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(m.corpus.size()));
-  TrainingSession session(m, options, m.corpus.size());
+  const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(m.corpus().size()));
+  TrainingSession session(m, options, m.corpus().size());
   for (std::size_t k = 0; k < batches.size(); ++k) {
     if (stop.stop_requested()) return TrainingOutcome::Stopped;
     session.trainBatch(batches[k].begin, batches[k].end);

@@ -11,30 +11,15 @@ namespace corvane {
 
 namespace {
 
-// The behaviour was tuned with a rand() of 0..32767; ClassicRand's wider
-// range is folded into that one so that heads still come up on 3277 of
-// 32768 values, about one step in ten.
+// ClassicRand's wider range is folded into the coin's, so that heads still
+// come up on 3277 of 32768 values.
 bool adventurousCoin(ClassicRand& classic) {
-  static_assert((ClassicRand::kMax + 1ull) % 32768 == 0);
-  const int r = classic.next() % 32768;
-  return r / 32767.0 > 0.9;
+  static_assert((ClassicRand::kMax + 1ull) % kCoinSides == 0);
+  return coinShowsHeads(classic.next() % kCoinSides);
 }
 
 bool hasLinks(const Memory& memory, NeuronId id) { return memory.at(id).links.count != 0; }
 
-// A context without continuations falls back to shorter endings until one
-// has some, or the chain ends.
-NeuronId backOff(const Memory& memory, NeuronId id) {
-  while (!hasLinks(memory, id) && memory.at(id).suffix != kNoNeuron) id = memory.at(id).suffix;
-  return id;
-}
-
-// Leaves contexts that allow only one continuation, so that long memorised
-// runs branch.
-NeuronId skipSingleContinuations(const Memory& memory, NeuronId id) {
-  while (memory.at(id).links.count == 1 && memory.at(id).suffix != kNoNeuron) id = memory.at(id).suffix;
-  return id;
-}
 
 // Room for what a walk of `steps` steps emits, up to a sane bound.
 template <typename T>
@@ -94,16 +79,28 @@ void findRecentContinuations(const Memory& memory, NeuronId context, const Recen
   }
 }
 
-// One draw over the links and, kRecentWeight - 1 times more, the recent
+// The continuations wide attention favours at `context`: each counts
+// kRecentWeight - 1 times more than its one share among all the links.
+// None where none or all of them are recent, so that the pick stays the
+// plain one.
+void favouredContinuations(const Memory& memory, NeuronId context, const RecentTokens& recent,
+                           std::vector<NeuronId>& favoured) {
+  favoured.clear();
+  const std::size_t links = memory.at(context).links.count;
+  if (links < 2) return;
+  findRecentContinuations(memory, context, recent, favoured);
+  if (favoured.size() == links) favoured.clear();
+}
+
+// One draw over the links and, kRecentWeight - 1 times more, the favoured
 // ones among them.
 NeuronId pickWithWideAttention(const Memory& memory, RandomEngine& engine, NeuronId context,
-                               const RecentTokens& recent, std::vector<NeuronId>& recentLinks) {
+                               const RecentTokens& recent, std::vector<NeuronId>& favoured) {
+  favouredContinuations(memory, context, recent, favoured);
+  if (favoured.empty()) return pickContinuation(memory, engine, context);
   const std::span<const NeuronId> links = memory.linksOf(context);
-  if (links.size() < 2) return pickContinuation(memory, engine, context);
-  findRecentContinuations(memory, context, recent, recentLinks);
-  if (recentLinks.empty() || recentLinks.size() == links.size()) return pickContinuation(memory, engine, context);
-  const std::size_t draw = uniformIndex(engine, links.size() + (kRecentWeight - 1) * recentLinks.size());
-  return draw < links.size() ? links[draw] : recentLinks[(draw - links.size()) / (kRecentWeight - 1)];
+  const std::size_t draw = uniformIndex(engine, links.size() + (kRecentWeight - 1) * favoured.size());
+  return draw < links.size() ? links[draw] : favoured[(draw - links.size()) / (kRecentWeight - 1)];
 }
 
 // The numbers the walk engine hands out next, kept so that a walk can read them
@@ -183,7 +180,7 @@ class LockstepWalk {
     } else {
       emit(reached.lastWord, orderOfChoice(reached));
     }
-    const NeuronId context = stepsLeft_ > 0 ? backOff(memory, current_) : kNoNeuron;
+    const NeuronId context = stepsLeft_ > 0 ? walkBackOff(memory, current_) : kNoNeuron;
     if (context == kNoNeuron || !hasLinks(memory, context)) {
       done_ = true;
       return;
@@ -232,6 +229,39 @@ void runInLockstep(std::span<LockstepWalk> walks, DrawTape& tape) {
 
 }  // namespace
 
+// A context without continuations falls back to shorter endings until one
+// has some, or the chain ends.
+NeuronId walkBackOff(const Memory& memory, NeuronId id) {
+  while (!hasLinks(memory, id) && memory.at(id).suffix != kNoNeuron) id = memory.at(id).suffix;
+  return id;
+}
+
+// Leaves contexts that allow only one continuation, so that long memorised
+// runs branch.
+NeuronId adventurousBackOff(const Memory& memory, NeuronId id) {
+  while (memory.at(id).links.count == 1 && memory.at(id).suffix != kNoNeuron) id = memory.at(id).suffix;
+  return id;
+}
+
+// A favoured continuation's extra shares go to the first place it holds in
+// the list: a neuron listed twice is one continuation to the draw.
+ContinuationWeights wideAttentionWeights(const Memory& memory, NeuronId context, std::span<const NeuronId> written) {
+  const std::span<const NeuronId> links = memory.linksOf(context);
+  ContinuationWeights result{std::vector<std::size_t>(links.size(), 1), links.size()};
+  std::vector<NeuronId> favoured;
+  favouredContinuations(memory, context, RecentTokens(written), favoured);
+  if (favoured.empty()) return result;
+  std::sort(favoured.begin(), favoured.end());
+  for (std::size_t k = 0; k < links.size() && !favoured.empty(); ++k) {
+    const auto [first, last] = std::equal_range(favoured.begin(), favoured.end(), links[k]);
+    const auto shares = static_cast<std::size_t>(last - first);
+    result.weights[k] += (kRecentWeight - 1) * shares;
+    result.total += (kRecentWeight - 1) * shares;
+    favoured.erase(first, last);
+  }
+  return result;
+}
+
 std::vector<NeuronId> walkFrom(const Memory& memory, RandomSources& random, NeuronId start, std::int32_t steps,
                                const WalkOptions& options) {
   std::vector<NeuronId> emitted;
@@ -242,7 +272,7 @@ std::vector<NeuronId> walkFrom(const Memory& memory, RandomSources& random, Neur
     reserveForWalk(*orders, steps);
   }
   std::optional<RecentTokens> recent;
-  std::vector<NeuronId> recentLinks;
+  std::vector<NeuronId> favoured;
   if (options.wideAttention) recent.emplace(options.before);
   if (memory.at(start).order == 1) {
     emitted.push_back(start);
@@ -252,13 +282,13 @@ std::vector<NeuronId> walkFrom(const Memory& memory, RandomSources& random, Neur
 
   NeuronId current = start;
   for (std::int32_t step = 0; step < steps; ++step) {
-    current = backOff(memory, current);
+    current = walkBackOff(memory, current);
     if (!hasLinks(memory, current)) break;
     if (options.adventurous && adventurousCoin(random.classic)) {
-      current = skipSingleContinuations(memory, current);
+      current = adventurousBackOff(memory, current);
       if (!hasLinks(memory, current)) break;
     }
-    current = recent ? pickWithWideAttention(memory, random.walk, current, *recent, recentLinks)
+    current = recent ? pickWithWideAttention(memory, random.walk, current, *recent, favoured)
                      : pickContinuation(memory, random.walk, current);
     const Neuron& chosen = memory.at(current);
     emitted.push_back(chosen.lastWord);

@@ -27,6 +27,19 @@ class Memory;
 inline constexpr std::size_t kRecentTokens = 64;
 inline constexpr std::size_t kRecentWeight = 4;
 
+// The adventurous walk's coin, one of kCoinSides sides drawn from the
+// classic generator at each step: on heads it leaves a context that allows
+// only one continuation (see adventurousBackOff).
+inline constexpr int kCoinSides = 32768;
+// The behaviour was tuned with a rand() of 0..32767; heads come up on 3277
+// of its values, about one step in ten.
+constexpr bool coinShowsHeads(int side) { return side / 32767.0 > 0.9; }
+inline constexpr double kAdventurousChance = [] {
+  int heads = 0;
+  for (int side = 0; side < kCoinSides; ++side) heads += coinShowsHeads(side);
+  return static_cast<double>(heads) / kCoinSides;
+}();
+
 using TokenOrders = std::vector<std::int32_t>;
 
 struct WalkOptions {
@@ -59,6 +72,27 @@ inline std::vector<NeuronId> walkFrom(const Memory& m, RandomSources& random, Ne
 std::vector<std::vector<NeuronId>> walkEachFrom(const Memory& m, RandomEngine& walkEngine,
                                                 std::span<const NeuronId> starts, std::int32_t steps,
                                                 std::vector<TokenOrders>* orders = nullptr);
+
+// Where the walk at `id` picks its next token: `id`, or the first context
+// along its suffix chain that has continuations; the chain's end when none
+// has (the walk ends there).
+NeuronId walkBackOff(const Memory& m, NeuronId id);
+
+// Where the adventurous walk's coin takes it from context `id`: the first
+// context along the suffix chain that does not allow exactly one
+// continuation, or the chain's end; `id` itself when it allows several.
+NeuronId adventurousBackOff(const Memory& m, NeuronId id);
+
+// The weight the walk with wide attention gives each continuation of
+// `context`, in the order of m.linksOf(context), when `written` ends with
+// the tokens written last (word neurons; kNoNeuron for a token the memory
+// does not know, which still takes its place among the recent ones). The
+// walk draws a continuation with a chance proportional to its weight.
+struct ContinuationWeights {
+  std::vector<std::size_t> weights;
+  std::size_t total = 0;
+};
+ContinuationWeights wideAttentionWeights(const Memory& m, NeuronId context, std::span<const NeuronId> written);
 
 // The tokens of `ids` joined with nothing between; ids without a token are
 // skipped.

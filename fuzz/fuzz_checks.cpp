@@ -19,98 +19,105 @@ namespace corvane::fuzz {
 
 namespace {
 
-// The generation sources of this one-threaded harness, seeded where it needs
-// repeatable text.
-RandomSources random;
-
 // Small enough that every input finishes in milliseconds.
 constexpr std::int32_t kWalkLength = 40;
 constexpr std::int32_t kSearchBudget = 2000;
 constexpr std::size_t kBatchTokens = 400;
 
-void resetEngine() {
-  memory.setExcludedIds({});
-  memory.corpus.clear();
-  clearMemory();
-  settings = defaultSettings;
-  settings.length = kWalkLength;
-  settings.maxSearch = kSearchBudget;
-  settings.sentenceExtension = 5;
-  random.seed(1);
-}
-
-// A model to compare with after a refused load: two words and their pair.
-void loadBaseline() {
-  const NeuronId a = memory.addWordNeuron(u"base");
-  const NeuronId b = memory.addWordNeuron(u"line");
-  memory.createNeuron(a, b, b);
-}
-
-bool isBaseline() {
-  return memory.neurons.size() == 3 && memory.vocabulary == std::vector<std::u16string>{u"base", u"line"} &&
-         memory.linksOf(0).size() == 1 && memory.name == u"unnamed";
-}
-
-// Every derived field (the totals, the index, the word maps, the chain
-// lengths) as building the model anew from its stored parts gives it.
-std::string derivedStateWhole() { return derivedStateMismatch(memory); }
-
-// One batch over `corpus`, as a training run trains it.
-void trainOneBatch(const Corpus& corpus) {
-  memory.corpus = corpus;
-  trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
-}
-
-// The vocabulary's first tokens over and over, so that contexts repeat and
-// longer neurons grow.
-Corpus repeatedVocabulary() {
-  Corpus corpus;
-  const std::size_t distinct = std::min<std::size_t>(memory.vocabulary.size(), 7);
-  for (std::size_t i = 0; distinct != 0 && i < kBatchTokens; ++i) corpus.append(memory.vocabulary[i * i % distinct]);
-  corpus.append(u"unseen");
-  return corpus;
-}
-
-std::string reloadsWhatItWrites() {
-  if (memory.neurons.size() < 2) return "";
-  std::ostringstream out;
-  writeMemoryTo(out);
-  const std::string written = out.str();
-  std::istringstream in(written);
-  try {
-    loadMemoryFrom(in, written.size(), "written");
-  } catch (const MemoryFileError& e) {
-    return std::string("the model wrote a file the loader refuses: ") + e.what();
+// What one check works on: a fresh model, small generation settings and
+// generation sources seeded for repeatable text.
+class Harness {
+ public:
+  Harness() : random_(1) {
+    settings_.length = kWalkLength;
+    settings_.maxSearch = kSearchBudget;
+    settings_.sentenceExtension = 5;
   }
-  return derivedStateWhole();
-}
 
-std::string exerciseLoadedModel() {
-  if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
-  if (!memory.vocabulary.empty()) {
-    const std::u16string& topic = memory.vocabulary.front();
-    const std::u16string& target = memory.vocabulary.back();
-    generateText(memory, random, settings, topic, u"", true);
-    generateText(memory, random, settings, topic, target, false);
-    settings.linkOrder = 1;
-    generateText(memory, random, settings, target, topic, false);
+  // A model to compare with after a refused load: two words and their pair.
+  void loadBaseline() {
+    const NeuronId a = memory_.addWordNeuron(u"base");
+    const NeuronId b = memory_.addWordNeuron(u"line");
+    memory_.createNeuron(a, b, b);
   }
-  trainOneBatch(repeatedVocabulary());
-  return reloadsWhatItWrites();
-}
+
+  bool isBaseline() const {
+    return memory_.neurons.size() == 3 && memory_.vocabulary == std::vector<std::u16string>{u"base", u"line"} &&
+           memory_.linksOf(0).size() == 1 && memory_.name() == u"unnamed";
+  }
+
+  void load(std::string_view bytes) {
+    std::istringstream in{std::string(bytes)};
+    loadMemoryFrom(memory_, in, bytes.size(), "input");
+  }
+
+  // Every derived field (the totals, the index, the word maps, the chain
+  // lengths) as building the model anew from its stored parts gives it.
+  std::string derivedStateWhole() const { return derivedStateMismatch(memory_); }
+
+  // One batch over `corpus`, as a training run trains it.
+  void trainOneBatch(const Corpus& corpus) {
+    memory_.replaceCorpus(corpus);
+    trainBatch(memory_, trainingOptionsOf(settings_), 0,
+               static_cast<std::int32_t>(std::min(corpus.size(), kBatchTokens)));
+  }
+
+  std::string reloadsWhatItWrites() {
+    if (memory_.neurons.size() < 2) return "";
+    std::ostringstream out;
+    writeMemoryTo(memory_, out);
+    const std::string written = out.str();
+    std::istringstream in(written);
+    try {
+      loadMemoryFrom(memory_, in, written.size(), "written");
+    } catch (const MemoryFileError& e) {
+      return std::string("the model wrote a file the loader refuses: ") + e.what();
+    }
+    return derivedStateWhole();
+  }
+
+  std::string exerciseLoadedModel() {
+    if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
+    if (!memory_.vocabulary.empty()) {
+      const std::u16string& topic = memory_.vocabulary.front();
+      const std::u16string& target = memory_.vocabulary.back();
+      generateText(memory_, random_, settings_, topic, u"", true);
+      generateText(memory_, random_, settings_, topic, target, false);
+      settings_.linkOrder = 1;
+      generateText(memory_, random_, settings_, target, topic, false);
+    }
+    trainOneBatch(repeatedVocabulary());
+    return reloadsWhatItWrites();
+  }
+
+ private:
+  // The vocabulary's first tokens over and over, so that contexts repeat and
+  // longer neurons grow.
+  Corpus repeatedVocabulary() const {
+    Corpus corpus;
+    const std::size_t distinct = std::min<std::size_t>(memory_.vocabulary.size(), 7);
+    for (std::size_t i = 0; distinct != 0 && i < kBatchTokens; ++i)
+      corpus.append(memory_.vocabulary[i * i % distinct]);
+    corpus.append(u"unseen");
+    return corpus;
+  }
+
+  Memory memory_;
+  Settings settings_;
+  RandomSources random_;
+};
 
 }  // namespace
 
 std::string checkMemoryFile(std::string_view bytes) {
-  resetEngine();
-  loadBaseline();
-  std::istringstream in{std::string(bytes)};
+  Harness harness;
+  harness.loadBaseline();
   try {
-    loadMemoryFrom(in, bytes.size(), "input");
+    harness.load(bytes);
   } catch (const MemoryFileError&) {
-    return isBaseline() ? "" : "a refused file changed the loaded model";
+    return harness.isBaseline() ? "" : "a refused file changed the loaded model";
   }
-  return exerciseLoadedModel();
+  return harness.exerciseLoadedModel();
 }
 
 std::string compareWithReference(std::string_view bytes, bool lowerCase) {
@@ -132,7 +139,7 @@ std::string compareWithReference(std::string_view bytes, bool lowerCase) {
 }
 
 std::string checkCorpusFile(std::string_view bytes) {
-  resetEngine();
+  Harness harness;
   for (const bool lowerCase : {false, true})
     if (std::string problem = compareWithReference(bytes, lowerCase); !problem.empty())
       return problem + (lowerCase ? " (lower-cased)" : "");
@@ -145,9 +152,9 @@ std::string checkCorpusFile(std::string_view bytes) {
     joined += corpus[i];
   }
   if (joined != expected.text) return "the tokens do not join back to the text";
-  trainOneBatch(corpus);
-  if (std::string problem = derivedStateWhole(); !problem.empty()) return problem;
-  return reloadsWhatItWrites();
+  harness.trainOneBatch(corpus);
+  if (std::string problem = harness.derivedStateWhole(); !problem.empty()) return problem;
+  return harness.reloadsWhatItWrites();
 }
 
 }  // namespace corvane::fuzz

@@ -18,10 +18,6 @@
 
 namespace {
 
-// The generation sources of this one-threaded harness, seeded where it needs
-// repeatable text.
-RandomSources random;
-
 namespace fs = std::filesystem;
 using namespace corvane;
 
@@ -29,49 +25,56 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void trainText(const std::u16string& text, std::int32_t threshold, bool limitLayers) {
-  memory.corpus = tokenizeToCorpus(text);
-  settings.threshold = threshold;
-  settings.limitLayers = limitLayers;
-  for (const TrainingBatch& batch : splitIntoBatches(static_cast<std::int32_t>(memory.corpus.size())))
-    trainBatch(memory, trainingOptionsOf(settings), batch.begin, batch.end);
-}
+// A model trained as the seeds need it; each seed starts from a fresh one.
+struct SeedModel {
+  void trainText(const std::u16string& text, std::int32_t threshold, bool limitLayers) {
+    memory.replaceCorpus(tokenizeToCorpus(text));
+    settings.threshold = threshold;
+    settings.limitLayers = limitLayers;
+    for (const TrainingBatch& batch : splitIntoBatches(static_cast<std::int32_t>(memory.corpus().size())))
+      trainBatch(memory, trainingOptionsOf(settings), batch.begin, batch.end);
+  }
 
-void saveModel(const fs::path& path) {
-  if (saveMemory(path.string()) != 1) throw std::runtime_error("nothing to save for " + path.string());
-}
+  void save(const fs::path& path) const {
+    if (saveMemory(memory, path.string()) != 1) throw std::runtime_error("nothing to save for " + path.string());
+  }
 
-void fresh() {
-  memory.setExcludedIds({});
-  clearMemory();
-  settings = defaultSettings;
-}
+  Memory memory;
+  Settings settings;
+  RandomSources random;
+};
 
 void writeMemorySeeds(const fs::path& folder) {
   fs::create_directories(folder);
-  fresh();
-  memory.addWordNeuron(u"a");
-  memory.addWordNeuron(u"b");
-  saveModel(folder / "two_words.mem");
-
-  fresh();
-  trainText(u"a b c a b d a b c a b e a b c a b d", 0, false);
-  saveModel(folder / "letters.mem");
-
-  fresh();
+  {
+    SeedModel model;
+    model.memory.addWordNeuron(u"a");
+    model.memory.addWordNeuron(u"b");
+    model.save(folder / "two_words.mem");
+  }
+  {
+    SeedModel model;
+    model.trainText(u"a b c a b d a b c a b e a b c a b d", 0, false);
+    model.save(folder / "letters.mem");
+  }
   const std::u16string verse = u"In the beginning God created the heaven and the earth. And the earth was without form, "
                                u"and void; and darkness was upon the face of the deep.\n";
-  trainText(verse + verse + verse, 0, false);
-  memory.name = u"Genesis \u00E9";
-  saveModel(folder / "verse.mem");
-
-  fresh();
-  trainText(verse + verse, 1, true);
-  random.seed(3);
-  settings.maxSearch = 1000;
-  generateText(memory, random, settings, u"the", u"earth", false);  // leaves searchParent fields set
-  memory.setExcludedIds({2, 5});
-  saveModel(folder / "searched_excluded.mem");
+  {
+    SeedModel model;
+    model.trainText(verse + verse + verse, 0, false);
+    model.memory.rename(u"Genesis \u00E9");
+    model.save(folder / "verse.mem");
+  }
+  {
+    SeedModel model;
+    model.trainText(verse + verse, 1, true);
+    model.random.seed(3);
+    model.settings.maxSearch = 1000;
+    // Leaves searchParent fields set.
+    generateText(model.memory, model.random, model.settings, u"the", u"earth", false);
+    model.memory.setExcludedIds({2, 5});
+    model.save(folder / "searched_excluded.mem");
+  }
 }
 
 void writeCorpusSeeds(const fs::path& folder) {

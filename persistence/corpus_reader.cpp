@@ -373,11 +373,11 @@ ReadCorpus readCorpusFile(const std::string& path, bool lowerCase, const LinePro
   return corpusFromBytes(readWholeFile(path, kMaxCorpusBytes), path, lowerCase, onLine);
 }
 
-void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine,
+void loadCorpusFile(Memory& target, const std::string& path, bool lowerCase, const LineProgress& onLine,
                     const std::function<void()>& onFinalizing) {
   ReadCorpus read = readCorpusFile(path, lowerCase, onLine);
   if (onFinalizing) onFinalizing();
-  memory.corpus = std::move(read.corpus);
+  target.replaceCorpus(std::move(read.corpus));
 }
 
 }  // namespace corvane

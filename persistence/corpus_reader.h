@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "engine/corpus.h"
+#include "engine/memory.h"
 #include "engine/text_encoding.h"  // lowerCaseInPlace, which loading applies
 
 namespace corvane {
@@ -77,12 +78,12 @@ ReadCorpus corpusFromBytes(std::string bytes, const std::string& path, bool lowe
 // Reads as readCorpusText does, then corpusFromBytes.
 ReadCorpus readCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine = {});
 
-// Reads the file as readCorpusFile does and installs it as the Memory's
-// corpus (replacing the previous one), then refreshes the statistics.
+// Reads the file as readCorpusFile does and installs it as `target`'s
+// corpus (replacing the previous one).
 // `onFinalizing` runs once the file has been read and tokenized, before the
 // corpus replaces the loaded one. On CorpusReadError nothing has changed:
 // the previous corpus stays loaded.
-void loadCorpusFile(const std::string& path, bool lowerCase, const LineProgress& onLine = {},
+void loadCorpusFile(Memory& target, const std::string& path, bool lowerCase, const LineProgress& onLine = {},
                     const std::function<void()>& onFinalizing = {});
 
 }  // namespace corvane

@@ -77,7 +77,7 @@ class Writer {
 };
 
 void writeModel(Writer& out, const Memory& m) {
-  out.string(m.name);
+  out.string(m.name());
   const Statistics s = m.statistics();
   for (std::int32_t statistic : {s.neuronCount, s.linkCount, s.orderSum, s.activationSum, s.maxOrder,
                                  s.avgConnection, s.avgOrder, s.avgActivation})
@@ -112,7 +112,7 @@ int reportingFailures(const std::string& path, const char* verb, Operation&& ope
 }
 
 // Reads, checks and builds the model aside, then makes it the current one.
-int loadModel(const ReadAt& readAt, std::uint64_t size, const std::string& name, const LoadProgress& progress) {
+int loadModel(Memory& target, const ReadAt& readAt, std::uint64_t size, const std::string& name, const LoadProgress& progress) {
   return reportingFailures(name, "load", [&] {
     MemoryBuilder builder;
     try {
@@ -123,27 +123,27 @@ int loadModel(const ReadAt& readAt, std::uint64_t size, const std::string& name,
       throw MemoryFileError(refusalFor(name, e.what()));
     }
     Memory staged = builder.finish();
-    memory.replaceWith(staged);
+    target.replaceWith(staged);
     return 1;
   });
 }
 
 }  // namespace
 
-void writeMemoryTo(std::ostream& stream) {
+void writeMemoryTo(const Memory& m, std::ostream& stream) {
   Writer out(*stream.rdbuf());
-  writeModel(out, memory);
+  writeModel(out, m);
 }
 
-int saveMemory(const std::string& path) { return saveMemory(path, {}); }
+int saveMemory(const Memory& m, const std::string& path) { return saveMemory(m, path, {}); }
 
-int saveMemory(const std::string& path, const std::vector<std::string>& inputs) {
-  if (memory.neurons.size() < 2) return -1;
+int saveMemory(const Memory& m, const std::string& path, const std::vector<std::string>& inputs) {
+  if (m.neurons.size() < 2) return -1;
   return reportingFailures(path, "save", [&] {
     SaveTarget target(path, inputs);
     DescriptorWriteBuffer buffer(target.fd(), path);
     std::ostream stream(&buffer);
-    writeMemoryTo(stream);
+    writeMemoryTo(m, stream);
     buffer.finish();
     target.commit();
     return 1;
@@ -158,7 +158,7 @@ void checkSaveTarget(const std::string& path, const std::vector<std::string>& in
 }
 
 // The threads reading the stream take turns, each seeking to where it reads.
-int loadMemoryFrom(std::istream& stream, std::uint64_t size, const std::string& name) {
+int loadMemoryFrom(Memory& target, std::istream& stream, std::uint64_t size, const std::string& name) {
   std::streambuf& source = *stream.rdbuf();
   const std::streampos start = source.pubseekoff(0, std::ios::cur, std::ios::in);
   std::mutex turns;
@@ -169,10 +169,10 @@ int loadMemoryFrom(std::istream& stream, std::uint64_t size, const std::string& 
       throw FileError("cannot read '" + name + "': the stream cannot seek");
     return static_cast<std::size_t>(source.sgetn(data, static_cast<std::streamsize>(bytes)));
   };
-  return loadModel(readAt, size, name, {});
+  return loadModel(target, readAt, size, name, {});
 }
 
-int loadMemory(const std::string& path, const LoadProgress& progress) {
+int loadMemory(Memory& target, const std::string& path, const LoadProgress& progress) {
   return reportingFailures(path, "load", [&] {
     OpenedInput input = openInput(path, InputKinds::RegularFile);
     const int fd = input.fd.get();
@@ -180,7 +180,7 @@ int loadMemory(const std::string& path, const LoadProgress& progress) {
     const ReadAt readAt = [&](char* data, std::size_t bytes, std::uint64_t offset) {
       return readSomeAt(fd, data, bytes, offset, path);
     };
-    return loadModel(readAt, static_cast<std::uint64_t>(input.info.size), path, progress);
+    return loadModel(target, readAt, static_cast<std::uint64_t>(input.info.size), path, progress);
   });
 }
 

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/memory.h"
+
 namespace corvane {
 
 class MemoryFileError : public std::runtime_error {
@@ -34,14 +36,14 @@ class MemoryFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writes the model to `path` (replacing the file only once the new content
-// is complete on disk). Returns 1, or -1 without touching any file when the
+// Writes `m` to `path` (replacing the file only once the new content is
+// complete on disk). Returns 1, or -1 without touching any file when the
 // table holds fewer than 2 neurons.
-int saveMemory(const std::string& path);
+int saveMemory(const Memory& m, const std::string& path);
 
 // The same, refusing a `path` that is the same file as one of `inputs`
 // (the corpus files the model was trained on).
-int saveMemory(const std::string& path, const std::vector<std::string>& inputs);
+int saveMemory(const Memory& m, const std::string& path, const std::vector<std::string>& inputs);
 
 // The checks saveMemory(path, inputs) makes before writing (the target is
 // an input, a folder, ...), for refusing a target before a long training
@@ -52,17 +54,18 @@ void checkSaveTarget(const std::string& path, const std::vector<std::string>& in
 // thread that called loadMemory as the load moves on.
 using LoadProgress = std::function<void(int percent)>;
 
-// Replaces the model with the file's content after checking all of it.
-// Only regular files are read. Returns 1. The stored statistics are not
-// kept: the model's are computed from what it holds, and written so.
-int loadMemory(const std::string& path, const LoadProgress& progress = {});
+// Replaces the model in `target` with the file's content after checking all
+// of it; on failure `target` is unchanged. Only regular files are read.
+// Returns 1. The stored statistics are not kept: the model's are computed
+// from what it holds, and written so.
+int loadMemory(Memory& target, const std::string& path, const LoadProgress& progress = {});
 
 // What loadMemory does with the `size` bytes of `stream` from where it
 // stands; the stream must be able to seek (a file or a string). `name`
 // stands for the source in messages.
-int loadMemoryFrom(std::istream& stream, std::uint64_t size, const std::string& name);
+int loadMemoryFrom(Memory& target, std::istream& stream, std::uint64_t size, const std::string& name);
 
-// Writes the model in the file's layout, as saveMemory puts it in the file.
-void writeMemoryTo(std::ostream& stream);
+// Writes `m` in the file's layout, as saveMemory puts it in the file.
+void writeMemoryTo(const Memory& m, std::ostream& stream);
 
 }  // namespace corvane

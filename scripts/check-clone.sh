@@ -21,4 +21,5 @@ echo "check-clone: $(git -C "$clone" log --oneline -1) in $clone"
 export CCACHE_BASEDIR="$clone" CCACHE_NOHASHDIR=true
 cmake -S "$clone" -B "$clone/build" -G Ninja -DCORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$clone/build" -j2
-ctest --test-dir "$clone/build" --output-on-failure -j2
+# The soak run reads nothing a unit test does not; the two suites run it.
+ctest --test-dir "$clone/build" --output-on-failure -j2 -LE soak

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config git ccache
-  libwxgtk3.2-dev libgtest-dev libcli11-dev nlohmann-json3-dev
+  libwxgtk3.2-dev libglib2.0-dev libgtest-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth x11-utils imagemagick xdotool
   dbus-daemon at-spi2-core python3-pyatspi
   help2man dpkg-dev file desktop-file-utils xz-utils time lintian appstream 7zip

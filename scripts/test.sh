@@ -16,12 +16,15 @@ scripts/install-deps.sh
 # build finds the objects of the first build in ccache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
+# The soak run (a seeded random walk through the window for 3 minutes) runs
+# after the other tests of its build, alone: it measures its own memory.
 run_suite() {
   local build=$1
   shift
   cmake -S . -B "$build" -G Ninja "$@" >/dev/null
   cmake --build "$build" -j2
-  ctest --test-dir "$build" --output-on-failure -j2
+  ctest --test-dir "$build" --output-on-failure -j2 -LE soak
+  ctest --test-dir "$build" --output-on-failure -L soak
 }
 
 echo "== tests"

@@ -9,6 +9,7 @@ set(engine_test_sources
   engine/text_encoding_test.cpp
   engine/random_test.cpp
   engine/walk_test.cpp
+  engine/next_words_test.cpp
   engine/generation_test.cpp
   engine/word_lookup_test.cpp
   engine/prune_test.cpp

@@ -1,4 +1,4 @@
-// Shared helpers for tests that use the process-wide engine state.
+// Shared helpers for tests of the engine and its files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,19 +51,11 @@ class TestFolder {
   std::filesystem::path path_;
 };
 
-// Puts every global back to its start-up state.
-inline void resetEngine() {
-  memory.setExcludedIds({});
-  memory.corpus.clear();
-  clearMemory();
-  settings = defaultSettings;
-}
-
-// Rebuilds the process-wide model from its stored parts after `change`
-// has edited them (a MemoryBuilder&), as loading such a file would; the
-// corpus stays.
+// Rebuilds `memory`'s model from its stored parts after `change` has
+// edited them (a MemoryBuilder&), as loading such a file would; the corpus
+// stays.
 template <typename Change>
-void rebuildModel(Change&& change) {
+void rebuildModel(Memory& memory, Change&& change) {
   MemoryBuilder b = MemoryBuilder::from(memory);
   change(b);
   Memory rebuilt = b.build();
@@ -71,9 +63,17 @@ void rebuildModel(Change&& change) {
 }
 
 // Installs `corpus` and trains all of it, as a completed training run does.
-inline void trainCorpus(const Corpus& corpus) {
-  memory.corpus = corpus;
+inline void trainCorpus(Memory& memory, const Settings& settings, const Corpus& corpus) {
+  memory.replaceCorpus(corpus);
   runTraining(memory, trainingOptionsOf(settings));
+}
+
+// `tokens` tokens: "b" at every `period`th position from the first, "a"
+// elsewhere.
+inline Corpus alternatingCorpus(std::size_t tokens, std::size_t period) {
+  Corpus corpus;
+  for (std::size_t k = 0; k < tokens; ++k) corpus.append(k % period ? u"a" : u"b");
+  return corpus;
 }
 
 // "a b c" -> tokens a, b, c (the letters are the tokens, no spaces).
@@ -84,12 +84,18 @@ inline Corpus lettersCorpus(const std::u16string& letters) {
   return corpus;
 }
 
-// Fixture that starts every test from a fresh engine.
+// Fixture that gives every test a fresh memory, default settings and
+// random sources of its own.
 class EngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetEngine(); }
-  void TearDown() override { resetEngine(); }
+  template <typename Change>
+  void rebuildModel(Change&& change) {
+    testing::rebuildModel(memory, std::forward<Change>(change));
+  }
+  void trainCorpus(const Corpus& corpus) { testing::trainCorpus(memory, settings, corpus); }
 
+  Memory memory;
+  Settings settings;
   RandomSources random;
 };
 

@@ -23,8 +23,8 @@ std::vector<corvane::WordMatch> wordsUsed(const corvane::WordMatch& topic, const
 }
 
 // What an unknown word may have been meant as.
-wxString closestWordsText(const corvane::WordMatch& word) {
-  const std::vector<std::u16string> closest = corvane::closestWords(corvane::memory, word.typed);
+wxString closestWordsText(const corvane::Memory& memory, const corvane::WordMatch& word) {
+  const std::vector<std::u16string> closest = corvane::closestWords(memory, word.typed);
   const wxString typed = "\"" + corvane::ui::toWx(word.typed) + "\"";
   if (closest.empty()) return "\n\n No known word is close to " + typed + ".";
   return "\n\n Known words closest to " + typed + ": " + corvane::ui::toWx(corvane::quotedWords(closest));
@@ -38,14 +38,15 @@ const char* const kUnknownWordsTexts[] = {
 
 // Why nothing was written: which words are unknown, with the closest known
 // words to each, or that a search found no link at all.
-wxString nothingWrittenText(const corvane::GeneratedText& result, const std::vector<corvane::WordMatch>& words) {
+wxString nothingWrittenText(const corvane::Memory& memory, const corvane::GeneratedText& result,
+                            const std::vector<corvane::WordMatch>& words) {
   using corvane::ui::toWx;
   if (!result.unknownWord() && result.mode == corvane::GenerationMode::Linking)
     return "Topic Word: " + toWx(words.at(0).token) + " --->  Target Word: " + toWx(words.at(1).token) +
            "\n\n No link from the topic to the target was found.";
   wxString text = kUnknownWordsTexts[static_cast<std::size_t>(result.unknown) - 1];
   for (const corvane::WordMatch& word : words)
-    if (word.kind == corvane::WordMatch::Kind::Unknown) text += closestWordsText(word);
+    if (word.kind == corvane::WordMatch::Kind::Unknown) text += closestWordsText(memory, word);
   return text;
 }
 
@@ -63,7 +64,7 @@ wxString formsTakenText(const std::vector<corvane::WordMatch>& words) {
 
 void frameMain::OnGenerate(wxCommandEvent&) {
   using namespace corvane;
-  if (memory.neurons.size() < 2) {
+  if (memory().neurons.size() < 2) {
     ui::prompts().tell(
         " Please go to Menubar->Memory \n\n Do one of the following:\n 1- Load a trained Model\n 2- Train on a Text File",
         "Model is not trained!");
@@ -71,27 +72,27 @@ void frameMain::OnGenerate(wxCommandEvent&) {
   }
   robot_->startGenerating();
 
-  const WordMatch topic = resolveWord(memory, ui::toU16(txtTopic->GetValue()));
-  const WordMatch target = resolveWord(memory, ui::toU16(txtTarget->GetValue()));
+  const WordMatch topic = resolveWord(memory(), ui::toU16(txtTopic->GetValue()));
+  const WordMatch target = resolveWord(memory(), ui::toU16(txtTarget->GetValue()));
   // Copied runs are measured here only to keep to the limit; the origin
   // view measures a passage when it is pointed at, which costs nothing for
   // the many passages of a link search nobody looks at.
-  const bool limited = settings.maxCopiedRun != kNoCopyLimit;
+  const bool limited = settings().maxCopiedRun != kNoCopyLimit;
   const CorpusIndex* index = limited ? corpusIndex() : nullptr;
   const GeneratedText result =
-      generateText(memory, random_, settings, topic.token, target.token,
-                   GenerationOptions{.adventurous = settings.adventurous, .orders = true, .corpus = index});
+      generateText(memory(), random_, settings(), topic.token, target.token,
+                   GenerationOptions{.adventurous = settings().adventurous, .orders = true, .corpus = index});
   const long start = richOutput->GetInsertionPoint();
   writeParagraph(ui::toWx(result.text));
   const std::size_t paintedSpans = origins_.spans.size();
-  origins_.add(memory, result, start);
+  origins_.add(memory(), result, start);
   if (originsShown_) paintOrigins(paintedSpans);
   formsTaken_ = formsTakenText(wordsUsed(topic, target));
   if (limited && index == nullptr) tellLimitUnchecked();
   if (result.copyLimitUnmet)
     tellCopyLimitUnmet(result);
   else if (result.text.empty())
-    ui::prompts().tell(nothingWrittenText(result, wordsUsed(topic, target)), "Message");
+    ui::prompts().tell(nothingWrittenText(memory(), result, wordsUsed(topic, target)), "Message");
 }
 
 void frameMain::tellCopyLimitUnmet(const corvane::GeneratedText& result) {
@@ -101,7 +102,7 @@ void frameMain::tellCopyLimitUnmet(const corvane::GeneratedText& result) {
       wxString::Format(" No text was kept within %d copied tokens: %s copied longer runs of the corpus (the "
                        "shortest %zu tokens).\n\n Raise Max. Copied Run in Memory > Settings..., or set it to 0 "
                        "for no limit.",
-                       corvane::settings.maxCopiedRun, tried, result.shortestRefusedRun),
+                       settings().maxCopiedRun, tried, result.shortestRefusedRun),
       "Message");
 }
 
@@ -114,7 +115,7 @@ void frameMain::tellLimitUnchecked() {
       wxString::Format(" Max. Copied Run is %d tokens, but no corpus is loaded to check the text against, so it "
                        "was written without that limit.\n\n Load the corpus the memory learned from (Data > Load "
                        "Data...) to keep to it.",
-                       corvane::settings.maxCopiedRun),
+                       settings().maxCopiedRun),
       "Message");
 }
 

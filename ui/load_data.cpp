@@ -33,17 +33,17 @@ void frameMain::loadDataFrom(const wxString& path) {
     auto onLine = [this](std::size_t done, std::size_t total) {
       showProgress(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100));
     };
-    loadCorpusFile(ui::nativePath(path), settings.lowerCase, onLine, [this] { showStatus("finalizing..."); });
+    loadCorpusFile(memory(), ui::nativePath(path), settings().lowerCase, onLine,
+                   [this] { showStatus("finalizing..."); });
   } catch (const std::exception& error) {  // unreadable, too large, or out of memory
     failure = "Couldn't Open Load the File!\n\n " + ui::errorReason(error) + forgetRecent(recentCorpora, path);
   }
-  RefreshInfo();
+  if (!failure) session_.corpusReplaced();
   showIdle();
   if (failure) {
     ui::prompts().tell(*failure, "Message");
     return;
   }
-  forgetCorpusIndex();
   toldLimitUnchecked_ = false;
   rememberRecent(recentCorpora, path);
   ui::prompts().tell("Data Loaded Successfully!", "Message");

@@ -30,6 +30,7 @@
 #include "ui/accessible_name.h"
 #include "ui/growth_chart.h"
 #include "ui/install_paths.h"
+#include "ui/output_area.h"
 #include "ui/platform_colours.h"
 #include "ui/robot_animation.h"
 #include "ui/wx_text.h"
@@ -196,6 +197,7 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   fitOnScreen();
   Centre(wxBOTH);
   bindHandlers();
+  followSession();
   bindKeys();
   // Tab visits the controls; the chart and the side panel take no input.
   for (wxWindow* passive : std::initializer_list<wxWindow*>{chartGrowth, panelSide, panelInfo})
@@ -219,6 +221,21 @@ void frameMain::fitOnScreen() {
   SetSize(wxRect(place, size));
 }
 
+bool frameMain::Layout() {
+  // A window manager that does not keep to the smallest size the window
+  // asks for, or a screen smaller than it, can make the window smaller
+  // still. The parts are then laid out at the smallest size and clipped:
+  // squeezed below their own smallest sizes, GTK refuses them with
+  // criticals ("gtk_box_gadget_distribute: assertion 'size >= 0' failed
+  // in GtkScrollbar").
+  wxSizer* sizer = GetSizer();
+  if (sizer == nullptr) return wxFrame::Layout();
+  wxSize size = GetClientSize();
+  size.IncTo(GetMinClientSize());
+  sizer->SetDimension(wxPoint(0, 0), size);
+  return true;
+}
+
 frameMain::~frameMain() {
   // The worker reports to this window until it ends.
   worker_.join();
@@ -234,8 +251,8 @@ void frameMain::buildMainPanel() {
   panelMain->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-  richOutput = new wxRichTextCtrl(panelMain, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
+  richOutput = new OutputArea(panelMain, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
   richOutput->SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
   richOutput->SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   // The face name is a file name that no system knows; font matching then
@@ -433,7 +450,15 @@ void frameMain::chartFollowsOutputStyle() {
   chartGrowth->setColours(outputTextColour(), richOutput->GetBackgroundColour());
 }
 
-void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo(corvane::memory)); }
+void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo(memory())); }
+
+void frameMain::followSession() {
+  session_.listen([this](corvane::SessionChange change) {
+    if (change == corvane::SessionChange::Corpus) forgetCorpusIndex();
+    // A memory in training is the worker's: its reports show the figures.
+    if (!worker_.busy()) RefreshInfo();
+  });
+}
 
 std::vector<std::pair<const char16_t*, wxStaticText*>> frameMain::infoValueLabels() const {
   using namespace corvane::info_key;
@@ -452,13 +477,14 @@ wxStaticText* frameMain::infoValueLabel(const std::u16string& key) const {
 
 void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
   // A new label text costs GTK a size request; during training most stay.
+  // The texts are shown as they are: an "&" in a name is no mnemonic.
   for (const auto& [key, label] : infoValueLabels()) {
     const wxString text = infoEntry(info, key);
-    if (label->GetLabel() != text) label->SetLabel(text);
+    if (label->GetLabelText() != text) label->SetLabelText(text);
   }
   // A name of the full twenty characters is wider than the panel's value
   // column; the tooltip shows it whole.
-  if (lblModel->GetToolTipText() != lblModel->GetLabel()) lblModel->SetToolTip(lblModel->GetLabel());
+  if (lblModel->GetToolTipText() != lblModel->GetLabelText()) lblModel->SetToolTip(lblModel->GetLabelText());
 }
 
 void frameMain::setBusy(bool busy) {
@@ -487,7 +513,7 @@ void frameMain::showIdle() {
   showStatus("idle");
 }
 
-void frameMain::setStatusLabel(const wxString& text) { lblStatus->SetLabel(text); }
+void frameMain::setStatusLabel(const wxString& text) { lblStatus->SetLabelText(text); }
 
 void frameMain::setGaugeHeight(int height) {
   gaugeHeight = height;

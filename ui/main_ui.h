@@ -25,6 +25,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "engine/model_session.h"
 #include "engine/prune.h"
 #include "engine/random.h"
 #include "engine/statistics.h"
@@ -81,6 +82,9 @@ class frameMain : public wxFrame {
   virtual void OnAnimationTimer(wxTimerEvent& event);
   // Copies the MemoryInfo texts into the value labels of the info panel.
   virtual void RefreshInfo();
+  // Lays the parts out in the client area, or in the window's smallest
+  // size when the client area is smaller (see main_ui.cpp).
+  bool Layout() override;
 
   // What Load Data... and Load Model... do once they have a path. A file
   // that loads goes on top of its recent files; one that does not is taken
@@ -94,7 +98,7 @@ class frameMain : public wxFrame {
 
   // Whether the memory was trained, renamed or pruned since it was last
   // saved, loaded or cleared: closing, clearing or loading over it asks first.
-  bool memoryChanged() const { return memoryChanged_; }
+  bool memoryChanged() const { return session_.changedSinceSaved(); }
 
   // What Prune Model does once the user has confirmed.
   using Pruning = corvane::Memory (*)(const corvane::Memory&, std::int32_t minActivation);
@@ -166,6 +170,11 @@ class frameMain : public wxFrame {
   void buildOriginsPanel();
   void bindOriginEvents();
   void bindHandlers();
+  // The info panel and the corpus index follow the session's changes.
+  void followSession();
+  corvane::Memory& memory() { return session_.memory(); }
+  const corvane::Memory& memory() const { return session_.memory(); }
+  corvane::Settings& settings() { return session_.settings(); }
   void acceptDroppedFiles();
   void saveRememberedState();
 
@@ -276,6 +285,9 @@ class frameMain : public wxFrame {
   void repaintNow();
 
   wxColour restingButtonColour_;
+  // The memory and settings the window works on. Declared before the
+  // worker, which trains it until the worker is gone.
+  corvane::ModelSession session_;
   // The short status word: "idle", "training...", "loading...",
   // "saving...", "finalizing...".
   std::string statusText_ = "idle";
@@ -284,7 +296,6 @@ class frameMain : public wxFrame {
   corvane::RandomSources random_;
   corvane::ui::TrainingWorker worker_{*this};
   std::unique_ptr<corvane::ui::RobotAnimation> robot_;
-  bool memoryChanged_ = false;
   // Tests put a failing pruning in its place.
   Pruning pruning_ = &corvane::pruneModel;
   // A run that ends while the window closes, or while the user is asked

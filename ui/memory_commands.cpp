@@ -53,9 +53,7 @@ wxString prunedText(const corvane::ui::GrowthPoint& before, const corvane::ui::G
 }  // namespace
 
 void frameMain::OnClearData(wxCommandEvent&) {
-  corvane::clearCorpus();
-  forgetCorpusIndex();
-  RefreshInfo();
+  session_.clearCorpus();
   corvane::ui::prompts().tell("Data Buffer Cleared", "Data Cleared");
 }
 
@@ -75,10 +73,9 @@ void frameMain::loadModelFrom(const wxString& path) {
   showStatus("loading...");
   setGaugeHeight(10);
   try {
-    loadMemory(ui::nativePath(path), [this](int percent) { showProgress(percent); });
-    memoryChanged_ = false;
-    RefreshInfo();
-    chartGrowth->startFrom(ui::growthPointOf(memory, 0));
+    loadMemory(memory(), ui::nativePath(path), [this](int percent) { showProgress(percent); });
+    session_.modelReplaced();
+    chartGrowth->startFrom(ui::growthPointOf(memory(), 0));
     rememberRecent(recentMemories, path);
     showIdle();
     ui::prompts().tell(" You can now Generate text", "Memory is loaded!");
@@ -94,7 +91,7 @@ void frameMain::OnSaveModel(wxCommandEvent&) { saveModel(); }
 
 bool frameMain::saveModel() {
   using namespace corvane;
-  if (memory.neurons.size() < 2) {
+  if (memory().neurons.size() < 2) {
     ui::prompts().tell("Model is Empty! Nothing to Save", "Message");
     return false;
   }
@@ -104,9 +101,9 @@ bool frameMain::saveModel() {
   if (path) {
     showStatus("saving...");
     try {
-      saveMemory(ui::nativePath(*path));
+      saveMemory(memory(), ui::nativePath(*path));
       saved = true;
-      memoryChanged_ = false;
+      session_.modelSaved();
       rememberRecent(recentMemories, *path);
       showIdle();
       ui::prompts().tell(" Memory Saving is Successful", "Memory is Saved to Disc!");
@@ -124,10 +121,10 @@ frameMain::UnsavedChoice frameMain::askAboutChanges(const wxString& before) {
   using namespace corvane;
   // An empty memory has nothing to lose, and could not be saved either.
   // During a run the memory is the worker's, and changing: it is not read.
-  const bool empty = !worker_.busy() && memory.neurons.size() < 2;
-  if (!memoryChanged_ || empty) return UnsavedChoice::Discard;
-  const wxString memoryName =
-      memory.name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(memory.name) + "\"";
+  const bool empty = !worker_.busy() && memory().neurons.size() < 2;
+  if (!session_.changedSinceSaved() || empty) return UnsavedChoice::Discard;
+  const std::u16string& name = memory().name();
+  const wxString memoryName = name.empty() ? wxString("The memory") : "The memory \"" + ui::toWx(name) + "\"";
   const wxString text = " " + memoryName + " has changed since it was last saved.\n\n Save it before " + before + "?";
   switch (ui::prompts().ask(this, text, "Unsaved Memory", {"Save", "Discard", "Cancel"})) {
     case 0: return UnsavedChoice::Save;
@@ -147,22 +144,20 @@ bool frameMain::mayReplaceMemory(const wxString& before) {
 
 void frameMain::OnClearModel(wxCommandEvent&) {
   if (!mayReplaceMemory("clearing it")) return;
-  corvane::clearMemory();
-  memoryChanged_ = false;
-  RefreshInfo();
+  session_.clearModel();
   chartGrowth->restart();
   corvane::ui::prompts().tell(" Memory is now empty!", "Memory is cleared");
 }
 
 void frameMain::OnPruneModel(wxCommandEvent&) {
-  if (corvane::memory.neurons.empty()) {
+  if (memory().neurons.empty()) {
     corvane::ui::prompts().tell("Model is Empty! Nothing to Prune", "Message");
     return;
   }
   // The dialog counts at every activation before it shows: a pass over the
   // memory, a noticeable moment on a large one.
   std::optional<wxBusyCursor> counting(std::in_place);
-  dlgPrune dialog(this, corvane::memory);
+  dlgPrune dialog(this, memory());
   counting.reset();
   if (dialog.ShowModal() == wxID_OK) pruneMemory(dialog.minActivation());
 }
@@ -176,12 +171,11 @@ void frameMain::pruneMemory(std::int32_t minActivation) {
     // falling to its own figures: its growth is still the history of this
     // memory, and the next run goes on from there.
     const std::int64_t tokens = chartGrowth->series().tokensTrained();
-    const ui::GrowthPoint before = ui::growthPointOf(memory, tokens);
-    Memory pruned = pruning_(memory, minActivation);
-    memory.replaceWith(pruned);
-    memoryChanged_ = true;
-    RefreshInfo();
-    const ui::GrowthPoint after = ui::growthPointOf(memory, tokens);
+    const ui::GrowthPoint before = ui::growthPointOf(memory(), tokens);
+    Memory pruned = pruning_(memory(), minActivation);
+    memory().replaceWith(pruned);
+    session_.modelEdited();
+    const ui::GrowthPoint after = ui::growthPointOf(memory(), tokens);
     chartGrowth->append({after});
     chartGrowth->showAll();
     pruningNow.reset();

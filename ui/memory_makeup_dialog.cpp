@@ -100,7 +100,7 @@ dlgMemoryMakeup::dlgMemoryMakeup(wxWindow* parent, const std::vector<corvane::Or
 }
 
 void frameMain::OnMemoryMakeup(wxCommandEvent&) {
-  dlgMemoryMakeup dialog(this, corvane::orderHistogram(corvane::memory), corvane::memory.statistics().neuronCount,
-                         corvane::mostActivated(corvane::memory, dlgMemoryMakeup::kTopCount));
+  dlgMemoryMakeup dialog(this, corvane::orderHistogram(memory()), memory().statistics().neuronCount,
+                         corvane::mostActivated(memory(), dlgMemoryMakeup::kTopCount));
   dialog.ShowModal();
 }

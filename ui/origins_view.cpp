@@ -133,7 +133,7 @@ void frameMain::paintOrigins(std::size_t firstSpan) {
 
 const corvane::CorpusIndex* frameMain::corpusIndex() {
   using namespace corvane;
-  if (memory.corpus.empty() || corpusIndexFailed_) return nullptr;
+  if (memory().corpus().empty() || corpusIndexFailed_) return nullptr;
   if (corpusIndex_) return corpusIndex_.get();
   // A large corpus takes seconds to index.
   setStatusLabel("indexing...");
@@ -141,7 +141,7 @@ const corvane::CorpusIndex* frameMain::corpusIndex() {
   auto index = std::make_unique<CorpusIndex>();
   std::optional<wxString> failure;
   try {
-    index->add(memory.corpus);
+    index->add(memory().corpus());
     index->build();
     corpusIndex_ = std::move(index);
   } catch (const std::exception& error) {  // too many tokens, or out of memory
@@ -188,7 +188,7 @@ void frameMain::showCopiedRunOf(corvane::ui::ShownPassage* passage) {
     const std::vector<std::u16string_view> tokens(passage->tokens.begin(), passage->tokens.end());
     passage->copy = index->measure(tokens, kCopiedShareRun);
   }
-  const wxString text = ui::copiedRunText(*passage->copy, memory.corpus);
+  const wxString text = ui::copiedRunText(*passage->copy, memory().corpus());
   if (lblCopiedRun->GetLabelText() != text) lblCopiedRun->SetLabelText(text);
   lblCopiedRun->SetToolTip(text);
   markCopiedRun(passage->copiedRange());

@@ -130,7 +130,7 @@ bool writeRememberedState(const wxString& path, const RememberedState& state) {
 void frameMain::rememberIn(const wxString& path) {
   rememberedStatePath_ = path;
   const corvane::ui::RememberedState state = corvane::ui::readRememberedState(path);
-  corvane::settings = state.settings;
+  settings() = state.settings;
   // A place on a screen that is no longer attached is not taken.
   if (state.frame && wxDisplay::GetFromPoint(state.frame->GetTopLeft()) != wxNOT_FOUND) SetSize(*state.frame);
   fitOnScreen();  // kept on a larger screen, or at a smaller text size
@@ -144,7 +144,7 @@ void frameMain::rememberIn(const wxString& path) {
 
 void frameMain::saveRememberedState() {
   if (rememberedStatePath_.empty()) return;
-  corvane::ui::writeRememberedState(rememberedStatePath_, {.settings = corvane::settings,
+  corvane::ui::writeRememberedState(rememberedStatePath_, {.settings = settings(),
                                                            .frame = GetRect(),
                                                            .recentCorpora = filesOf(recentCorpora),
                                                            .recentMemories = filesOf(recentMemories),

@@ -81,11 +81,11 @@ class SettingsGrid {
 }  // namespace
 
 dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                         const wxSize& size)
+                         const wxSize& size, const std::u16string& modelName)
     : wxDialog(parent, id, title, pos, size, wxCAPTION, "dialog") {
   chkLowerCase = checkBox(this, "Lower Case (English)", "Changes text to Lower Case when loading");
   chkLowerCase->SetValue(true);
-  txtModelName = new wxTextCtrl(this, wxID_ANY, corvane::ui::toWx(corvane::memory.name));
+  txtModelName = new wxTextCtrl(this, wxID_ANY, corvane::ui::toWx(modelName));
   txtModelName->SetMaxLength(kMaxNameLength);
   sldThreshold = slider(this, 0, kThresholdRange);
   chkLimitLayers = checkBox(this, "Limit Layers", "Limits the number of Layers");
@@ -172,23 +172,22 @@ corvane::Settings dlgGenerate::fromControls() const {
 
 void dlgGenerate::OnDefaultParameters(wxCommandEvent&) { putIntoControls(corvane::defaultSettings); }
 
-void dlgGenerate::OnOk(wxCommandEvent&) {
-  corvane::settings = fromControls();
-  corvane::memory.name = corvane::ui::toU16(txtModelName->GetValue());
-  EndModal(-1);
-}
+std::u16string dlgGenerate::modelName() const { return corvane::ui::toU16(txtModelName->GetValue()); }
+
+void dlgGenerate::OnOk(wxCommandEvent&) { EndModal(-1); }
 
 void frameMain::OnGenerateSettings(wxCommandEvent&) {
-  dlgGenerate dialog(this, wxID_ANY, "Generate Settings", wxDefaultPosition, wxSize(400, -1));
+  dlgGenerate dialog(this, wxID_ANY, "Generate Settings", wxDefaultPosition, wxSize(400, -1), memory().name());
   dialog.Layout();
   dialog.Fit();
   // Centred again now that fitting has given the dialog its final height.
   dialog.Centre(wxBOTH);
-  dialog.putIntoControls(corvane::settings);
-  const std::u16string name = corvane::memory.name;
-  if (dialog.ShowModal() == -1) saveRememberedState();  // OK
-  if (corvane::memory.name != name) memoryChanged_ = true;
-  // The "Model:" row shows a new name right away rather than at the next
-  // refresh from some other command.
-  RefreshInfo();
+  dialog.putIntoControls(settings());
+  if (dialog.ShowModal() != -1) return;  // not OK
+  settings() = dialog.fromControls();
+  saveRememberedState();
+  if (const std::u16string name = dialog.modelName(); name != memory().name()) {
+    memory().rename(name);
+    session_.modelEdited();
+  }
 }

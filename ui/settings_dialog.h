@@ -29,7 +29,9 @@ class wxTextCtrl;
 
 class dlgGenerate : public wxDialog {
  public:
-  dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size);
+  // `modelName`: the name the memory has now, for the user to change.
+  dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+              const std::u16string& modelName);
 
   virtual void OnDefaultParameters(wxCommandEvent& event);
   virtual void OnOk(wxCommandEvent& event);
@@ -38,6 +40,7 @@ class dlgGenerate : public wxDialog {
   void putIntoControls(const corvane::Settings& values);
   // The values the controls hold, all but the name.
   corvane::Settings fromControls() const;
+  std::u16string modelName() const;
 
   // Public so that the dialog's tests can work the controls.
   wxCheckBox* chkLowerCase = nullptr;

@@ -40,18 +40,18 @@ RefusalMessage refusalMessage(corvane::TrainingCheck::Refusal refusal) {
 
 void frameMain::OnTrainModel(wxCommandEvent&) {
   using namespace corvane;
-  if (const TrainingCheck check = checkTrainingAllowed(memory); !check.allowed()) {
+  if (const TrainingCheck check = checkTrainingAllowed(memory()); !check.allowed()) {
     const RefusalMessage message = refusalMessage(check.refusal);
     ui::prompts().tell(message.text, message.caption);
     return;
   }
   // The worker starts first and trains while the window is drawn busy: no
   // command and no report of the worker is handled before this returns.
-  if (!worker_.start(memory, trainingOptionsOf(settings), chartGrowth->series().tokensTrained())) {
+  if (!worker_.start(memory(), trainingOptionsOf(settings()), chartGrowth->series().tokensTrained())) {
     leaveTrainingMode();  // the log says why
     return;
   }
-  memoryChanged_ = true;
+  session_.modelEdited();
   robot_->startTraining();
   setGaugeHeight(10);
   gaugeProgress->SetValue(0);

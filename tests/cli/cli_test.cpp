@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoCommand", "", 2, "subcommand"},
         FailureCase{"MisspeltCommand", "trian --out PATH/keep.mem PATH/small.txt", 2,
                     "corvane-cli: unknown command 'trian'; did you mean 'train'?"},
-        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info, generate, prune, corpus and score"},
+        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info, generate, prune, corpus, score and next"},
         FailureCase{"MissingOut", "train PATH/small.txt", 2, "--out"},
         FailureCase{"BadThreshold", "train --threshold many --out PATH/x.mem PATH/small.txt", 2, "many"},
         FailureCase{"NegativeThreshold", "train --threshold -1 --out PATH/keep.mem " + genesis, 2,
@@ -271,7 +271,7 @@ TEST_F(CliTest, OrdersAddUpToTheNeuronCountAndTopListsTheMostActivated) {
 }
 
 TEST_F(CliTest, HelpForEachCommandAndTheVersionExitZero) {
-  for (const char* command : {"--help", "train --help", "info --help", "corpus --help", "score --help"}) {
+  for (const char* command : {"--help", "train --help", "info --help", "corpus --help", "score --help", "next --help"}) {
     auto result = runCli(command);
     EXPECT_EQ(result.exitCode, 0) << command;
     EXPECT_NE(result.out.find("Usage"), std::string::npos) << command;

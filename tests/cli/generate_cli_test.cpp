@@ -31,6 +31,8 @@ std::string ascii(const std::u16string& text) { return {text.begin(), text.end()
 // One Genesis model, trained by the tool itself, for the whole suite.
 class GenerateCliTest : public ::testing::Test {
  protected:
+  Memory memory;
+  Settings settings;
   RandomSources random;
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / ("corvane-generate-cli-" + std::to_string(::getpid()));
@@ -38,11 +40,7 @@ class GenerateCliTest : public ::testing::Test {
     trained_ = runCli("train --out '" + model() + "' '" + testing::genesisPath() + "'");
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
-  void SetUp() override {
-    ASSERT_EQ(trained_.exitCode, 0) << trained_.err;
-    testing::resetEngine();
-  }
-  void TearDown() override { testing::resetEngine(); }
+  void SetUp() override { ASSERT_EQ(trained_.exitCode, 0) << trained_.err; }
 
   static std::string model() { return (dir_ / "genesis.mem").string(); }
   static CliResult generate(const std::string& options) {
@@ -70,7 +68,7 @@ TEST_P(GenerateRequestTest, PrintsWhatTheEngineGeneratesForTheSameSeed) {
   const Request& request = GetParam();
   const CliResult result = generate(request.options);
 
-  loadMemory(model());
+  loadMemory(memory, model());
   settings = request.settings;
   random.seed(request.seed);
   const GeneratedText expected = generateText(memory, random, settings, request.topic, request.target, request.settings.adventurous);
@@ -261,7 +259,7 @@ TEST_F(GenerateCliTest, BestOfKeepsTheCheapestDraft) {
   for (std::string line; std::getline(eachIn, line);) texts.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(lines.size(), 7u);
   ASSERT_EQ(texts.size(), 6u);
-  loadMemory(model());
+  loadMemory(memory, model());
   const TextScorer scorer(memory, {.maxContextOrder = 6});
   std::size_t cheapest = 0, kept = 99;
   std::vector<double> costs;
@@ -294,7 +292,7 @@ TEST_F(GenerateCliTest, WideAttentionWritesAnotherTextThatRepeatsWithItsSeed) {
 TEST_F(GenerateCliTest, CountWritesTheSuccessiveTextsOfOneSeed) {
   for (const std::string topic : {"God", ""}) {
     const CliResult result = generate("--length 30 --count 3 --seed 5" + (topic.empty() ? "" : " --topic " + topic));
-    loadMemory(model());
+    loadMemory(memory, model());
     settings.length = 30;
     random.seed(5);
     std::string expected;

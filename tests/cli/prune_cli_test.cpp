@@ -29,14 +29,14 @@ TEST_F(PruneCliTest, WritesTheEnginesPrunedModel) {
   const auto pruned = runCli("prune --model " + model() + " --out " + file("p.mem") + " --min-activation 3");
   ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
 
-  loadMemory(model());
+  loadMemory(memory, model());
   Memory expected = pruneModel(memory, 3);
   EXPECT_NE(pruned.out.find("kept " + std::to_string(expected.neurons.size()) + " of " +
                             std::to_string(memory.neurons.size()) + " neurons"),
             std::string::npos)
       << pruned.out;
   memory.replaceWith(expected);
-  ASSERT_EQ(saveMemory(file("expected.mem")), 1);
+  ASSERT_EQ(saveMemory(memory, file("expected.mem")), 1);
   EXPECT_EQ(slurp(file("p.mem")), slurp(file("expected.mem")));
   const auto info = runCli("info --model " + file("p.mem"));
   EXPECT_EQ(info.exitCode, 0) << info.err;

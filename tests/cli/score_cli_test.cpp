@@ -49,7 +49,6 @@ class ScoreCliTest : public ::testing::Test {
     ASSERT_EQ(trained_.exitCode, 0) << trained_.err;
     ASSERT_EQ(lowered_.exitCode, 0) << lowered_.err;
   }
-  void TearDown() override { testing::resetEngine(); }
   static std::string path(const std::string& name) { return (dir_ / name).string(); }
 
   static inline fs::path dir_;
@@ -66,8 +65,8 @@ TEST_F(ScoreCliTest, TablePrintsTheFiguresOfTheEngine) {
   ASSERT_EQ(row.size(), 7u);
   EXPECT_EQ(row[0], path("text.txt"));
 
-  testing::resetEngine();
-  loadMemory(path("genesis.mem"));
+  Memory memory;
+  loadMemory(memory, path("genesis.mem"));
   const ReadCorpus read = readCorpusFile(path("text.txt"), false);
   const TextScore score = TextScorer(memory).score(read.corpus.toStrings());
   EXPECT_EQ(row[1], std::to_string(score.tokens));

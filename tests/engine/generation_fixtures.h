@@ -33,7 +33,7 @@ class GenesisMemory : public EngineTest {
 
 // Training makes a two-token neuron of every pair of neighbouring tokens,
 // so a pair without one never occurred in the corpus.
-inline ::testing::AssertionResult neighboursWereTrained(std::span<const NeuronId> words) {
+inline ::testing::AssertionResult neighboursWereTrained(const Memory& memory, std::span<const NeuronId> words) {
   for (std::size_t i = 1; i < words.size(); ++i)
     if (memory.findContinuation(words[i - 1], words[i]) == kNoNeuron)
       return ::testing::AssertionFailure() << "untrained pair at " << i << ": " << words[i - 1] << ", " << words[i];
@@ -43,7 +43,8 @@ inline ::testing::AssertionResult neighboursWereTrained(std::span<const NeuronId
 // A token chosen through a link of order k continues the k tokens before
 // it: those and the token form a neuron of the memory. Only a passage's
 // first token may have order 0 (no link chose it).
-inline ::testing::AssertionResult ordersNameContextsOfTheMemory(std::span<const NeuronId> words,
+inline ::testing::AssertionResult ordersNameContextsOfTheMemory(const Memory& memory,
+                                                                std::span<const NeuronId> words,
                                                                 std::span<const std::int32_t> orders) {
   if (words.size() != orders.size())
     return ::testing::AssertionFailure() << words.size() << " words, " << orders.size() << " orders";

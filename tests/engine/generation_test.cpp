@@ -20,8 +20,8 @@ struct Search {
   std::vector<Passage> passages;
 };
 
-Search runSearch(RandomSources& random, NeuronId topic, NeuronId target, std::int32_t linkOrder,
-                 std::int32_t maxSearch, std::int32_t extension) {
+Search runSearch(Memory& memory, RandomSources& random, NeuronId topic, NeuronId target,
+                 std::int32_t linkOrder, std::int32_t maxSearch, std::int32_t extension) {
   Search search;
   search.passages = searchLinks(memory, random, topic, target, linkOrder, maxSearch, extension,
                                 [&](NeuronId id) { search.taken.push_back(id); });
@@ -41,7 +41,7 @@ std::vector<std::u16string> splitPassages(const std::u16string& text) {
 }
 
 TEST_F(AbcMemory, SearchIsBreadthFirstAndEveryPassageHoldsTheTarget) {
-  const Search search = runSearch(random, a, c, 2, 100000, 2);
+  const Search search = runSearch(memory, random, a, c, 2, 100000, 2);
   EXPECT_EQ(search.taken, (Ids{a, ab, abc, bc, bca, ca, cab}));
   // Matches at abc and at bc; the order-2 match keeps its target token.
   EXPECT_EQ(search.passages, (std::vector<Passage>{{a, b, c, a, b}, {a, b, c, a, b}}));
@@ -57,7 +57,8 @@ TEST_F(AbcMemory, LinkOrderDecidesWhichSuffixesTheSearchFollows) {
       {2, {a, ab, abc, bc, bca, ca, cab}},
       {3, {a, ab, abc}},
   };
-  for (const auto& row : cases) EXPECT_EQ(runSearch(random, a, c, row.linkOrder, 0, 2).taken, row.taken) << row.linkOrder;
+  for (const auto& row : cases)
+    EXPECT_EQ(runSearch(memory, random, a, c, row.linkOrder, 0, 2).taken, row.taken) << row.linkOrder;
 }
 
 TEST_F(AbcMemory, MaxSearchBoundsTheNeuronsTaken) {
@@ -67,18 +68,18 @@ TEST_F(AbcMemory, MaxSearchBoundsTheNeuronsTaken) {
     std::size_t passages;
   } cases[] = {{1, 0, 0}, {2, 1, 0}, {3, 2, 0}, {4, 3, 1}, {100000, 7, 2}, {0, 7, 2}, {-5, 7, 2}};
   for (const auto& row : cases) {
-    const Search search = runSearch(random, a, c, 2, row.maxSearch, 2);
+    const Search search = runSearch(memory, random, a, c, 2, row.maxSearch, 2);
     EXPECT_EQ(search.taken.size(), row.taken) << row.maxSearch;
     EXPECT_EQ(search.passages.size(), row.passages) << row.maxSearch;
   }
 }
 
 TEST_F(AbcMemory, SearchFromTheTargetItselfGivesOnlyContinuations) {
-  EXPECT_EQ(runSearch(random, c, c, 2, 0, 2).passages, (std::vector<Passage>{{a, b}, {a, b}}));
+  EXPECT_EQ(runSearch(memory, random, c, c, 2, 0, 2).passages, (std::vector<Passage>{{a, b}, {a, b}}));
 }
 
 TEST_F(AbcMemory, SearchRecordsWhereItReachedEachNeuron) {
-  runSearch(random, a, c, 2, 0, 2);
+  runSearch(memory, random, a, c, 2, 0, 2);
   const struct {
     NeuronId id;
     NeuronId parent;
@@ -91,7 +92,7 @@ TEST_F(EngineTest, TraceThatLoopsThroughTheTargetStopsAfter101Steps) {
   // the word y (a suffix of ty) before yt and yty, so after the match at yty
   // the way back runs y, yty, yt, y, yty, ... and every step adds a token.
   settings.threshold = 1;
-  testing::trainCorpus(testing::lettersCorpus(u"tyty"));
+  trainCorpus(testing::lettersCorpus(u"tyty"));
   const std::vector<Passage> passages = searchLinks(memory, random, memory.findWord(u"t"), memory.findWord(u"y"), 1, 0, 0);
   ASSERT_EQ(passages.size(), 2u);
   EXPECT_EQ(decodeTokens(memory, passages[0]), u"ty");
@@ -153,9 +154,9 @@ TEST_F(EngineTest, NoTopicDrawsOnlyFromAVocabularyThatHasTokens) {
     std::u16string letters, text;
   } cases[] = {{u"", u""}, {u"aaa", u"aaa"}};
   for (const auto& row : cases) {
-    testing::resetEngine();
+    memory = Memory();  // each case starts from an empty model
     settings.length = 2;
-    testing::trainCorpus(testing::lettersCorpus(row.letters));
+    trainCorpus(testing::lettersCorpus(row.letters));
     const GeneratedText result = generateText(memory, random, settings, u"", u"", false);
     EXPECT_EQ(result.mode, GenerationMode::RandomWalk);
     EXPECT_EQ(result.text, row.text);
@@ -192,7 +193,7 @@ TEST_F(AbcMemory, LinkingDrawsFromRandOnlyToShuffleWhateverTheAdventurousFlag) {
 TEST_F(EngineTest, EveryOrderOfThePassagesComesUp) {
   // t t y t y: the search from t to y finds three different passages.
   settings.sentenceExtension = 0;
-  testing::trainCorpus(testing::lettersCorpus(u"ttyty"));
+  trainCorpus(testing::lettersCorpus(u"ttyty"));
   std::set<std::vector<std::u16string>> orders;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     random.seed(seed);
@@ -224,7 +225,7 @@ TEST_F(GenesisLinking, PassagesRunFromTopicThroughTargetAlongTrainedPairs) {
   for (const Passage& passage : passages) {
     EXPECT_EQ(passage.front(), god);
     EXPECT_NE(std::find(passage.begin(), passage.end(), light), passage.end());
-    EXPECT_TRUE(testing::neighboursWereTrained(passage));
+    EXPECT_TRUE(testing::neighboursWereTrained(memory, passage));
   }
 }
 
@@ -281,8 +282,8 @@ TEST_F(GenesisMemory, LinkSearchesGiveTheRecordedResults) {
     SCOPED_TRACE(std::string(row.topic, row.topic + std::char_traits<char16_t>::length(row.topic)) + " link order " +
                  std::to_string(row.linkOrder));
     random.seed(11);
-    const Search search =
-        runSearch(random, memory.findWord(row.topic), memory.findWord(row.target), row.linkOrder, row.maxSearch, 20);
+    const Search search = runSearch(memory, random, memory.findWord(row.topic), memory.findWord(row.target),
+                                    row.linkOrder, row.maxSearch, 20);
     Ids joined;
     for (const Passage& passage : search.passages) {
       joined.insert(joined.end(), passage.begin(), passage.end());
@@ -341,7 +342,7 @@ TEST_F(GenesisLinking, EveryOrderOfALinkedPassageNamesAContextOfTheMemory) {
     const std::vector<GeneratedPassage> passages = searchLinkedPassages(memory, random, god, light, search);
     ASSERT_GE(passages.size(), 4u);
     for (const GeneratedPassage& passage : passages) {
-      EXPECT_TRUE(testing::ordersNameContextsOfTheMemory(passage.words, passage.orders));
+      EXPECT_TRUE(testing::ordersNameContextsOfTheMemory(memory, passage.words, passage.orders));
       EXPECT_EQ(passage.words.front(), god);
     }
   }
@@ -367,7 +368,7 @@ class GenesisCopyLimit : public GenesisMemory {
  protected:
   void SetUp() override {
     GenesisMemory::SetUp();
-    index.add(memory.corpus);
+    index.add(memory.corpus());
     index.build();
   }
   GeneratedText generate(const std::u16string& topic, const std::u16string& target, std::uint32_t seed,

@@ -19,7 +19,7 @@ class MemoryMakeupTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    testing::trainCorpus(testing::lettersCorpus(kLetters));
+    trainCorpus(testing::lettersCorpus(kLetters));
   }
 };
 
@@ -95,7 +95,7 @@ TEST_F(MemoryMakeupTest, TopListHoldsTheHighestActivationsFirst) {
 }
 
 TEST_F(MemoryMakeupTest, EmptyMemoryHasNoOrdersAndNoTopList) {
-  clearMemory();
+  memory.clear();
   EXPECT_TRUE(orderHistogram(memory).empty());
   EXPECT_TRUE(mostActivated(memory, 10).empty());
   EXPECT_EQ(sharePercent(0, 0), 0.0);

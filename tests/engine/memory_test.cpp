@@ -9,7 +9,7 @@ class MemoryTest : public EngineTest {};
 
 TEST_F(MemoryTest, StartsEmptyAndUnnamed) {
   EXPECT_TRUE(memory.neurons.empty());
-  EXPECT_EQ(memory.name, u"unnamed");
+  EXPECT_EQ(memory.name(), u"unnamed");
   const Statistics s = memory.statistics();
   for (std::int32_t statistic : {s.neuronCount, s.linkCount, s.orderSum, s.activationSum, s.avgConnection, s.avgOrder,
                                  s.maxOrder, s.avgActivation})
@@ -70,16 +70,16 @@ TEST_F(MemoryTest, CreateNeuronAppendsToThePrefixLinksInOrder) {
 }
 
 TEST_F(MemoryTest, ClearMemoryKeepsCorpusAndExcludedIdsAndForgetsTheName) {
-  memory.corpus = testing::lettersCorpus(u"abc");
-  memory.name = u"mine";
+  memory.replaceCorpus(testing::lettersCorpus(u"abc"));
+  memory.rename(u"mine");
   memory.addWordNeuron(u"a");
   memory.setExcludedIds({0});
-  clearMemory();
+  memory.clear();
   EXPECT_TRUE(memory.neurons.empty());
   EXPECT_EQ(memory.findWord(u"a"), kNoNeuron);
   EXPECT_EQ(memory.tokenOf(0), nullptr);
-  EXPECT_EQ(memory.name, u"unnamed");
-  EXPECT_EQ(memory.corpus.size(), 3u);
+  EXPECT_EQ(memory.name(), u"unnamed");
+  EXPECT_EQ(memory.corpus().size(), 3u);
   EXPECT_EQ(memory.excludedIds.size(), 1u);
   EXPECT_EQ(memoryInfo(memory).at(u"data_load"), u"3");
 }

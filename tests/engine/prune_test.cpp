@@ -15,7 +15,6 @@ namespace {
 
 using testing::EngineTest;
 using testing::lettersCorpus;
-using testing::trainCorpus;
 
 // A model's stored parts as plain values. A neuron: id, activation, order,
 // prefix, suffix, searchParent, lastWord, flag.
@@ -30,7 +29,7 @@ struct StoredModel {
 };
 
 StoredModel storedPartsOf(const Memory& m) {
-  StoredModel s{m.name, {}, {}, m.vocabulary, m.wordNeuronIds, m.excludedIds};
+  StoredModel s{m.name(), {}, {}, m.vocabulary, m.wordNeuronIds, m.excludedIds};
   for (const Neuron& n : m.neurons) {
     s.neurons.push_back({n.id, n.activation, n.order, n.prefix, n.suffix, n.searchParent, n.lastWord,
                          static_cast<std::int32_t>(n.flag)});
@@ -107,11 +106,11 @@ class PruneTest : public EngineTest {
   void trainSmallModel() {
     settings.threshold = 1;
     trainCorpus(lettersCorpus(u"abcabdabcabeabcabdabcabfabcxbcabcab"));
-    testing::rebuildModel([](MemoryBuilder& b) {
+    rebuildModel([](MemoryBuilder& b) {
       for (Neuron& n : b.records())
         if (n.order == 2 && n.id % 3 == 0) n.activation = 1;
     });
-    memory.name = u"small";
+    memory.rename(u"small");
     memory.setExcludedIds({0, 9, 4});
     searchLinks(memory, random, memory.findWord(u"a"), memory.findWord(u"c"), 1, 0, 0);
   }
@@ -216,9 +215,9 @@ TEST_F(PruneTest, ChainLengthsDoNotDependOnTheOrderOfTheRecords) {
   EXPECT_EQ(derivedStateMismatch(built), "");
   memory.replaceWith(built);
   testing::TestFolder folder("corvane-out-of-order");
-  ASSERT_EQ(saveMemory(folder.file("m.mem")), 1);
-  clearMemory();
-  ASSERT_EQ(loadMemory(folder.file("m.mem")), 1);
+  ASSERT_EQ(saveMemory(memory, folder.file("m.mem")), 1);
+  memory.clear();
+  ASSERT_EQ(loadMemory(memory, folder.file("m.mem")), 1);
   EXPECT_EQ(memory.at(9).chainLength, 3u);
   EXPECT_EQ(derivedStateMismatch(memory), "");
 }
@@ -227,7 +226,7 @@ class ModelPathTest : public PruneTest {
  protected:
   void SetUp() override {
     PruneTest::SetUp();
-    memory.corpus = tokenizeToCorpus(readCorpusText(testing::genesisPath()));
+    memory.replaceCorpus(tokenizeToCorpus(readCorpusText(testing::genesisPath())));
   }
   std::string file(const std::string& name) const { return folder_.file(name); }
   testing::TestFolder folder_{"corvane-prune"};
@@ -239,10 +238,10 @@ TEST_F(ModelPathTest, EveryPathLeavesTheDerivedStateWhole) {
   settings.threshold = 1;
   runTraining(memory, trainingOptionsOf(settings));
   EXPECT_EQ(derivedStateMismatch(memory), "") << "trained";
-  ASSERT_EQ(saveMemory(file("trained.mem")), 1);
+  ASSERT_EQ(saveMemory(memory, file("trained.mem")), 1);
 
-  clearMemory();
-  loadMemory(file("trained.mem"));
+  memory.clear();
+  loadMemory(memory, file("trained.mem"));
   EXPECT_EQ(derivedStateMismatch(memory), "") << "loaded";
   runTraining(memory, trainingOptionsOf(settings));
   EXPECT_EQ(derivedStateMismatch(memory), "") << "trained on after a load";
@@ -265,10 +264,10 @@ TEST_F(ModelPathTest, PrunedFilesLoadGenerateAndTrainOn) {
   memory.replaceWith(pruned);
   const MemoryInfoMap figures = memoryInfo(memory);
   const StoredModel written = storedPartsOf(memory);
-  ASSERT_EQ(saveMemory(file("pruned.mem")), 1);
+  ASSERT_EQ(saveMemory(memory, file("pruned.mem")), 1);
 
-  clearMemory();
-  ASSERT_EQ(loadMemory(file("pruned.mem")), 1);
+  memory.clear();
+  ASSERT_EQ(loadMemory(memory, file("pruned.mem")), 1);
   EXPECT_EQ(storedPartsOf(memory), written);
   EXPECT_EQ(memoryInfo(memory), figures);
   runTraining(memory, trainingOptionsOf(settings));

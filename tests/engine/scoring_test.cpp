@@ -278,7 +278,7 @@ TEST_F(GenesisMemory, OneDraftIsTheTextItselfAndSeveralKeepTheCheapest) {
 
 TEST_F(GenesisMemory, DraftsOverTheCopyLimitAreNeverKept) {
   CorpusIndex index;
-  index.add(memory.corpus);
+  index.add(memory.corpus());
   index.build();
   Settings current = defaultSettings;
   current.length = 30;
@@ -291,13 +291,12 @@ TEST_F(GenesisMemory, DraftsOverTheCopyLimitAreNeverKept) {
 }
 
 TEST(SpellingModelTest, KnownShapesCostLessThanNoise) {
-  resetEngine();
-  trainCorpus(tokenizeToCorpus(readCorpusText(genesisPath())));
+  Memory memory;
+  trainCorpus(memory, defaultSettings, tokenizeToCorpus(readCorpusText(genesisPath())));
   const SpellingModel spelling(memory, 0.4, 8.0);
   EXPECT_LT(spelling.bits(u"Abrahamson"), spelling.bits(u"Qzxjvkwpqa"));
   EXPECT_GT(spelling.bits(u"x"), 0.0);
   EXPECT_TRUE(std::isfinite(spelling.bits(u"\U0001F600")));
-  resetEngine();
 }
 
 }  // namespace

@@ -7,14 +7,16 @@ namespace {
 
 using testing::EngineTest;
 
-class StatisticsTest : public EngineTest {};
-
 using Texts = std::vector<std::pair<std::u16string, std::u16string>>;
 
-void expectTexts(const Texts& expected) {
-  const MemoryInfoMap texts = memoryInfo(memory);
-  for (const auto& [key, text] : expected) EXPECT_EQ(texts.at(key), text) << "key " << std::string(key.begin(), key.end());
-}
+class StatisticsTest : public EngineTest {
+ protected:
+  void expectTexts(const Texts& expected) {
+    const MemoryInfoMap texts = memoryInfo(memory);
+    for (const auto& [key, text] : expected)
+      EXPECT_EQ(texts.at(key), text) << "key " << std::string(key.begin(), key.end());
+  }
+};
 
 TEST_F(StatisticsTest, EmptyMemoryShowsZeros) {
   expectTexts({{u"model_name", u"unnamed"}, {u"total_node", u"0"}, {u"total_cons", u"0"}, {u"avg_ftop", u"0"},
@@ -24,7 +26,7 @@ TEST_F(StatisticsTest, EmptyMemoryShowsZeros) {
 }
 
 TEST_F(StatisticsTest, AbcabcMemory) {
-  testing::trainCorpus(testing::lettersCorpus(u"abcabc"));
+  trainCorpus(testing::lettersCorpus(u"abcabc"));
   EXPECT_EQ(memory.statistics().orderSum, 18);
   EXPECT_EQ(memory.statistics().activationSum, 15);
   EXPECT_EQ(memory.statistics().linkCount, 6);
@@ -69,7 +71,7 @@ TEST_F(StatisticsTest, LargeActivationSumsWrapButAveragesStayExact) {
   NeuronId b = memory.addWordNeuron(u"b");
   memory.createNeuron(a, b, b);
   // Three neurons whose activations add up past 2^31.
-  testing::rebuildModel([](MemoryBuilder& b) {
+  rebuildModel([](MemoryBuilder& b) {
     for (Neuron& n : b.records()) n.activation = 1'000'000'000;
   });
   EXPECT_EQ(memory.statistics().activationSum, static_cast<std::int32_t>(3'000'000'000u));
@@ -78,9 +80,9 @@ TEST_F(StatisticsTest, LargeActivationSumsWrapButAveragesStayExact) {
 
 // The running totals must give what a full pass over the table gives.
 TEST_F(StatisticsTest, IncrementalTotalsEqualAFullRecountOnARealCorpus) {
-  loadCorpusFile(testing::genesisPath(), false);
+  loadCorpusFile(memory, testing::genesisPath(), false);
   settings.threshold = 2;
-  testing::trainCorpus(memory.corpus);
+  trainCorpus(memory.corpus());
   const StatisticTotals kept = memory.totals();
   const StatisticTotals counted = countTotals(memory);
   EXPECT_EQ(kept.orderSum, counted.orderSum);

@@ -16,7 +16,6 @@ namespace {
 
 using testing::EngineTest;
 using testing::lettersCorpus;
-using testing::trainCorpus;
 
 // id, prefix, suffix, lastWord, order, activation
 struct ExpectedNeuron {
@@ -24,7 +23,7 @@ struct ExpectedNeuron {
   std::int32_t order, activation;
 };
 
-void expectTable(const std::vector<ExpectedNeuron>& expected) {
+void expectTable(const Memory& memory, const std::vector<ExpectedNeuron>& expected) {
   ASSERT_EQ(memory.neurons.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const Neuron& n = memory.neurons[i];
@@ -41,7 +40,7 @@ void expectTable(const std::vector<ExpectedNeuron>& expected) {
   }
 }
 
-std::vector<NeuronId> linksOf(NeuronId id) {
+std::vector<NeuronId> linksOf(const Memory& memory, NeuronId id) {
   auto span = memory.linksOf(id);
   return {span.begin(), span.end()};
 }
@@ -50,13 +49,14 @@ class TrainingTest : public EngineTest {};
 
 TEST_F(TrainingTest, AbcabcGrowsThirdOrderNeuronsAtThresholdZero) {
   trainCorpus(lettersCorpus(u"abcabc"));
-  expectTable({
+  expectTable(memory, {
       {-1, -1, -1, 1, 1}, {-1, -1, -1, 1, 1}, {-1, -1, -1, 1, 1},  // a b c
       {0, 1, 1, 2, 3},    {1, 2, 2, 2, 3},    {2, 0, 0, 2, 2},     // ab bc ca
       {3, 4, 2, 3, 2},    {4, 5, 0, 3, 1},    {5, 3, 1, 3, 1},     // abc bca cab
   });
   const std::vector<std::vector<NeuronId>> links = {{3}, {4}, {5}, {6}, {7}, {8}, {}, {}, {}};
-  for (NeuronId id = 0; id < 9; ++id) EXPECT_EQ(linksOf(id), links[static_cast<std::size_t>(id)]) << "links of " << id;
+  for (NeuronId id = 0; id < 9; ++id)
+    EXPECT_EQ(linksOf(memory, id), links[static_cast<std::size_t>(id)]) << "links of " << id;
   EXPECT_EQ(memory.vocabulary, (std::vector<std::u16string>{u"a", u"b", u"c"}));
   EXPECT_EQ(memory.wordNeuronIds, (std::vector<NeuronId>{0, 1, 2}));
 }
@@ -91,11 +91,29 @@ TEST_F(TrainingTest, AbababGrowsUpToFourthOrder) {
 }
 
 TEST_F(TrainingTest, ARunStoppedBeforeItStartsTrainsNothing) {
-  memory.corpus = lettersCorpus(u"abcabd");
+  memory.replaceCorpus(lettersCorpus(u"abcabd"));
   std::stop_source stop;
   stop.request_stop();
   EXPECT_EQ(runTraining(memory, trainingOptionsOf(settings), stop.get_token()), TrainingOutcome::Stopped);
   EXPECT_TRUE(memory.neurons.empty());
+}
+
+// Every memory counts its generations from 0, so a corpus that trained one
+// memory must not bring that memory's word ids to the next.
+TEST_F(TrainingTest, ACorpusTakenFromAnotherMemoryTrainsAsANewOne) {
+  trainCorpus(lettersCorpus(u"xyzxyzxyz"));
+  Memory other;
+  other.addWordNeuron(u"w");
+  other.replaceCorpus(memory.corpus());
+  runTraining(other, trainingOptionsOf(settings));
+
+  Memory fresh;
+  fresh.addWordNeuron(u"w");
+  fresh.replaceCorpus(lettersCorpus(u"xyzxyzxyz"));
+  runTraining(fresh, trainingOptionsOf(settings));
+  EXPECT_EQ(*other.vocabulary, *fresh.vocabulary);
+  EXPECT_EQ(countTotals(other), countTotals(fresh));
+  EXPECT_EQ(derivedStateMismatch(other), "");
 }
 
 TEST_F(TrainingTest, SecondPassNeverDuplicatesWordNeurons) {
@@ -112,7 +130,7 @@ TEST_F(TrainingTest, ClearedMemoryRetrainsToTheSameTable) {
   trainCorpus(corpus);
   std::vector<std::array<std::int64_t, 6>> first;
   for (const Neuron& n : memory.neurons) first.push_back({n.prefix, n.suffix, n.lastWord, n.order, n.activation, n.links.count});
-  clearMemory();
+  memory.clear();
   EXPECT_TRUE(memory.vocabulary.empty());
   EXPECT_TRUE(memory.wordNeuronIds.empty());
   trainCorpus(corpus);
@@ -148,7 +166,7 @@ TEST_F(TrainingTest, RealCorpusKeepsTheModelInvariants) {
 // Training defers the raises of suffix chains and settles them at the end of
 // a run; the plain model raises every chain at once, token by token. The two
 // must agree on every neuron, across batches, thresholds and stops.
-void expectSameAsPlain(const bench::PlainModel& plain) {
+void expectSameAsPlain(const Memory& memory, const bench::PlainModel& plain) {
   ASSERT_EQ(memory.neurons.size(), plain.neuronCount());
   for (const Neuron& n : memory.neurons) {
     ASSERT_EQ(n.order, plain.order(n.id)) << "neuron " << n.id;
@@ -180,7 +198,7 @@ TEST_P(TrainingAgreesWithPlainModel, OnEveryNeuron) {
   trainCorpus(corpus);
   bench::PlainModel plain(c.threshold, c.limitLayers);
   plain.train(corpus);
-  expectSameAsPlain(plain);
+  expectSameAsPlain(memory, plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
   const Corpus corpus = genesisCorpus();
-  memory.corpus = corpus;
+  memory.replaceCorpus(corpus);
   std::stop_source stop;
   EXPECT_EQ(runTraining(memory, trainingOptionsOf(settings), stop.get_token(),
                         [&](const TrainingProgress& progress) {
@@ -202,7 +220,7 @@ TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
             TrainingOutcome::Stopped);
   bench::PlainModel plain;
   plain.train(corpus.prefix(2 * kBatchStride + 1));
-  expectSameAsPlain(plain);
+  expectSameAsPlain(memory, plain);
 }
 
 // The observer sees where the run stands after each batch: the tokens
@@ -210,7 +228,7 @@ TEST_F(TrainingTest, AStoppedRunSettlesWhatItTrained) {
 // them, although activations below a chain head may still lag then.
 TEST_F(TrainingTest, ARunReportsEveryBatchWithExactTotals) {
   const Corpus corpus = genesisCorpus();
-  memory.corpus = corpus;
+  memory.replaceCorpus(corpus);
   std::vector<TrainingProgress> reports;
   ASSERT_EQ(runTraining(memory, trainingOptionsOf(settings), {},
                         [&](const TrainingProgress& progress) { reports.push_back(progress); }),
@@ -249,7 +267,7 @@ TEST_F(TrainingTest, ARunNeedsTenThousandTokensAndSaysHowManyItHas) {
     TrainingCheck::Refusal refusal;
   };
   for (const Case& c : {Case{9999, TrainingCheck::Refusal::CorpusTooSmall}, Case{10000, TrainingCheck::Refusal::None}}) {
-    memory.corpus = repeatedSpaces(c.tokens);
+    memory.replaceCorpus(repeatedSpaces(c.tokens));
     const TrainingCheck check = checkTrainingAllowed(memory);
     EXPECT_EQ(check.refusal, c.refusal) << c.tokens;
     EXPECT_EQ(check.allowed(), c.refusal == TrainingCheck::Refusal::None) << c.tokens;
@@ -269,7 +287,7 @@ TEST_F(TrainingTest, ASecondRunCarriesOnlyWhatItAdded) {
   bench::PlainModel plain;
   plain.train(first);
   plain.train(whole);
-  expectSameAsPlain(plain);
+  expectSameAsPlain(memory, plain);
 }
 
 // Activations are 32-bit and wrap. Close to the top, training raises them
@@ -282,17 +300,17 @@ TEST_F(TrainingTest, ActivationsNearTheTopAreRaisedOneByOne) {
   const Corpus first = second.prefix(12000);
   for (std::int32_t below : {2, 15000}) {
     SCOPED_TRACE("activations " + std::to_string(below) + " below the top");
-    testing::resetEngine();
+    memory = Memory();  // each case starts from an empty model
     trainCorpus(first);
     bench::PlainModel plain;
     plain.train(first);
-    testing::rebuildModel([&](MemoryBuilder& b) {
+    rebuildModel([&](MemoryBuilder& b) {
       for (Neuron& n : b.records()) n.activation = kTop - below;
     });
     plain.setAllActivations(kTop - below);
     trainCorpus(second);
     plain.train(second);
-    expectSameAsPlain(plain);
+    expectSameAsPlain(memory, plain);
     if (below == 2) {
       const auto wrapped = [](const Neuron& n) { return n.activation < 0; };
       EXPECT_TRUE(std::any_of(memory.neurons.begin(), memory.neurons.end(), wrapped)) << "nothing wrapped";

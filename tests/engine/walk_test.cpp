@@ -12,7 +12,6 @@ using testing::AbcMemory;
 using testing::EngineTest;
 using testing::GenesisMemory;
 using testing::lettersCorpus;
-using testing::trainCorpus;
 using Ids = std::vector<NeuronId>;
 
 TEST_F(EngineTest, FindWordIsExactAndNeverAddsEntries) {
@@ -159,7 +158,7 @@ TEST_F(GenesisMemory, WalksOnlyJoinTokensThatFollowedEachOtherInTraining) {
       ASSERT_FALSE(walk.empty());
       EXPECT_EQ(walk.front(), start);
       EXPECT_LE(walk.size(), std::size_t{kSteps} + 1);
-      EXPECT_TRUE(testing::neighboursWereTrained(walk)) << "adventurous " << adventurous;
+      EXPECT_TRUE(testing::neighboursWereTrained(memory, walk)) << "adventurous " << adventurous;
     }
   }
 }
@@ -201,7 +200,7 @@ TEST_F(GenesisMemory, OrdersNameContextsOfTheMemoryAndChangeNoWalk) {
       WalkOptions withOrders = kind;
       withOrders.orders = &orders;
       EXPECT_EQ(walkFrom(memory, random, start, 200, withOrders), plain);
-      EXPECT_TRUE(testing::ordersNameContextsOfTheMemory(plain, orders)) << seed;
+      EXPECT_TRUE(testing::ordersNameContextsOfTheMemory(memory, plain, orders)) << seed;
     }
   }
 }
@@ -244,7 +243,7 @@ TEST_F(WideAttentionTest, ARecentTokenWeighsFourTimesAsMuch) {
   } cases[] = {{2, 1000, 1000 * 4.0 / 5}, {70, 4000, 4000 * 4.0 / 73}};
   for (const auto& row : cases) {
     SCOPED_TRACE(row.continuations);
-    testing::resetEngine();
+    memory = Memory();  // each case starts from an empty model
     train(row.continuations);
     const Ids justC0{c0};
     EXPECT_NEAR(timesC0Follows({.wideAttention = true, .before = justC0}, row.seeds), row.expected, row.expected / 8);

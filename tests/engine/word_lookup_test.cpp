@@ -13,12 +13,12 @@ class WordLookupTest : public testing::EngineTest {
   using Tokens = std::vector<std::pair<std::u16string, std::int32_t>>;
   void SetUp() override {
     EngineTest::SetUp();
-    addTokens({{u"God", 50},   {u"GOD", 3},       {u"God:", 5},      {u"Pison:", 1},
-               {u"light:", 20}, {u"light", 10},   {u"lieth", 4},     {u"night", 6},
-               {u"\nAnd", 7},   {u"years:\nAnd", 1}, {u" ", 90},      {u",", 40},
-               {u"\u00c9den", 2}, {u"Zoar", 1}});
+    addTokens(memory, {{u"God", 50},      {u"GOD", 3},         {u"God:", 5},  {u"Pison:", 1},
+                       {u"light:", 20},   {u"light", 10},      {u"lieth", 4}, {u"night", 6},
+                       {u"\nAnd", 7},     {u"years:\nAnd", 1}, {u" ", 90},    {u",", 40},
+                       {u"\u00c9den", 2}, {u"Zoar", 1}});
   }
-  static void addTokens(const Tokens& tokens) {
+  static void addTokens(Memory& memory, const Tokens& tokens) {
     for (const auto& [token, activation] : tokens) {
       const NeuronId id = memory.addWordNeuron(token);
       while (memory.at(id).activation < activation) memory.raiseActivation(id);
@@ -58,10 +58,10 @@ TEST_F(WordLookupTest, ResolvesTheFormAWordIsKnownIn) {
 }
 
 TEST_F(WordLookupTest, AMemoryTrainedLowerCasedTakesCapitals) {
-  testing::resetEngine();
-  addTokens({{u"god", 1}, {u"\u00e9den", 1}});
-  EXPECT_EQ(resolveWord(memory, u"God").token, u"god");
-  EXPECT_EQ(resolveWord(memory, u"\u00c9DEN").token, u"\u00e9den");
+  Memory lowerCased;
+  addTokens(lowerCased, {{u"god", 1}, {u"\u00e9den", 1}});
+  EXPECT_EQ(resolveWord(lowerCased, u"God").token, u"god");
+  EXPECT_EQ(resolveWord(lowerCased, u"\u00c9DEN").token, u"\u00e9den");
 }
 
 TEST_F(WordLookupTest, SuggestsTheClosestKnownWords) {

@@ -30,10 +30,7 @@ struct Target {
   std::string (*check)(std::string_view);
 };
 
-class FuzzReplayTest : public ::testing::TestWithParam<Target> {
- protected:
-  void TearDown() override { testing::resetEngine(); }
-};
+class FuzzReplayTest : public ::testing::TestWithParam<Target> {};
 
 TEST_P(FuzzReplayTest, SeedsAndFormerCrashesPassTheCheck) {
   const std::vector<fs::path> seeds = inputsOf(GetParam().name, "corpus");
@@ -53,9 +50,9 @@ TEST(FuzzSeedTest, MemoryFileSeedsAreValidModels) {
   for (const fs::path& seed : inputsOf("memory_file", "corpus")) {
     const std::string bytes = testing::fileBytes(seed);
     std::istringstream in(bytes);
-    EXPECT_NO_THROW(loadMemoryFrom(in, bytes.size(), seed.string())) << seed;
+    Memory loaded;
+    EXPECT_NO_THROW(loadMemoryFrom(loaded, in, bytes.size(), seed.string())) << seed;
   }
-  testing::resetEngine();
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ namespace {
 
 using testing::EngineTest;
 
-std::string modelBytes() {
+std::string modelBytes(const Memory& m) {
   std::ostringstream out;
-  writeMemoryTo(out);
+  writeMemoryTo(m, out);
   return out.str();
 }
 
@@ -75,10 +75,12 @@ class AllocationFailureTest : public EngineTest {
     return tokenizeToCorpus(known + fresh + known + fresh + fresh);
   }
 
-  static void trainKnownPart(const Corpus& corpus) {
-    testing::resetEngine();
-    memory.corpus = corpus;
-    trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(tokenize(kKnown).size()));
+  // A fresh model that has learnt the known part of `corpus`, its corpus.
+  Memory trainedOnKnownPart(const Corpus& corpus) const {
+    Memory m;
+    m.replaceCorpus(corpus);
+    trainBatch(m, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(tokenize(kKnown).size()));
+    return m;
   }
 };
 
@@ -86,9 +88,9 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
   const Corpus corpus = text();
   long n = 0;
   for (;; ++n) {
-    trainKnownPart(corpus);
-    const InjectedFailure failure =
-        failAtAllocation(n, [&] { trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(corpus.size())); });
+    memory = trainedOnKnownPart(corpus);
+    const InjectedFailure failure = failAtAllocation(
+        n, [&] { trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(corpus.size())); });
     const StatisticTotals counted = countTotals(memory);
     ASSERT_EQ(counted.orderSum, memory.totals().orderSum) << "allocation " << n;
     ASSERT_EQ(counted.activationSum, memory.totals().activationSum) << "allocation " << n;
@@ -100,9 +102,9 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
       ASSERT_EQ(memory.findContinuation(neuron.prefix, neuron.lastWord), neuron.id)
           << "allocation " << n << ": neuron " << neuron.id << " cannot be reached from its prefix";
     }
-    const std::string written = modelBytes();
+    const std::string written = modelBytes(memory);
     std::istringstream in(written);
-    ASSERT_NO_THROW(loadMemoryFrom(in, written.size(), "trained")) << "allocation " << n;
+    ASSERT_NO_THROW(loadMemoryFrom(memory, in, written.size(), "trained")) << "allocation " << n;
     if (!failure.reached) break;
   }
   // The tables training grows (neurons, vocabulary, word maps, links)
@@ -111,20 +113,19 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationInTrainingLeavesAWholeModel) 
 }
 
 TEST_F(AllocationFailureTest, EveryFailedAllocationInLoadingLeavesTheModelUntouched) {
-  trainKnownPart(text());
-  trainBatch(memory, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(memory.corpus.size()));
-  const std::string file = modelBytes();
-  testing::resetEngine();
-  testing::trainCorpus(testing::lettersCorpus(u"abcabd"));
-  const std::string before = modelBytes();
+  Memory saved = trainedOnKnownPart(text());
+  trainBatch(saved, trainingOptionsOf(settings), 0, static_cast<std::int32_t>(saved.corpus().size()));
+  const std::string file = modelBytes(saved);
+  trainCorpus(testing::lettersCorpus(u"abcabd"));
+  const std::string before = modelBytes(memory);
   long n = 0;
   for (;; ++n) {
     std::istringstream in(file);
-    const InjectedFailure failure = failAtAllocation(n, [&] { loadMemoryFrom(in, file.size(), "file"); });
+    const InjectedFailure failure = failAtAllocation(n, [&] { loadMemoryFrom(memory, in, file.size(), "file"); });
     if (!failure.thrown) break;
-    ASSERT_EQ(modelBytes(), before) << "allocation " << n;
+    ASSERT_EQ(modelBytes(memory), before) << "allocation " << n;
   }
-  EXPECT_EQ(modelBytes(), file);
+  EXPECT_EQ(modelBytes(memory), file);
   // The reading buffers, the tables, the steps' futures, the word maps and
   // the index: no allocation per entry once the entries pass their checks.
   EXPECT_GT(n, 15) << "loading made fewer allocations than expected";

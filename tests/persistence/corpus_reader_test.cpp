@@ -65,11 +65,11 @@ using testing::genesisPath;
 using testing::genesisUtf16CrLfPath;
 
 TEST_F(CorpusFileTest, Utf16CrLfCopyGivesTheSameTokensAsTheOriginal) {
-  loadCorpusFile(genesisPath(), false);
-  const std::vector<std::u16string> original = memory.corpus.toStrings();
-  loadCorpusFile(genesisUtf16CrLfPath(), false);
+  loadCorpusFile(memory, genesisPath(), false);
+  const std::vector<std::u16string> original = memory.corpus().toStrings();
+  loadCorpusFile(memory, genesisUtf16CrLfPath(), false);
   EXPECT_GT(original.size(), 50000u);
-  EXPECT_EQ(memory.corpus.toStrings(), original);
+  EXPECT_EQ(memory.corpus().toStrings(), original);
   EXPECT_EQ(memoryInfo(memory).at(u"data_load"), std::u16string(u"") + [&] {
     std::string n = std::to_string(original.size());
     return std::u16string(n.begin(), n.end());
@@ -77,9 +77,9 @@ TEST_F(CorpusFileTest, Utf16CrLfCopyGivesTheSameTokensAsTheOriginal) {
 }
 
 TEST_F(CorpusFileTest, Latin1FileDecodesItsAccentedWords) {
-  loadCorpusFile(genesisLatin1Path(), false);
+  loadCorpusFile(memory, genesisLatin1Path(), false);
   std::size_t accented = 0;
-  for (const auto& type : memory.corpus.types()) {
+  for (const auto& type : memory.corpus().types()) {
     bool latin = false;
     for (char16_t unit : type) {
       EXPECT_NE(unit, u'\uFFFD');
@@ -91,8 +91,8 @@ TEST_F(CorpusFileTest, Latin1FileDecodesItsAccentedWords) {
 }
 
 TEST_F(CorpusFileTest, LowerCaseSettingLowersBeforeTokenizing) {
-  loadCorpusFile(genesisPath(), true);
-  for (const auto& type : memory.corpus.types())
+  loadCorpusFile(memory, genesisPath(), true);
+  for (const auto& type : memory.corpus().types())
     for (char16_t unit : type) EXPECT_FALSE(unit >= u'A' && unit <= u'Z');
 }
 
@@ -148,7 +148,7 @@ TEST_F(CorpusFileTest, ProgressRisesToEveryLineThenFinalizes) {
     std::vector<std::pair<std::size_t, std::size_t>> seen;
     bool finalized = false;
     loadCorpusFile(
-        file.string(), false, [&](std::size_t done, std::size_t total) { seen.emplace_back(done, total); },
+        memory, file.string(), false, [&](std::size_t done, std::size_t total) { seen.emplace_back(done, total); },
         [&] {
           ASSERT_FALSE(seen.empty());
           EXPECT_EQ(seen.back(), std::make_pair(c.lines, c.lines));
@@ -164,19 +164,19 @@ TEST_F(CorpusFileTest, ProgressRisesToEveryLineThenFinalizes) {
 }
 
 TEST_F(CorpusFileTest, UnreadableFileKeepsTheLoadedCorpus) {
-  loadCorpusFile(genesisLatin1Path(), false);
-  const std::size_t loaded = memory.corpus.size();
-  EXPECT_THROW(loadCorpusFile(testing::samplesDir() + "/no-such-file.txt", false), CorpusReadError);
-  EXPECT_THROW(loadCorpusFile(testing::samplesDir(), false), CorpusReadError);  // a folder
-  EXPECT_EQ(memory.corpus.size(), loaded);
+  loadCorpusFile(memory, genesisLatin1Path(), false);
+  const std::size_t loaded = memory.corpus().size();
+  EXPECT_THROW(loadCorpusFile(memory, testing::samplesDir() + "/no-such-file.txt", false), CorpusReadError);
+  EXPECT_THROW(loadCorpusFile(memory, testing::samplesDir(), false), CorpusReadError);  // a folder
+  EXPECT_EQ(memory.corpus().size(), loaded);
 }
 
 // Loading these once reported success with a corpus of nothing or of
 // garbage; text with a few control characters (a form feed, an escape)
 // still loads.
 TEST_F(CorpusFileTest, FilesWithoutTextAreRefusedAndKeepTheLoadedCorpus) {
-  loadCorpusFile(genesisLatin1Path(), false);
-  const std::size_t loaded = memory.corpus.size();
+  loadCorpusFile(memory, genesisLatin1Path(), false);
+  const std::size_t loaded = memory.corpus().size();
   const std::string words = "In the beginning God created the heaven and the earth.\n";
   std::string utf16WithoutMark;
   for (char c : words) utf16WithoutMark += std::string{c, '\0'};
@@ -197,25 +197,25 @@ TEST_F(CorpusFileTest, FilesWithoutTextAreRefusedAndKeepTheLoadedCorpus) {
     SCOPED_TRACE(c.what);
     std::ofstream(file, std::ios::binary) << c.bytes;
     try {
-      loadCorpusFile(file.string(), false);
+      loadCorpusFile(memory, file.string(), false);
       EXPECT_EQ(std::string(c.reason), "") << "loaded";
-      loadCorpusFile(genesisLatin1Path(), false);
+      loadCorpusFile(memory, genesisLatin1Path(), false);
     } catch (const CorpusReadError& e) {
       const std::string expected = "cannot load '" + file.string() + "': " + c.reason;
       EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
       EXPECT_NE(std::string(c.reason), "");
     }
-    EXPECT_EQ(memory.corpus.size(), loaded);
+    EXPECT_EQ(memory.corpus().size(), loaded);
   }
   fs::remove(file);
 }
 
 TEST_F(CorpusFileTest, SecondFileReplacesTheCorpusButNotTheModel) {
-  loadCorpusFile(genesisPath(), false);
-  testing::trainCorpus(memory.corpus);
+  loadCorpusFile(memory, genesisPath(), false);
+  trainCorpus(memory.corpus());
   const std::size_t neurons = memory.neurons.size();
-  loadCorpusFile(genesisLatin1Path(), false);
-  EXPECT_LT(memory.corpus.size(), 20000u);
+  loadCorpusFile(memory, genesisLatin1Path(), false);
+  EXPECT_LT(memory.corpus().size(), 20000u);
   EXPECT_EQ(memory.neurons.size(), neurons);
 }
 }  // namespace

@@ -19,9 +19,9 @@ using testing::EngineTest;
 std::string genesis() { return std::string(CORVANE_SAMPLES_DIR) + "/genesis.txt"; }
 
 // The model's content as a memory file holds it.
-std::string modelBytes() {
+std::string modelBytes(const Memory& memory) {
   std::ostringstream out;
-  writeMemoryTo(out);
+  writeMemoryTo(memory, out);
   return out.str();
 }
 
@@ -34,9 +34,9 @@ class FaultInjectionTest : public EngineTest {
     std::_Exit(code);
   }
 
-  static void trainSmallModel() { testing::trainCorpus(testing::lettersCorpus(u"abcabdabcabe")); }
-  static void trainGenesis() {
-    loadCorpusFile(genesis(), false);
+  void trainSmallModel() { trainCorpus(testing::lettersCorpus(u"abcabdabcabe")); }
+  void trainGenesis() {
+    loadCorpusFile(memory, genesis(), false);
     runTraining(memory, trainingOptionsOf(settings));
   }
 
@@ -54,7 +54,7 @@ TEST_F(FaultInjectionTest, FullOrReadOnlyDiskKeepsThePreviousFile) {
   for (const auto& disk : disks) {
     mounts.push_back(std::make_unique<testing::TmpfsMount>(dir_.path() / disk.name, "size=256k"));
     if (!mounts.back()->mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << mounts.back()->error();
-    ASSERT_EQ(saveMemory((dir_.path() / disk.name / "m.mem").string()), 1);
+    ASSERT_EQ(saveMemory(memory, (dir_.path() / disk.name / "m.mem").string()), 1);
     if (disk.readOnly) {
       ASSERT_TRUE(mounts.back()->makeReadOnly());
     }
@@ -66,7 +66,7 @@ TEST_F(FaultInjectionTest, FullOrReadOnlyDiskKeepsThePreviousFile) {
     SCOPED_TRACE(disk.name);
     const fs::path target = dir_.path() / disk.name / "m.mem";
     try {
-      saveMemory(target.string());
+      saveMemory(memory, target.string());
       ADD_FAILURE() << "the save was reported as done";
     } catch (const MemoryFileError& e) {
       EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
@@ -89,11 +89,11 @@ TEST_F(FaultInjectionTest, AllocationFailureWhileLoadingKeepsTheModel) {
   const pid_t maker = ::fork();
   if (maker == 0) {
     trainGenesis();
-    std::_Exit(saveMemory(big) == 1 ? 0 : 1);
+    std::_Exit(saveMemory(memory, big) == 1 ? 0 : 1);
   }
   ASSERT_EQ(testing::waitFor(maker), 0);
   trainSmallModel();
-  const std::string before = modelBytes();
+  const std::string before = modelBytes(memory);
 
   // Ever more room, in steps small enough that allocations fail in every
   // phase of the load (reading, checking, building), until it goes through.
@@ -104,16 +104,17 @@ TEST_F(FaultInjectionTest, AllocationFailureWhileLoadingKeepsTheModel) {
           testing::limitAddressSpace(0, headroom);
           std::string refusal;
           try {
-            loadMemory(big);
+            loadMemory(memory, big);
           } catch (const MemoryFileError& e) {
             refusal = e.what();
           }
           testing::liftAddressSpaceLimit();
           if (refusal.empty()) break;
           ++failures;
-          if (refusal.find("not enough memory to load '" + big + "'") == std::string::npos || modelBytes() != before) {
+          if (refusal.find("not enough memory to load '" + big + "'") == std::string::npos ||
+              modelBytes(memory) != before) {
             std::fprintf(stderr, "with %zu bytes to spare: %s, model %s\n", headroom, refusal.c_str(),
-                         modelBytes() == before ? "kept" : "changed");
+                         modelBytes(memory) == before ? "kept" : "changed");
             endChild(1);
           }
         }
@@ -127,7 +128,7 @@ TEST_F(FaultInjectionTest, AllocationFailureWhileLoadingKeepsTheModel) {
 TEST_F(FaultInjectionTest, AllocationFailureWhileTrainingLeavesAModelThatSavesAndTrainsOn) {
   if (testing::kAddressSanitizer) GTEST_SKIP() << testing::kNoAddressLimitUnderAsan;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  loadCorpusFile(genesis(), false);
+  loadCorpusFile(memory, genesis(), false);
   const std::string saved = (dir_.path() / "after.mem").string();
 
   // Each run starts over with a little more room and fails somewhere else,
@@ -151,8 +152,8 @@ TEST_F(FaultInjectionTest, AllocationFailureWhileTrainingLeavesAModelThatSavesAn
             endChild(1);
           }
           // The strict loader refuses any model that contradicts itself.
-          saveMemory(saved);
-          loadMemory(saved);
+          saveMemory(memory, saved);
+          loadMemory(memory, saved);
         }
         std::fprintf(stderr, "trained after %d failed runs\n", failures);
         endChild(0);

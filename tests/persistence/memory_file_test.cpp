@@ -40,13 +40,13 @@ struct ModelImage {
 
 // The model's stored parts; its derived state must be whole for it to
 // stand for the model.
-ModelImage imageOfMemory() {
-  EXPECT_EQ(derivedStateMismatch(memory), "");
-  ModelImage image{memory.name, {}, {}, memory.vocabulary, memory.wordNeuronIds, memory.excludedIds};
-  for (const Neuron& n : memory.neurons) {
+ModelImage imageOf(const Memory& m) {
+  EXPECT_EQ(derivedStateMismatch(m), "");
+  ModelImage image{m.name(), {}, {}, m.vocabulary, m.wordNeuronIds, m.excludedIds};
+  for (const Neuron& n : m.neurons) {
     image.neurons.push_back({n.id, n.order, n.prefix, n.suffix, n.lastWord, n.searchParent, n.activation, n.flag,
                              n.links.count});
-    auto links = memory.linksOf(n.id);
+    auto links = m.linksOf(n.id);
     image.links.emplace_back(links.begin(), links.end());
   }
   return image;
@@ -94,8 +94,8 @@ class MemoryFileTest : public EngineTest {
   void trainSmallModel() {
     Corpus corpus;
     for (auto token : {u"in", u" ", u"the\nend", u",", u" ", u"in", u" ", u"the\nend", u"."}) corpus.append(token);
-    testing::trainCorpus(corpus);
-    memory.name = u"small";
+    trainCorpus(corpus);
+    memory.rename(u"small");
   }
 
   fs::path dir_;
@@ -104,7 +104,7 @@ class MemoryFileTest : public EngineTest {
 TEST_F(MemoryFileTest, StartOfFileMatchesTheLayout) {
   memory.addWordNeuron(u"a");
   memory.addWordNeuron(u"b");
-  ASSERT_EQ(saveMemory(path("two.mem").string()), 1);
+  ASSERT_EQ(saveMemory(memory, path("two.mem").string()), 1);
   const std::string bytes = testing::fileBytes(path("two.mem"));
   const std::string start("\x07\0\0\0\0\0\0\0u\0n\0n\0a\0m\0e\0d\0", 22);
   EXPECT_EQ(bytes.substr(0, 22), start);
@@ -130,35 +130,51 @@ TEST_F(MemoryFileTest, SaveLoadSaveRoundTripsEveryField) {
   trainSmallModel();
   memory.setExcludedIds({1});
   memory.setSearchParent(2, 0);
-  const ModelImage before = imageOfMemory();
-  ASSERT_EQ(saveMemory(path("a.mem").string()), 1);
-  clearMemory();
-  ASSERT_EQ(loadMemory(path("a.mem").string()), 1);
-  EXPECT_TRUE(memory.batchIds.empty());
-  EXPECT_EQ(imageOfMemory(), before);
-  ASSERT_EQ(saveMemory(path("b.mem").string()), 1);
+  const ModelImage before = imageOf(memory);
+  ASSERT_EQ(saveMemory(memory, path("a.mem").string()), 1);
+  memory.clear();
+  ASSERT_EQ(loadMemory(memory, path("a.mem").string()), 1);
+  EXPECT_EQ(imageOf(memory), before);
+  ASSERT_EQ(saveMemory(memory, path("b.mem").string()), 1);
   EXPECT_EQ(testing::fileBytes(path("a.mem")), testing::fileBytes(path("b.mem")));
+}
+
+// Training keeps the word neuron of each corpus type beside the corpus, and
+// a load keeps the corpus: none of those ids may reach the loaded model,
+// whose words are numbered otherwise.
+TEST_F(MemoryFileTest, NothingTrainingKeptSurvivesALoad) {
+  trainCorpus(testing::lettersCorpus(u"abcab"));
+  ASSERT_EQ(saveMemory(memory, path("m.mem").string()), 1);
+  const Corpus later = testing::lettersCorpus(u"xyzabcxyz");
+  trainCorpus(later);
+  ASSERT_EQ(loadMemory(memory, path("m.mem").string()), 1);
+  runTraining(memory, trainingOptionsOf(settings));
+
+  Memory fresh;
+  ASSERT_EQ(loadMemory(fresh, path("m.mem").string()), 1);
+  testing::trainCorpus(fresh, settings, later);
+  EXPECT_EQ(imageOf(memory), imageOf(fresh));
 }
 
 TEST_F(MemoryFileTest, LoadedModelTrainsOnLikeTheOriginal) {
   Corpus corpus = testing::lettersCorpus(u"abcabdabcabe");
-  testing::trainCorpus(corpus);
-  ASSERT_EQ(saveMemory(path("m.mem").string()), 1);
-  testing::trainCorpus(corpus);
-  const ModelImage continued = imageOfMemory();
+  trainCorpus(corpus);
+  ASSERT_EQ(saveMemory(memory, path("m.mem").string()), 1);
+  trainCorpus(corpus);
+  const ModelImage continued = imageOf(memory);
   const StatisticTotals totals = memory.totals();
 
-  clearMemory();
-  loadMemory(path("m.mem").string());
-  testing::trainCorpus(corpus);
-  EXPECT_EQ(imageOfMemory(), continued);
+  memory.clear();
+  loadMemory(memory, path("m.mem").string());
+  trainCorpus(corpus);
+  EXPECT_EQ(imageOf(memory), continued);
   EXPECT_EQ(memory.totals().activationSum, totals.activationSum);
 }
 
 TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
   trainSmallModel();
-  memory.name = u"";
-  ASSERT_EQ(saveMemory(path("f.mem").string()), 1);
+  memory.rename(u"");
+  ASSERT_EQ(saveMemory(memory, path("f.mem").string()), 1);
   std::string bytes = testing::fileBytes(path("f.mem"));
   EXPECT_EQ(bytes.substr(0, 8), std::string(8, '\0'));
   // Flag of the last neuron record: stored 2, read as true, written back as 1.
@@ -167,16 +183,16 @@ TEST_F(MemoryFileTest, EmptyNameAndFlagValues) {
   const std::size_t lastFlag = linksStart - 4;
   bytes[lastFlag] = 2;
   writeBytes(path("f.mem"), bytes);
-  loadMemory(path("f.mem").string());
-  EXPECT_EQ(memory.name, u"");
+  loadMemory(memory, path("f.mem").string());
+  EXPECT_EQ(memory.name(), u"");
   EXPECT_TRUE(memory.neurons.back().flag);
-  saveMemory(path("g.mem").string());
+  saveMemory(memory, path("g.mem").string());
   EXPECT_EQ(testing::fileBytes(path("g.mem"))[lastFlag], 1);
 }
 
 TEST_F(MemoryFileTest, FewerThanTwoNeuronsIsNotSaved) {
   memory.addWordNeuron(u"only");
-  EXPECT_EQ(saveMemory(path("one.mem").string()), -1);
+  EXPECT_EQ(saveMemory(memory, path("one.mem").string()), -1);
   EXPECT_FALSE(fs::exists(path("one.mem")));
 }
 
@@ -185,16 +201,16 @@ TEST_F(MemoryFileTest, FewerThanTwoNeuronsIsNotSaved) {
 TEST_F(MemoryFileTest, StatisticsAfterLoadComeFromTheNeurons) {
   trainSmallModel();
   const MemoryInfoMap expected = memoryInfo(memory);
-  ASSERT_EQ(saveMemory(path("s.mem").string()), 1);
+  ASSERT_EQ(saveMemory(memory, path("s.mem").string()), 1);
   const std::string good = testing::fileBytes(path("s.mem"));
   std::string bytes = good;
-  const std::size_t statisticsAt = 8 + 2 * memory.name.size();
+  const std::size_t statisticsAt = 8 + 2 * memory.name().size();
   std::memset(bytes.data() + statisticsAt, 0x7F, 32);  // lie about every stored statistic
   writeBytes(path("s.mem"), bytes);
-  clearMemory();
-  loadMemory(path("s.mem").string());
+  memory.clear();
+  loadMemory(memory, path("s.mem").string());
   EXPECT_EQ(memoryInfo(memory), expected);
-  ASSERT_EQ(saveMemory(path("again.mem").string()), 1);
+  ASSERT_EQ(saveMemory(memory, path("again.mem").string()), 1);
   EXPECT_EQ(testing::fileBytes(path("again.mem")), good);
 }
 
@@ -203,9 +219,9 @@ class DamagedFileTest : public MemoryFileTest {
   void SetUp() override {
     MemoryFileTest::SetUp();
     trainModel();
-    ASSERT_EQ(saveMemory(path("good.mem").string()), 1);
+    ASSERT_EQ(saveMemory(memory, path("good.mem").string()), 1);
     good_ = testing::fileBytes(path("good.mem"));
-    image_ = imageOfMemory();
+    image_ = imageOf(memory);
   }
 
   // Loading `bytes` (stretched to `sparseSize` bytes of a sparse file, if
@@ -215,12 +231,12 @@ class DamagedFileTest : public MemoryFileTest {
     if (sparseSize) fs::resize_file(path("bad.mem"), sparseSize);
     std::string message;
     try {
-      loadMemory(path("bad.mem").string());
+      loadMemory(memory, path("bad.mem").string());
       ADD_FAILURE() << "a damaged file was accepted";
     } catch (const MemoryFileError& e) {
       message = e.what();
     }
-    EXPECT_EQ(imageOfMemory(), image_);
+    EXPECT_EQ(imageOf(memory), image_);
     return message;
   }
 
@@ -470,13 +486,13 @@ TEST_F(DamagedFileTest, EachFaultGetsItsExactMessage) {
 TEST_F(DamagedFileTest, AStreamShorterThanItsSizeIsRefused) {
   std::istringstream in(good_.substr(0, 100));
   try {
-    loadMemoryFrom(in, good_.size(), "stream");
+    loadMemoryFrom(memory, in, good_.size(), "stream");
     ADD_FAILURE() << "a short stream was accepted";
   } catch (const MemoryFileError& e) {
     EXPECT_EQ(std::string(e.what()), "'stream' is not a valid memory file: "
                                      "the input ends 938 bytes before the size it was given at offset 100");
   }
-  EXPECT_EQ(imageOfMemory(), image_);
+  EXPECT_EQ(imageOf(memory), image_);
 }
 
 // Counts no real model needs, in sparse files that are large enough to hold
@@ -518,9 +534,9 @@ TEST_F(DamagedFileTest, FilesOfAnotherKindAreToldApartFromDamagedOnes) {
 }
 
 TEST_F(DamagedFileTest, MissingFileIsRefused) {
-  EXPECT_THROW(loadMemory(path("absent.mem").string()), MemoryFileError);
-  EXPECT_THROW(loadMemory(dir_.string()), MemoryFileError);
-  EXPECT_EQ(imageOfMemory(), image_);
+  EXPECT_THROW(loadMemory(memory, path("absent.mem").string()), MemoryFileError);
+  EXPECT_THROW(loadMemory(memory, dir_.string()), MemoryFileError);
+  EXPECT_EQ(imageOf(memory), image_);
 }
 
 // A file large enough to be checked on more than one thread. Each damaged
@@ -529,17 +545,16 @@ TEST_F(DamagedFileTest, MissingFileIsRefused) {
 class LargeFileTest : public DamagedFileTest {
  protected:
   void trainModel() override {
-    memory.corpus = tokenizeToCorpus(readCorpusText(testing::genesisPath()));
-    testing::trainCorpus(memory.corpus);
+    trainCorpus(tokenizeToCorpus(readCorpusText(testing::genesisPath())));
   }
 };
 
 TEST_F(LargeFileTest, LoadsWhole) {
   ASSERT_GT(good_.size(), std::size_t{1} << 20);
-  clearMemory();
-  ASSERT_EQ(loadMemory(path("good.mem").string()), 1);
-  EXPECT_EQ(imageOfMemory(), image_);
-  ASSERT_EQ(saveMemory(path("again.mem").string()), 1);
+  memory.clear();
+  ASSERT_EQ(loadMemory(memory, path("good.mem").string()), 1);
+  EXPECT_EQ(imageOf(memory), image_);
+  ASSERT_EQ(saveMemory(memory, path("again.mem").string()), 1);
   EXPECT_EQ(testing::fileBytes(path("again.mem")), good_);
 }
 
@@ -604,9 +619,9 @@ TEST_F(LargeFileTest, LinksUnlikeTrainingsLoadAsTheyStand) {
     ModelImage expected = image_;
     c.damage(expected);
     writeBytes(path("unlike.mem"), fileOf(expected));
-    clearMemory();
-    ASSERT_EQ(loadMemory(path("unlike.mem").string()), 1);
-    EXPECT_EQ(imageOfMemory(), expected);
+    memory.clear();
+    ASSERT_EQ(loadMemory(memory, path("unlike.mem").string()), 1);
+    EXPECT_EQ(imageOf(memory), expected);
   }
 }
 
@@ -619,9 +634,9 @@ TEST_F(LargeFileTest, ProgressRisesToAHundredOnTheLoadingThread) {
     EXPECT_EQ(std::this_thread::get_id(), loading);
     told.push_back(percent);
   };
-  clearMemory();
-  ASSERT_EQ(loadMemory(path("good.mem").string(), tell), 1);
-  EXPECT_EQ(imageOfMemory(), image_);
+  memory.clear();
+  ASSERT_EQ(loadMemory(memory, path("good.mem").string(), tell), 1);
+  EXPECT_EQ(imageOf(memory), image_);
   ASSERT_GE(told.size(), 3u) << "a file of megabytes is told in steps";
   EXPECT_EQ(std::adjacent_find(told.begin(), told.end(), std::greater_equal<int>()), told.end()) << "rising";
   EXPECT_GE(told.front(), 0);
@@ -629,10 +644,10 @@ TEST_F(LargeFileTest, ProgressRisesToAHundredOnTheLoadingThread) {
 
   told.clear();
   writeBytes(path("cut.mem"), good_.substr(0, good_.size() - 4));
-  EXPECT_THROW(loadMemory(path("cut.mem").string(), tell), MemoryFileError);
+  EXPECT_THROW(loadMemory(memory, path("cut.mem").string(), tell), MemoryFileError);
   ASSERT_FALSE(told.empty());
   EXPECT_LT(told.back(), 100);
-  EXPECT_EQ(imageOfMemory(), image_);
+  EXPECT_EQ(imageOf(memory), image_);
 }
 
 TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
@@ -694,15 +709,15 @@ TEST_F(LargeFileTest, TheFirstFaultInFileOrderIsReported) {
 
 TEST_F(MemoryFileTest, FailedSaveKeepsThePreviousFile) {
   trainSmallModel();
-  ASSERT_EQ(saveMemory(path("keep.mem").string()), 1);
+  ASSERT_EQ(saveMemory(memory, path("keep.mem").string()), 1);
   const std::string previous = testing::fileBytes(path("keep.mem"));
-  testing::trainCorpus(testing::lettersCorpus(u"xyzxyz"));
+  trainCorpus(testing::lettersCorpus(u"xyzxyz"));
 
   // The target is a folder: the rename fails after the whole file was written.
   fs::create_directories(path("folder.mem"));
-  EXPECT_THROW(saveMemory(path("folder.mem").string()), MemoryFileError);
+  EXPECT_THROW(saveMemory(memory, path("folder.mem").string()), MemoryFileError);
   // No folder to write into at all.
-  EXPECT_THROW(saveMemory(path("missing/x.mem").string()), MemoryFileError);
+  EXPECT_THROW(saveMemory(memory, path("missing/x.mem").string()), MemoryFileError);
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left behind " << entry.path();
   EXPECT_EQ(testing::fileBytes(path("keep.mem")), previous);
@@ -715,7 +730,7 @@ TEST_F(MemoryFileTest, FullDiskIsReportedAndKeepsThePreviousFile) {
   // cannot be created in /dev as an ordinary user, but as root it can, so
   // only check the error when the save does not succeed.
   try {
-    saveMemory("/dev/full");
+    saveMemory(memory, "/dev/full");
   } catch (const MemoryFileError& e) {
     EXPECT_NE(std::string(e.what()), "");
   }
@@ -723,9 +738,9 @@ TEST_F(MemoryFileTest, FullDiskIsReportedAndKeepsThePreviousFile) {
 
 TEST_F(MemoryFileTest, KeepsThePermissionsOfTheReplacedFile) {
   trainSmallModel();
-  ASSERT_EQ(saveMemory(path("p.mem").string()), 1);
+  ASSERT_EQ(saveMemory(memory, path("p.mem").string()), 1);
   fs::permissions(path("p.mem"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_EQ(saveMemory(path("p.mem").string()), 1);
+  ASSERT_EQ(saveMemory(memory, path("p.mem").string()), 1);
   EXPECT_EQ(fs::status(path("p.mem")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

@@ -23,8 +23,8 @@ class SaveTargetTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    testing::trainCorpus(testing::lettersCorpus(u"abcabdabcabe"));
-    ASSERT_EQ(saveMemory(path("reference.mem")), 1);
+    trainCorpus(testing::lettersCorpus(u"abcabdabcabe"));
+    ASSERT_EQ(saveMemory(memory, path("reference.mem")), 1);
     model_ = testing::fileBytes(path("reference.mem"));
   }
   std::string path(const std::string& name) const { return dir_.file(name); }
@@ -32,7 +32,7 @@ class SaveTargetTest : public testing::EngineTest {
 
   std::string refusal(const std::string& target, const std::vector<std::string>& inputs = {}) {
     try {
-      saveMemory(target, inputs);
+      saveMemory(memory, target, inputs);
     } catch (const MemoryFileError& e) {
       return e.what();
     }
@@ -53,7 +53,7 @@ class SaveTargetTest : public testing::EngineTest {
 TEST_F(SaveTargetTest, CharacterDeviceIsWrittenInPlace) {
   if (::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
     GTEST_SKIP() << "cannot make a device node here (needs root): " << std::strerror(errno);
-  EXPECT_EQ(saveMemory(path("null")), 1);
+  EXPECT_EQ(saveMemory(memory, path("null")), 1);
   EXPECT_TRUE(fs::is_character_file(path("null")));
   expectNoTemporaryFiles();
 }
@@ -74,7 +74,7 @@ TEST_F(SaveTargetTest, FifoWithAReaderIsWrittenInPlace) {
     ::close(reader);
     return bytes;
   });
-  EXPECT_EQ(saveMemory(path("fifo")), 1);
+  EXPECT_EQ(saveMemory(memory, path("fifo")), 1);
   ::close(keepOpen);
   EXPECT_EQ(received.get(), model_);
   EXPECT_TRUE(fs::is_fifo(path("fifo")));
@@ -107,7 +107,7 @@ TEST_F(SaveTargetTest, SymbolicLinksAreFollowedAndStay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
     fs::create_symlink(c.target ? fs::path(c.target) : dir_.path() / c.file, dir_.path() / c.link);
-    ASSERT_EQ(saveMemory(path(c.link)), 1);
+    ASSERT_EQ(saveMemory(memory, path(c.link)), 1);
     EXPECT_TRUE(fs::is_symlink(dir_.path() / c.link));
     EXPECT_EQ(testing::fileBytes(dir_.path() / c.file), model_);
     write(c.file, "previous");
@@ -126,7 +126,7 @@ TEST_F(SaveTargetTest, AnInputIsRefusedByAnyNameThatLeadsToIt) {
     EXPECT_THROW(checkSaveTarget(path(name), {path("corpus.txt")}), MemoryFileError) << name;
   }
   EXPECT_EQ(testing::fileBytes(path("corpus.txt")), "the corpus");
-  EXPECT_EQ(saveMemory(path("corpus.txt"), {path("other.txt")}), 1);  // not an input this time
+  EXPECT_EQ(saveMemory(memory, path("corpus.txt"), {path("other.txt")}), 1);  // not an input this time
 }
 
 TEST_F(SaveTargetTest, ReplacedFileKeepsItsOwnerAndPermissions) {
@@ -134,7 +134,7 @@ TEST_F(SaveTargetTest, ReplacedFileKeepsItsOwnerAndPermissions) {
   write("owned.mem", "previous");
   ASSERT_EQ(::chown(path("owned.mem").c_str(), 4242, 4343), 0);
   fs::permissions(path("owned.mem"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_EQ(saveMemory(path("owned.mem")), 1);
+  ASSERT_EQ(saveMemory(memory, path("owned.mem")), 1);
   struct stat info {};
   ASSERT_EQ(::stat(path("owned.mem").c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 4242u);
@@ -152,7 +152,7 @@ TEST_F(SaveTargetTest, OtherHardLinksKeepThePreviousContent) {
     fs::resize_file(path("first.mem"), previousBytes);
     const std::string previous = testing::fileBytes(path("first.mem"));
     fs::create_hard_link(dir_.path() / "first.mem", dir_.path() / "second.mem");
-    ASSERT_EQ(saveMemory(path("first.mem")), 1);
+    ASSERT_EQ(saveMemory(memory, path("first.mem")), 1);
     EXPECT_EQ(testing::fileBytes(path("first.mem")), model_);
     EXPECT_EQ(testing::fileBytes(path("second.mem")), previous);
     fs::remove(path("second.mem"));

@@ -24,8 +24,8 @@ class FileDropTest : public WindowTest {
   }
   std::filesystem::path savedLettersModel(const std::filesystem::path& path) {
     trainCorpus(lettersCorpus(u"a b c a b d"));
-    memory.name = u"letters";
-    saveMemory(path);
+    memory().rename(u"letters");
+    saveMemory(memory(), path);
     resetEngine();
     return path;
   }
@@ -39,7 +39,7 @@ TEST_F(FileDropTest, MemoryFileLoadsAsTheMemoryWhateverTheCaseOfItsExtension) {
     const auto path = savedLettersModel(folder.path() / name);
     prompts.told.clear();
     EXPECT_TRUE(drop({path}));
-    EXPECT_EQ(memory.name, u"letters");
+    EXPECT_EQ(memory().name(), u"letters");
     EXPECT_EQ(view().info(u"model_name"), "letters");
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_EQ(prompts.told[0].caption, "Memory is loaded!");
@@ -49,7 +49,7 @@ TEST_F(FileDropTest, MemoryFileLoadsAsTheMemoryWhateverTheCaseOfItsExtension) {
 
 TEST_F(FileDropTest, AnyOtherFileLoadsAsTheCorpus) {
   EXPECT_TRUE(drop({samplePath()}));
-  EXPECT_EQ(memory.corpus.size(), 81136u);
+  EXPECT_EQ(memory().corpus().size(), 81136u);
   EXPECT_EQ(view().info(u"data_load"), "81136");
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].text, "Data Loaded Successfully!");
@@ -58,32 +58,32 @@ TEST_F(FileDropTest, AnyOtherFileLoadsAsTheCorpus) {
 TEST_F(FileDropTest, ADamagedMemoryFileIsRefusedAndTheMemoryKept) {
   const auto good = savedLettersModel(folder.path() / "good.mem");
   ASSERT_TRUE(drop({good}));
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
   std::ofstream(folder.path() / "bad.mem") << "not a memory";
   prompts.told.clear();
   drop({folder.path() / "bad.mem"});
-  EXPECT_EQ(memory.neurons.size(), neurons);
-  EXPECT_EQ(memory.name, u"letters");
+  EXPECT_EQ(memory().neurons.size(), neurons);
+  EXPECT_EQ(memory().name(), u"letters");
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_TRUE(prompts.told[0].text.Contains("could not be loaded")) << prompts.told[0].text;
 }
 
 TEST_F(FileDropTest, SeveralFilesAtOnceAreRefusedWithoutLoadingAny) {
   EXPECT_FALSE(drop({samplePath(), samplePath()}));
-  EXPECT_EQ(memory.corpus.size(), 0u);
+  EXPECT_EQ(memory().corpus().size(), 0u);
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].text, "Drop one file at a time: a .mem memory file or a text corpus.");
 }
 
 TEST_F(FileDropTest, AFileDroppedAfterARunLoads) {
-  loadCorpusFile(samplePath(), false);
+  loadCorpusFile(memory(), samplePath(), false);
   choose("Memory", "Train Model");
   waitForRunEnd();
-  memory.corpus.clear();
+  memory().clearCorpus();
   prompts.told.clear();
 
   EXPECT_TRUE(drop({samplePath()}));
-  EXPECT_GT(memory.corpus.size(), 10000u);
+  EXPECT_GT(memory().corpus().size(), 10000u);
   EXPECT_EQ(toldTexts(), std::vector<wxString>{"Data Loaded Successfully!"});
 }
 

@@ -19,8 +19,8 @@ namespace {
 class GenerationViewTest : public WindowTest {
  protected:
   void trainSample() {
-    loadCorpusFile(samplePath(), false);
-    runTraining(memory, trainingOptionsOf(settings));
+    loadCorpusFile(memory(), samplePath(), false);
+    runTraining(memory(), trainingOptionsOf(settings()));
     view().random().seed(7);
   }
   void exportTo(const std::optional<std::filesystem::path>& path) {
@@ -44,7 +44,7 @@ class GenerationViewTest : public WindowTest {
 TEST_F(GenerationViewTest, RefusesAMemoryOfFewerThanTwoNeurons) {
   for (int neurons : {0, 1}) {
     resetEngine();
-    if (neurons == 1) memory.addWordNeuron(u"a");
+    if (neurons == 1) memory().addWordNeuron(u"a");
     prompts.told.clear();
     view().generate("a");
     ASSERT_EQ(prompts.told.size(), 1u);
@@ -62,9 +62,9 @@ TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   // The same draws as the two Generates below: the animation length first.
   RandomSources random(7);
   random.classic.next();
-  const std::u16string walk = generateText(memory, random, settings, u"God", u"", false).text;
+  const std::u16string walk = generateText(memory(), random, settings(), u"God", u"", false).text;
   random.classic.next();
-  const std::u16string link = generateText(memory, random, settings, u"God", u"light", false).text;
+  const std::u16string link = generateText(memory(), random, settings(), u"God", u"light", false).text;
   ASSERT_FALSE(walk.empty());
   ASSERT_NE(link.find(u"light"), std::u16string::npos);
 
@@ -96,7 +96,7 @@ TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
 
 TEST_F(GenerationViewTest, TheNewestTextIsInViewAfterEveryGenerate) {
   trainSample();
-  settings.length = 200;
+  settings().length = 200;
   // Past 20,000 characters the control lays its text out later.
   while (view().output().GetLastPosition() < 25000) {
     view().generate("God");
@@ -104,6 +104,29 @@ TEST_F(GenerationViewTest, TheNewestTextIsInViewAfterEveryGenerate) {
     ASSERT_TRUE(view().output().IsPositionVisible(newest)) << "at " << newest;
   }
   EXPECT_GT(view().output().GetScrollPos(wxVERTICAL), 0) << "the output has scrolled";
+}
+
+// Writing a paragraph that runs past the bottom of the view, writing while
+// the user has scrolled back to read (the caret stays below) and deleting
+// text below the view must not hand the toolkit a rectangle of negative
+// height to redraw: pixman reports that on standard error ("Invalid
+// rectangle passed").
+TEST_F(GenerationViewTest, ChangesOutOfViewRedrawNoInvalidRectangle) {
+  trainSample();
+  settings().length = 200;
+  StandardErrorCapture errors;
+  while (view().output().GetScrollPos(wxVERTICAL) == 0) view().generate("God");
+  view().generate("God");
+  view().output().Scroll(0, 0);
+  settle();
+  ASSERT_FALSE(view().output().IsPositionVisible(view().output().GetInsertionPoint()));
+  view().generate("God");
+  view().output().Scroll(0, 0);
+  settle();
+  const long end = view().output().GetLastPosition();
+  view().output().Remove(end - 40, end - 20);
+  settle();
+  EXPECT_EQ(errors.text().find("Invalid rectangle"), std::string::npos);
 }
 
 TEST_F(GenerationViewTest, AnUnknownWordIsToldWithTheClosestKnownWords) {
@@ -134,7 +157,7 @@ TEST_F(GenerationViewTest, AnUnknownWordIsToldWithTheClosestKnownWords) {
 
 TEST_F(GenerationViewTest, AMissingLinkIsToldWithTheStatusLine) {
   trainSample();
-  settings.maxSearch = 2;
+  settings().maxSearch = 2;
   view().generate("God", "light");
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].text,
@@ -163,11 +186,11 @@ TEST_F(GenerationViewTest, AWordKnownInAnotherFormIsGeneratedFromThatForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.topic) + " " + c.target);
     resetEngine();
-    loadCorpusFile(samplePath(), c.lowerCased);
-    runTraining(memory, trainingOptionsOf(settings));
+    loadCorpusFile(memory(), samplePath(), c.lowerCased);
+    runTraining(memory(), trainingOptionsOf(settings()));
     RandomSources random(7);
     random.classic.next();  // the animation length
-    const std::u16string expected = generateText(memory, random, settings, c.usedTopic, c.usedTarget, false).text;
+    const std::u16string expected = generateText(memory(), random, settings(), c.usedTopic, c.usedTarget, false).text;
     ASSERT_FALSE(expected.empty());
 
     view().random().seed(7);

@@ -1,5 +1,5 @@
 // The growth chart: its axis scales, and the series the window keeps from
-// the worker's per-batch figures across runs, a cleared and a loaded memory.
+// the worker's per-batch figures across runs, a cleared and a loaded memory().
 #include <cmath>
 
 #include <wx/richtext/richtextctrl.h>
@@ -17,7 +17,7 @@ using ui::GrowthPoint;
 
 // The memory's figures from a full pass over its neuron table, not from the
 // running totals the window reads.
-GrowthPoint countedFigures(std::int64_t tokens) {
+GrowthPoint countedFigures(const Memory& memory, std::int64_t tokens) {
   const StatisticTotals counted = countTotals(memory);
   const auto neurons = static_cast<std::int64_t>(memory.neurons.size());
   return {.tokens = tokens,
@@ -65,15 +65,15 @@ TEST(ChartAxisTest, TickLabelsAreShortAndExact) {
 // The figures after each batch as the engine alone gives them: `runs`
 // passes over `corpus` that continue the memory as it stands, the tokens
 // counted from 0 across the passes.
-std::vector<GrowthPoint> figuresPerBatch(const Corpus& corpus, int runs) {
+std::vector<GrowthPoint> figuresPerBatch(Memory& memory, const Corpus& corpus, int runs) {
   std::vector<GrowthPoint> figures;
   std::int64_t tokensBefore = 0;
-  memory.corpus = corpus;
+  memory.replaceCorpus(corpus);
   const std::vector<TrainingBatch> batches = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
   for (int run = 0; run < runs; ++run) {
     for (const TrainingBatch& batch : batches) {
-      trainBatch(memory, trainingOptionsOf(settings), batch.begin, batch.end);
-      figures.push_back(countedFigures(tokensBefore + batch.end));
+      trainBatch(memory, trainingOptionsOf(defaultSettings), batch.begin, batch.end);
+      figures.push_back(countedFigures(memory, tokensBefore + batch.end));
     }
     tokensBefore += batches.back().end;
   }
@@ -84,8 +84,8 @@ class GrowthChartTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    loadCorpusFile(samplePath(), false);
-    corpus = memory.corpus;
+    loadCorpusFile(memory(), samplePath(), false);
+    corpus = memory().corpus();
   }
   void train() {
     prompts.told.clear();
@@ -98,10 +98,10 @@ class GrowthChartTest : public WindowTest {
 };
 
 TEST_F(GrowthChartTest, ARunChartsTheFiguresOfEveryBatchAndTheNextRunContinuesThem) {
-  const std::vector<GrowthPoint> expected = figuresPerBatch(corpus, 2);
+  const std::vector<GrowthPoint> expected = figuresPerBatch(memory(), corpus, 2);
   ASSERT_GT(expected.size(), 4u) << "the sample trains in several batches";
   resetEngine();
-  memory.corpus = corpus;
+  memory().replaceCorpus(corpus);
   EXPECT_TRUE(chartPoints().empty()) << "a new memory has no growth yet";
 
   train();
@@ -114,12 +114,12 @@ TEST_F(GrowthChartTest, ClearingRestartsTheSeriesAndALoadedMemoryStartsItFromIts
   TempFolder folder;
   const std::string file = (folder.path() / "genesis.mem").string();
   trainCorpus(corpus);
-  ASSERT_EQ(saveMemory(file), 1);
-  const GrowthPoint loaded = countedFigures(0);
-  const std::vector<GrowthPoint> afterLoad = figuresPerBatch(corpus, 1);
+  ASSERT_EQ(saveMemory(memory(), file), 1);
+  const GrowthPoint loaded = countedFigures(memory(), 0);
+  const std::vector<GrowthPoint> afterLoad = figuresPerBatch(memory(), corpus, 1);
 
   resetEngine();
-  memory.corpus = corpus;
+  memory().replaceCorpus(corpus);
   train();
   ASSERT_FALSE(chartPoints().empty());
   prompts.answers.push_back("Discard");
@@ -160,7 +160,7 @@ int pixelsNear(const wxImage& image, const wxColour& colour, int tolerance) {
 
 TEST_F(GrowthChartTest, IsDrawnInTheOutputStyleAndReadableInAnyOfThem) {
   trainCorpus(corpus);
-  view().chart().append({countedFigures(100000)});
+  view().chart().append({countedFigures(memory(), 100000)});
   struct Case {
     std::optional<wxColour> text, background;
     wxColour ink;  // what labels and axes must be drawn in

@@ -20,10 +20,10 @@ class LoadDataTest : public WindowTest {
     prompts.paths.push_back(path ? std::optional(toWxPath(*path)) : std::nullopt);
     choose("Data", "Load Data...");
   }
-  std::vector<std::u16string> corpusTokens() const { return memory.corpus.toStrings(); }
+  std::vector<std::u16string> corpusTokens() const { return memory().corpus().toStrings(); }
   // A corpus of three tokens, shown in the info panel.
   void showThreeTokenCorpus() {
-    memory.corpus = lettersCorpus(u"a b c");
+    memory().replaceCorpus(lettersCorpus(u"a b c"));
     frame->RefreshInfo();
   }
   // The one message box the command showed; its caption is always "Message".
@@ -52,8 +52,8 @@ TEST_F(LoadDataTest, ReadsTheChosenFileIntoTheCorpus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName);
-    memory.corpus = lettersCorpus(u"x y z q");
-    settings.lowerCase = c.lowerCase;
+    memory().replaceCorpus(lettersCorpus(u"x y z q"));
+    settings().lowerCase = c.lowerCase;
     prompts.told.clear();
     loadData(writeFile(c.fileName, "Hello World\r\nsecond line"));
 
@@ -134,7 +134,7 @@ TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
   EXPECT_EQ(told.statusLabel, "idle") << "reported once the load is over";
   EXPECT_EQ(told.gaugeHeight, 0);
 
-  EXPECT_EQ(memory.corpus.size(), 3u) << "a failed load keeps what was loaded before";
+  EXPECT_EQ(memory().corpus().size(), 3u) << "a failed load keeps what was loaded before";
   EXPECT_EQ(view().info(u"data_load"), "3");
   EXPECT_EQ(view().statusLabel(), "idle");
   EXPECT_EQ(view().statusLabel(), "idle");
@@ -143,9 +143,9 @@ TEST_F(LoadDataTest, UnreadableFileKeepsTheCorpusWithoutSuccessMessage) {
 
 TEST_F(LoadDataTest, LoadingKeepsTheTrainedModel) {
   trainCorpus(lettersCorpus(u"a b c a b d"));
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
   loadData(writeFile("other.txt", "something else entirely\n"));
-  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(memory().neurons.size(), neurons);
   EXPECT_EQ(corpusTokens(), tokenize(u"something else entirely\n"));
 }
 

@@ -21,7 +21,7 @@ namespace {
 using MainWindowTest = WindowTest;
 
 TEST_F(MainWindowTest, OpensWithTheEmptyMemoryShownAndOnlyTheFirstRobot) {
-  const MemoryInfoMap info = memoryInfo(memory);
+  const MemoryInfoMap info = memoryInfo(memory());
   for (const char16_t* key : kInfoKeys) EXPECT_EQ(view().info(key), ui::toWx(info.at(key))) << ui::toWx(key);
   EXPECT_EQ(view().info(u"data_load"), "0");
   EXPECT_EQ(view().info(u"mem_size"), "0 MB");
@@ -85,6 +85,27 @@ TEST_F(MainWindowTest, ShrinksToWhatItsPartsNeedWithNothingCutOff) {
   expectNothingClipped(frame);
 }
 
+// A window manager that does not keep to the window's least size (or a
+// screen smaller than it) can make the window smaller still: its parts keep
+// their least sizes and are cut off at the edge, rather than squeezed below
+// them, which GTK refuses with criticals about the output's scroll bar.
+TEST_F(MainWindowTest, MadeSmallerThanItsLeastSizeItCutsItsPartsOffRatherThanSqueezeThem) {
+  frame->SetSize(1, 1);
+  frame->Layout();
+  settle();
+  const wxSize least = frame->GetSize(), output = view().output().GetSize();
+  StandardErrorCapture errors;
+  // The X server takes the size as given: no window manager runs there.
+  const std::string resize =
+      "xdotool search --onlyvisible --pid " + std::to_string(::getpid()) + " . windowsize 700 400";
+  ASSERT_EQ(std::system(resize.c_str()), 0) << resize;
+  // The window is laid out as it learns its new size; without a window
+  // manager GTK may give it its least size back later.
+  ASSERT_TRUE(pumpUntil([&] { return frame->GetSize().x < least.x; }));
+  EXPECT_EQ(view().output().GetSize(), output);
+  EXPECT_EQ(errors.text().find("CRITICAL"), std::string::npos);
+}
+
 TEST_F(MainWindowTest, ExtraRoomGoesFourFifthsLeftAndTenEleventhsToTheOutput) {
   // Above the minimum size, where no part is held at its own minimum.
   frame->SetSize(1400, 1050);
@@ -113,10 +134,20 @@ TEST_F(MainWindowTest, WordFieldsRefuseTheTwentyFifthCharacter) {
 }
 
 TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
-  memory.name = u"Twenty Character Nam";
+  memory().rename(u"Twenty Character Nam");
   frame->RefreshInfo();
   EXPECT_EQ(view().info(u"model_name"), "Twenty Character Nam");
   EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), "Twenty Character Nam");
+}
+
+// Labels take "&" as the mark of a mnemonic: "R&D" would show as "RD".
+TEST_F(MainWindowTest, ANameWithAmpersandsIsShownAsTyped) {
+  for (const char16_t* name : {u"R&D", u"&", u"a&&b&"}) {
+    memory().rename(name);
+    frame->RefreshInfo();
+    EXPECT_EQ(view().info(u"model_name"), ui::toWx(name));
+    EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), ui::toWx(name));
+  }
 }
 
 TEST_F(MainWindowTest, TheTopicFieldHasTheFocusAndTabVisitsEveryControlInVisualOrder) {
@@ -233,10 +264,9 @@ TEST_F(MainWindowTest, CtrlQClosesTheWindowThroughTheQuestionAboutAnUnsavedMemor
 }
 
 // The window built in a working directory that holds the given pictures.
-class AssetsTest : public EngineTest {
+class AssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
     if (wxDirExists(wxString(CORVANE_DATA_DIR) + "/Assets"))
       GTEST_SKIP() << "an installed Assets folder would be found before the working directory";
     previousFolder = std::filesystem::current_path();
@@ -249,7 +279,6 @@ class AssetsTest : public EngineTest {
       wxGetApp().deleteDestroyedWindows();
     }
     if (!previousFolder.empty()) std::filesystem::current_path(previousFolder);
-    EngineTest::TearDown();
   }
   void drawPicture(const std::string& name, wxBitmapType type, int size) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);

@@ -18,10 +18,10 @@ class MemoryCommandsTest : public WindowTest {
  protected:
   void trainSmallModel() {
     trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
-    memory.name = u"letters";
+    memory().rename(u"letters");
     frame->RefreshInfo();
     const std::filesystem::path sized = folder.path() / "sized.mem";
-    ASSERT_EQ(saveMemory(sized.string()), 1);
+    ASSERT_EQ(saveMemory(memory(), sized.string()), 1);
     saveSize = fileBytes(sized).size();
     std::filesystem::remove(sized);
   }
@@ -54,22 +54,22 @@ TEST_F(MemoryCommandsTest, SavedModelLoadsBackAndSavesToTheSameBytes) {
   expectOnlyMessage("Memory is Saved to Disc!", " Memory Saving is Successful");
   EXPECT_EQ(prompts.told[0].statusLabel, "idle");
   EXPECT_EQ(view().statusLabel(), "idle");
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
 
   prompts.told.clear();
   choose("Memory", "Clear Model");
   expectOnlyMessage("Memory is cleared", " Memory is now empty!");
   EXPECT_EQ(view().info(u"model_name"), "unnamed");
-  EXPECT_TRUE(memory.neurons.empty());
+  EXPECT_TRUE(memory().neurons.empty());
 
   prompts.told.clear();
   loadFrom(first);
   expectOnlyMessage("Memory is loaded!", " You can now Generate text");
   EXPECT_EQ(prompts.told[0].statusLabel, "idle");
   EXPECT_EQ(prompts.pathRequests.back().message, "Open File~");
-  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(memory().neurons.size(), neurons);
   EXPECT_EQ(view().info(u"model_name"), "letters");
-  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfo(memory).at(u"total_node")));
+  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfo(memory()).at(u"total_node")));
   EXPECT_EQ(view().statusLabel(), "idle");
 
   const std::filesystem::path second = folder.path() / "second.mem";
@@ -136,7 +136,7 @@ TEST_F(MemoryCommandsTest, ANameWithoutExtensionIsSavedAsAMemFile) {
 TEST_F(MemoryCommandsTest, EmptyModelIsNotSavedAndNoDialogOpens) {
   for (bool oneNeuron : {false, true}) {
     resetEngine();
-    if (oneNeuron) memory.addWordNeuron(u"a");
+    if (oneNeuron) memory().addWordNeuron(u"a");
     prompts.told.clear();
     saveAs(std::nullopt);
     prompts.paths.clear();
@@ -147,17 +147,17 @@ TEST_F(MemoryCommandsTest, EmptyModelIsNotSavedAndNoDialogOpens) {
 
 TEST_F(MemoryCommandsTest, CancelledDialogsChangeNothingAndSayNothing) {
   trainSmallModel();
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
   loadFrom(std::nullopt);
   saveAs(std::nullopt);
   EXPECT_TRUE(prompts.told.empty());
-  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(memory().neurons.size(), neurons);
   EXPECT_EQ(view().statusLabel(), "idle");
 }
 
 TEST_F(MemoryCommandsTest, DamagedOrMissingFileIsToldAndTheModelStays) {
   trainSmallModel();
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
   const std::filesystem::path damaged = folder.path() / "damaged.mem";
   std::ofstream(damaged, std::ios::binary) << "not a memory file at all";
   const std::pair<std::filesystem::path, const char*> cases[] = {
@@ -174,7 +174,7 @@ TEST_F(MemoryCommandsTest, DamagedOrMissingFileIsToldAndTheModelStays) {
         << "the reason names the file";
     EXPECT_NE(prompts.told[0].text.Find(reason), wxNOT_FOUND) << prompts.told[0].text;
     EXPECT_EQ(prompts.told[0].gaugeHeight, 0) << "the gauge goes with the load";
-    EXPECT_EQ(memory.neurons.size(), neurons);
+    EXPECT_EQ(memory().neurons.size(), neurons);
     EXPECT_EQ(view().info(u"model_name"), "letters");
     EXPECT_EQ(view().statusLabel(), "idle");
   }
@@ -205,14 +205,14 @@ TEST_F(MemoryCommandsTest, FailedSaveIsToldAndKeepsThePreviousFile) {
 
 TEST_F(MemoryCommandsTest, ClearDataEmptiesTheCorpusAndKeepsTheModel) {
   trainSmallModel();
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
   frame->RefreshInfo();
   ASSERT_EQ(view().info(u"data_load"), "10");
   choose("Data", "Clear Data");
   expectOnlyMessage("Data Cleared", "Data Buffer Cleared");
-  EXPECT_TRUE(memory.corpus.empty());
+  EXPECT_TRUE(memory().corpus().empty());
   EXPECT_EQ(view().info(u"data_load"), "0");
-  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(memory().neurons.size(), neurons);
 
   prompts.told.clear();
   choose("Memory", "Train Model");
@@ -225,8 +225,8 @@ TEST_F(MemoryCommandsTest, ClearModelKeepsTheCorpusAndCanBeRepeated) {
     prompts.told.clear();
     choose("Memory", "Clear Model");
     expectOnlyMessage("Memory is cleared", " Memory is now empty!");
-    EXPECT_TRUE(memory.neurons.empty());
-    EXPECT_EQ(memory.name, u"unnamed");
+    EXPECT_TRUE(memory().neurons.empty());
+    EXPECT_EQ(memory().name(), u"unnamed");
     EXPECT_EQ(view().info(u"data_load"), "10");
   }
 }

@@ -54,15 +54,15 @@ TEST_F(MemoryMakeupViewTest, ListsOrdersAndTheMostActivatedNeurons) {
     if (i + 1 < letters.size()) pairs.insert(letters.substr(i, 2));
   }
   ASSERT_GE(shown.orders.size(), 2u);
-  const double share = 100.0 * static_cast<double>(singles.size()) / memory.statistics().neuronCount;
+  const double share = 100.0 * static_cast<double>(singles.size()) / memory().statistics().neuronCount;
   EXPECT_EQ(shown.orders[0], (std::vector<wxString>{"1", wxString::Format("%zu", singles.size()),
                                                     wxString::Format("%.2f %%", share)}));
   EXPECT_EQ(shown.orders[1][1], wxString::Format("%zu", pairs.size()));
   long neurons = 0;
   for (const auto& row : shown.orders) neurons += std::stol(row[1].ToStdString());
-  EXPECT_EQ(neurons, memory.statistics().neuronCount);
+  EXPECT_EQ(neurons, memory().statistics().neuronCount);
 
-  ASSERT_EQ(shown.top.size(), std::min<std::size_t>(dlgMemoryMakeup::kTopCount, memory.neurons.size()));
+  ASSERT_EQ(shown.top.size(), std::min<std::size_t>(dlgMemoryMakeup::kTopCount, memory().neurons.size()));
   long previous = std::numeric_limits<long>::max();
   for (const auto& row : shown.top) {
     const long activation = std::stol(row[0].ToStdString());

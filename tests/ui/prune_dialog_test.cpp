@@ -1,5 +1,5 @@
 // Memory > Prune Model: the dialog's counts, what confirming and cancelling
-// do to the memory, the info panel, the make-up view and the growth chart,
+// do to the memory(), the info panel, the make-up view and the growth chart,
 // and a pruning that fails.
 #include <wx/display.h>
 #include <wx/listctrl.h>
@@ -33,7 +33,7 @@ class PruneDialogTest : public WindowTest {
  protected:
   // Activations from 1 to over 10, with suffix chains cut in the middle.
   void trainSmallModel() {
-    settings.threshold = 1;
+    settings().threshold = 1;
     trainCorpus(lettersCorpus(u"abcabdabcabeabcabdabcabfabcxbcabcababcabd"));
     frame->RefreshInfo();
     ASSERT_FALSE(frame->memoryChanged());
@@ -68,19 +68,19 @@ class PruneDialogTest : public WindowTest {
 
 TEST_F(PruneDialogTest, CountsFollowTheMinimumActivation) {
   trainSmallModel();
-  const std::size_t neurons = memory.neurons.size();
-  const auto links = static_cast<std::size_t>(memory.totals().linkCount);
+  const std::size_t neurons = memory().neurons.size();
+  const auto links = static_cast<std::size_t>(memory().totals().linkCount);
   withPruneDialog([&](dlgPrune& dialog) {
     EXPECT_EQ(dialog.GetTitle(), "Prune Model");
     EXPECT_EQ(dialog.GetParent(), frame);
     EXPECT_EQ(dialog.minActivation(), 2) << "the default";
     EXPECT_EQ(dialog.spinMinActivation->GetMin(), 1);
-    EXPECT_EQ(dialog.spinMinActivation->GetMax(), PruneCountTable(memory).wordsOnlyFrom());
+    EXPECT_EQ(dialog.spinMinActivation->GetMax(), PruneCountTable(memory()).wordsOnlyFrom());
     std::set<std::size_t> distinct;
     for (int n : {2, 1, 3, 5, dialog.spinMinActivation->GetMax()}) {
       SCOPED_TRACE("minimum activation " + std::to_string(n));
       setMinActivation(dialog, n);
-      const PruneCounts kept = pruneCounts(memory, n);
+      const PruneCounts kept = pruneCounts(memory(), n);
       distinct.insert(kept.neurons);
       EXPECT_TRUE(dialog.lblNeuronsKept->GetLabel().StartsWith(keptOf(kept.neurons, neurons)))
           << dialog.lblNeuronsKept->GetLabel();
@@ -89,8 +89,8 @@ TEST_F(PruneDialogTest, CountsFollowTheMinimumActivation) {
       EXPECT_EQ(dialog.btnPrune->IsEnabled(), kept.neurons < neurons) << "Prune is off when nothing would go";
     }
     EXPECT_GE(distinct.size(), 4u) << "the cases keep different parts of the memory";
-    EXPECT_EQ(dialog.lblNeuronsKept->GetLabel(), wxString::Format("%zu of %zu (%.1f %%)", memory.vocabulary.size(),
-                                                                  neurons, 100.0 * memory.vocabulary.size() / neurons))
+    EXPECT_EQ(dialog.lblNeuronsKept->GetLabel(), wxString::Format("%zu of %zu (%.1f %%)", memory().vocabulary.size(),
+                                                                  neurons, 100.0 * memory().vocabulary.size() / neurons))
         << "at the highest minimum activation only the words stay";
   });
   EXPECT_TRUE(prompts.told.empty());
@@ -110,25 +110,25 @@ TEST_F(PruneDialogTest, ScreenReadersReadEachControlByName) {
 
 TEST_F(PruneDialogTest, PruneReplacesTheMemoryAndEverythingShowingItFollows) {
   trainSmallModel();
-  const std::size_t neuronsBefore = memory.neurons.size();
-  const std::int64_t linksBefore = memory.totals().linkCount;
-  const PruneCounts expected = pruneCounts(memory, 3);
-  const std::size_t wordsInCorpus = memory.corpus.size();
+  const std::size_t neuronsBefore = memory().neurons.size();
+  const std::int64_t linksBefore = memory().totals().linkCount;
+  const PruneCounts expected = pruneCounts(memory(), 3);
+  const std::size_t wordsInCorpus = memory().corpus().size();
   // The chart as a trained memory leaves it.
-  view().chart().startFrom(ui::growthPointOf(memory, 40));
+  view().chart().startFrom(ui::growthPointOf(memory(), 40));
   const std::size_t pointsBefore = view().chart().series().points().size();
 
   pruneAt(3);
 
-  EXPECT_EQ(memory.neurons.size(), expected.neurons);
-  EXPECT_EQ(static_cast<std::size_t>(memory.totals().linkCount), expected.links);
-  EXPECT_EQ(derivedStateMismatch(memory), "");
-  EXPECT_EQ(memory.corpus.size(), wordsInCorpus) << "the corpus stays";
+  EXPECT_EQ(memory().neurons.size(), expected.neurons);
+  EXPECT_EQ(static_cast<std::size_t>(memory().totals().linkCount), expected.links);
+  EXPECT_EQ(derivedStateMismatch(memory()), "");
+  EXPECT_EQ(memory().corpus().size(), wordsInCorpus) << "the corpus stays";
   EXPECT_EQ(view().info(u"total_node"), wxString::Format("%zu", expected.neurons));
   EXPECT_EQ(neuronsInTheMakeupView(), static_cast<long>(expected.neurons));
   const std::vector<ui::GrowthPoint>& chart = view().chart().series().points();
   ASSERT_EQ(chart.size(), pointsBefore + 1);
-  EXPECT_EQ(chart.back(), ui::growthPointOf(memory, 40)) << "the chart falls to the pruned figures";
+  EXPECT_EQ(chart.back(), ui::growthPointOf(memory(), 40)) << "the chart falls to the pruned figures";
 
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].caption, "Memory is pruned");
@@ -141,7 +141,7 @@ TEST_F(PruneDialogTest, PruneReplacesTheMemoryAndEverythingShowingItFollows) {
   EXPECT_EQ(view().statusLabel(), "idle");
   EXPECT_TRUE(frame->memoryChanged());
 
-  // Closing now asks about the pruned memory.
+  // Closing now asks about the pruned memory().
   prompts.answers.push_back("Cancel");
   EXPECT_FALSE(frame->Close());
   ASSERT_EQ(prompts.asked.size(), 1u);
@@ -150,8 +150,8 @@ TEST_F(PruneDialogTest, PruneReplacesTheMemoryAndEverythingShowingItFollows) {
 
 TEST_F(PruneDialogTest, CancelAndEscapeChangeNothing) {
   trainSmallModel();
-  const std::size_t neurons = memory.neurons.size();
-  const std::uint64_t generation = memory.generation();
+  const std::size_t neurons = memory().neurons.size();
+  const std::uint64_t generation = memory().generation();
   const std::vector<std::pair<const char*, std::function<void(dlgPrune&)>>> ways = {
       {"Cancel", [](dlgPrune& dialog) { click(dialog.btnCancel); }},
       {"Escape", [](dlgPrune& dialog) {
@@ -167,8 +167,8 @@ TEST_F(PruneDialogTest, CancelAndEscapeChangeNothing) {
       close(dialog);
       EXPECT_FALSE(dialog.IsModal());
     });
-    EXPECT_EQ(memory.neurons.size(), neurons);
-    EXPECT_EQ(memory.generation(), generation) << "the memory was not replaced";
+    EXPECT_EQ(memory().neurons.size(), neurons);
+    EXPECT_EQ(memory().generation(), generation) << "the memory was not replaced";
     EXPECT_FALSE(frame->memoryChanged());
     EXPECT_TRUE(prompts.told.empty());
   }
@@ -177,9 +177,9 @@ TEST_F(PruneDialogTest, CancelAndEscapeChangeNothing) {
 // The keyboard alone: Up steps, a typed value counts at once, Enter prunes.
 TEST_F(PruneDialogTest, TypedValuesCountAndEnterPrunes) {
   trainSmallModel();
-  const PruneCounts atThree = pruneCounts(memory, 3), atFour = pruneCounts(memory, 4);
+  const PruneCounts atThree = pruneCounts(memory(), 3), atFour = pruneCounts(memory(), 4);
   ASSERT_NE(atThree.neurons, atFour.neurons);
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
   withPruneDialog([&](dlgPrune& dialog) {
     dialog.Raise();
     ASSERT_TRUE(pumpUntil([&] { return dialog.IsActive(); }));
@@ -193,7 +193,7 @@ TEST_F(PruneDialogTest, TypedValuesCountAndEnterPrunes) {
     press(WXK_RETURN);
     EXPECT_TRUE(pumpUntil([&] { return !dialog.IsModal(); })) << "Enter pressed Prune";
   });
-  EXPECT_EQ(memory.neurons.size(), atFour.neurons);
+  EXPECT_EQ(memory().neurons.size(), atFour.neurons);
 }
 
 TEST_F(PruneDialogTest, AnEmptyMemoryIsNotPrunedAndNoDialogOpens) {
@@ -207,12 +207,12 @@ TEST_F(PruneDialogTest, AnEmptyMemoryIsNotPrunedAndNoDialogOpens) {
 
 TEST_F(PruneDialogTest, APruningThatRunsOutOfMemoryIsToldAndKeepsTheMemory) {
   trainSmallModel();
-  const std::size_t neurons = memory.neurons.size();
-  const std::uint64_t generation = memory.generation();
+  const std::size_t neurons = memory().neurons.size();
+  const std::uint64_t generation = memory().generation();
   view().usePruning([](const Memory&, std::int32_t) -> Memory { throw std::bad_alloc(); });
   pruneAt(3);
-  EXPECT_EQ(memory.neurons.size(), neurons);
-  EXPECT_EQ(memory.generation(), generation);
+  EXPECT_EQ(memory().neurons.size(), neurons);
+  EXPECT_EQ(memory().generation(), generation);
   EXPECT_FALSE(frame->memoryChanged());
   ASSERT_EQ(prompts.told.size(), 1u);
   EXPECT_EQ(prompts.told[0].caption, "Message");

@@ -25,7 +25,7 @@ class RecentFilesTest : public WindowTest {
   std::filesystem::path memoryFile(const std::string& name) {
     const std::filesystem::path path = folder.path() / name;
     trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
-    EXPECT_EQ(saveMemory(path.string()), 1);
+    EXPECT_EQ(saveMemory(memory(), path.string()), 1);
     resetEngine();
     return path;
   }
@@ -80,17 +80,17 @@ TEST_F(RecentFilesTest, ARecentEntryLoadsAsTheMenuWouldWithoutAChooser) {
   const auto corpus = corpusFile("corpus.txt", 30);
   const auto model = memoryFile("model.mem");
   frame->loadDataFrom(toWxPath(corpus));
-  const std::size_t tokens = memory.corpus.size();
+  const std::size_t tokens = memory().corpus().size();
   frame->loadModelFrom(toWxPath(model));
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
   resetEngine();
   prompts.told.clear();
 
   chooseRecent(view().recentCorpora(), 0);
   chooseRecent(view().recentMemories(), 0);
-  EXPECT_EQ(memory.corpus.size(), tokens);
+  EXPECT_EQ(memory().corpus().size(), tokens);
   EXPECT_GT(tokens, 0u);
-  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(memory().neurons.size(), neurons);
   EXPECT_EQ(toldTexts(), (std::vector<wxString>{"Data Loaded Successfully!", " You can now Generate text"}));
   EXPECT_TRUE(prompts.pathRequests.empty());
 }
@@ -120,8 +120,8 @@ TEST_F(RecentFilesTest, AnEntryThatNoLongerLoadsIsTakenOffWithAClearMessage) {
     EXPECT_EQ(list.GetCount(), 0u);
     EXPECT_TRUE(recentItems(&view().menu(c.isMemory ? "Memory" : "Data"), c.ownItems).empty())
         << "the separator goes with the last entry";
-    EXPECT_TRUE(memory.corpus.empty());
-    EXPECT_TRUE(memory.neurons.empty());
+    EXPECT_TRUE(memory().corpus().empty());
+    EXPECT_TRUE(memory().neurons.empty());
   }
 }
 

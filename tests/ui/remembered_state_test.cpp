@@ -31,12 +31,12 @@ class RememberedStateTest : public WindowTest {
     WindowTest::TearDown();
   }
   // Closes the window as the user does and opens the next one as the
-  // program does at start, from a fresh engine; `meanwhile` runs between.
+  // program does at start, with a session of its own; `meanwhile` runs
+  // between.
   void restart(const std::function<void()>& meanwhile = {}) {
     frame->Close(true);
     wxGetApp().deleteDestroyedWindows();
     if (meanwhile) meanwhile();
-    resetEngine();
     frame = createMainWindow();
     frame->rememberIn(ui::rememberedStatePath());
     frame->Show();
@@ -62,7 +62,7 @@ TEST_F(RememberedStateTest, SettingsAndWindowSizeSurviveARestart) {
 
   restart();
   settle();
-  expectSameSettings(settings, changedSettings());
+  expectSameSettings(settings(), changedSettings());
   EXPECT_EQ(frame->GetSize(), size);
   EXPECT_EQ(ui::rememberedStatePath(), toWxPath(folder.path() / "corvane-nlp" / "corvane-nlp.conf"));
   EXPECT_TRUE(prompts.told.empty());
@@ -114,7 +114,7 @@ TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) 
       std::filesystem::remove(file);
       if (!content.empty()) std::ofstream(file, std::ios::binary) << content;
     });
-    expectSameSettings(settings, defaultSettings);
+    expectSameSettings(settings(), defaultSettings);
     EXPECT_EQ(frame->GetSize(), wxSize(1280, 900));
     EXPECT_EQ(view().recentCorpora().GetCount(), 0u);
     EXPECT_EQ(view().recentMemories().GetCount(), 0u);

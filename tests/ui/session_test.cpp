@@ -59,13 +59,13 @@ TEST_F(SessionTest, LoadTrainSaveGenerateExportClearLoadGenerate) {
   const std::string once = output.utf8_string() + "\n";
   EXPECT_EQ(fileBytes(exported), once + once);
 
-  const std::size_t neurons = memory.neurons.size();
+  const std::size_t neurons = memory().neurons.size();
   choose("Memory", "Clear Model");
-  ASSERT_TRUE(memory.neurons.empty());
+  ASSERT_TRUE(memory().neurons.empty());
   answer(saved);
   choose("Memory", "Load Model...");
   ASSERT_EQ(lastTold(), " You can now Generate text");
-  EXPECT_EQ(memory.neurons.size(), neurons);
+  EXPECT_EQ(memory().neurons.size(), neurons);
 
   view().output().Clear();
   view().generate("God", "");

@@ -103,8 +103,8 @@ TEST_F(SettingsDialogTest, OkAppliesEveryControlAndRenamesTheMemory) {
     click(dialog.btnOk);
     EXPECT_FALSE(dialog.IsModal());
   });
-  expectSameSettings(settings, changedSettings());
-  EXPECT_EQ(memory.name, u"abc");
+  expectSameSettings(settings(), changedSettings());
+  EXPECT_EQ(memory().name(), u"abc");
   EXPECT_EQ(view().info(u"model_name"), "abc");
   EXPECT_TRUE(frame->memoryChanged()) << "a renamed memory asks before it is lost";
 
@@ -115,16 +115,16 @@ TEST_F(SettingsDialogTest, OkAppliesEveryControlAndRenamesTheMemory) {
 }
 
 TEST_F(SettingsDialogTest, DefaultParametersThenOkRestoresTheDefaultsAndKeepsTheName) {
-  settings = changedSettings();
-  memory.name = u"Genesis";
-  withSettingsDialog([](dlgGenerate& dialog) {
+  settings() = changedSettings();
+  memory().rename(u"Genesis");
+  withSettingsDialog([this](dlgGenerate& dialog) {
     click(dialog.btnDefaultParameters);
-    expectSameSettings(settings, changedSettings());  // nothing applied before OK
+    expectSameSettings(settings(), changedSettings());  // nothing applied before OK
     EXPECT_EQ(dialog.txtModelName->GetValue(), "Genesis");
     click(dialog.btnOk);
   });
-  expectSameSettings(settings, defaultSettings);
-  EXPECT_EQ(memory.name, u"Genesis");
+  expectSameSettings(settings(), defaultSettings);
+  EXPECT_EQ(memory().name(), u"Genesis");
   EXPECT_FALSE(frame->memoryChanged());
 }
 
@@ -132,37 +132,37 @@ TEST_F(SettingsDialogTest, ALoadedMemoryKeepsItsNameThroughOkAndASave) {
   TempFolder folder;
   const std::string loaded = (folder.path() / "genesis.mem").string();
   trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
-  memory.name = u"Genesis";
-  ASSERT_EQ(saveMemory(loaded), 1);
+  memory().rename(u"Genesis");
+  ASSERT_EQ(saveMemory(memory(), loaded), 1);
   resetEngine();
   frame->loadModelFrom(wxString::FromUTF8(loaded));
-  ASSERT_EQ(memory.name, u"Genesis");
+  ASSERT_EQ(memory().name(), u"Genesis");
 
   withSettingsDialog([](dlgGenerate& dialog) {
     EXPECT_EQ(dialog.txtModelName->GetValue(), "Genesis");
     click(dialog.btnOk);
   });
-  EXPECT_EQ(memory.name, u"Genesis");
+  EXPECT_EQ(memory().name(), u"Genesis");
   EXPECT_EQ(view().info(u"model_name"), "Genesis");
 
   const std::filesystem::path saved = folder.path() / "saved.mem";
   prompts.paths.push_back(toWxPath(saved));
   choose("Memory", "Save Model...");
   resetEngine();
-  ASSERT_EQ(loadMemory(saved.string()), 1);
-  EXPECT_EQ(memory.name, u"Genesis");
+  ASSERT_EQ(loadMemory(memory(), saved.string()), 1);
+  EXPECT_EQ(memory().name(), u"Genesis");
 }
 
 TEST_F(SettingsDialogTest, CancelAppliesNothing) {
-  memory.name = u"Genesis";
+  memory().rename(u"Genesis");
   withSettingsDialog([](dlgGenerate& dialog) {
     dialog.putIntoControls(changedSettings());
     dialog.txtModelName->ChangeValue("abc");
     click(dialog.btnCancel);
     EXPECT_FALSE(dialog.IsModal());
   });
-  expectSameSettings(settings, defaultSettings);
-  EXPECT_EQ(memory.name, u"Genesis");
+  expectSameSettings(settings(), defaultSettings);
+  EXPECT_EQ(memory().name(), u"Genesis");
   EXPECT_FALSE(frame->memoryChanged());
 }
 
@@ -179,7 +179,7 @@ TEST_F(SettingsDialogTest, NameTakesAtMostTwentyCharactersAndMayBeEmpty) {
       for (wxUniChar typed : c.typed) dialog.txtModelName->WriteText(wxString(typed));
       click(dialog.btnOk);
     });
-    EXPECT_EQ(memory.name, c.stored);
+    EXPECT_EQ(memory().name(), c.stored);
   }
 }
 

@@ -42,12 +42,12 @@ TrainingOutcome failingAfterFirstBatch(Memory& m, const TrainingOptions& options
 
 // The neuron count training `corpus` gives after `batches` batches.
 std::size_t neuronsAfter(const Corpus& corpus, std::size_t batches) {
-  resetEngine();
-  memory.corpus = corpus;
+  Memory memory;
+  memory.replaceCorpus(corpus);
   const std::vector<TrainingBatch> list = splitIntoBatches(static_cast<std::int32_t>(corpus.size()));
-  for (std::size_t k = 0; k < batches && k < list.size(); ++k) trainBatch(memory, trainingOptionsOf(settings), list[k].begin, list[k].end);
+  for (std::size_t k = 0; k < batches && k < list.size(); ++k)
+    trainBatch(memory, trainingOptionsOf(defaultSettings), list[k].begin, list[k].end);
   const std::size_t neurons = memory.neurons.size();
-  resetEngine();
   return neurons;
 }
 
@@ -60,15 +60,15 @@ class TrainingTaskTest : public WindowTest {
     restingButtonColour = view().clearTextButton().GetForegroundColour();
   }
   void loadSample() {
-    loadCorpusFile(samplePath(), false);
+    loadCorpusFile(memory(), samplePath(), false);
     frame->RefreshInfo();
   }
   // Loads the sample and returns how many neurons `batches` of it give.
   std::size_t loadSampleAndCountNeuronsAfter(std::size_t batches) {
     loadSample();
-    const Corpus corpus = memory.corpus;
+    const Corpus corpus = memory().corpus();
     const std::size_t neurons = neuronsAfter(corpus, batches);
-    memory.corpus = corpus;
+    memory().replaceCorpus(corpus);
     return neurons;
   }
   // Starts a run that pauses after its first batch, and waits for that.
@@ -119,9 +119,9 @@ TEST_F(TrainingTaskTest, CompletedRunTrainsEveryBatchAndRestoresTheWindow) {
 
   expectOneClosingMessage("Training Complete!");
   expectIdle();
-  EXPECT_EQ(memory.neurons.size(), expected);
+  EXPECT_EQ(memory().neurons.size(), expected);
   EXPECT_EQ(view().gauge().GetValue(), 100);
-  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfo(memory).at(u"total_node")));
+  EXPECT_EQ(view().info(u"total_node"), ui::toWx(memoryInfo(memory()).at(u"total_node")));
 }
 
 TEST_F(TrainingTaskTest, StopEndsTheRunAfterTheCurrentBatch) {
@@ -132,14 +132,14 @@ TEST_F(TrainingTaskTest, StopEndsTheRunAfterTheCurrentBatch) {
 
   expectOneClosingMessage("Training Stopped!");
   expectIdle();
-  EXPECT_EQ(memory.neurons.size(), afterOneBatch) << "the memory keeps the batch trained before the stop";
+  EXPECT_EQ(memory().neurons.size(), afterOneBatch) << "the memory keeps the batch trained before the stop";
 }
 
 TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
   loadSample();
   train();
   waitForRunEnd();
-  const std::size_t afterFirstRun = memory.neurons.size();
+  const std::size_t afterFirstRun = memory().neurons.size();
   prompts.told.clear();
 
   trainUntilPausedAfterFirstBatch();
@@ -148,20 +148,20 @@ TEST_F(TrainingTaskTest, ASecondRunAfterACompletedOneCanBeStopped) {
 
   expectOneClosingMessage("Training Stopped!");
   expectIdle();
-  EXPECT_GE(memory.neurons.size(), afterFirstRun);
+  EXPECT_GE(memory().neurons.size(), afterFirstRun);
 }
 
 TEST_F(TrainingTaskTest, DroppedFilesAreRefusedDuringARun) {
   loadSample();
   trainUntilPausedAfterFirstBatch();
-  const std::size_t corpusSize = memory.corpus.size();
+  const std::size_t corpusSize = memory().corpus().size();
   auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
   ASSERT_NE(target, nullptr);
   for (const char* file : {"x.mem", "x.txt"})
     EXPECT_FALSE(target->OnDropFiles(10, 10, wxArrayString(1, &file))) << file;
   ASSERT_EQ(prompts.told.size(), 2u);
   EXPECT_EQ(prompts.told[0].text, "A training run is active: stop it before loading a file.");
-  EXPECT_EQ(memory.corpus.size(), corpusSize);
+  EXPECT_EQ(memory().corpus().size(), corpusSize);
   expectBusy();
 
   view().clickClearText();
@@ -217,8 +217,8 @@ TEST_F(TrainingTaskTest, AFailingBatchEndsTheRunLikeAStopWithTheReason) {
   EXPECT_TRUE(prompts.told[0].text.StartsWith("Training Stopped!")) << prompts.told[0].text;
   EXPECT_NE(prompts.told[0].text.Find("ran out of memory"), wxNOT_FOUND) << prompts.told[0].text;
   expectIdle();
-  EXPECT_EQ(memory.neurons.size(), afterOneBatch);
-  EXPECT_EQ(countTotals(memory).orderSum, memory.totals().orderSum);
+  EXPECT_EQ(memory().neurons.size(), afterOneBatch);
+  EXPECT_EQ(countTotals(memory()).orderSum, memory().totals().orderSum);
 }
 
 TEST_F(TrainingTaskTest, ClosingDuringARunAsksThenStopsAfterTheCurrentBatchWithoutAWord) {
@@ -227,7 +227,7 @@ TEST_F(TrainingTaskTest, ClosingDuringARunAsksThenStopsAfterTheCurrentBatchWitho
   prompts.answers.push_back("Discard");
   EXPECT_TRUE(frame->Close());
   EXPECT_FALSE(view().trainingRunBusy());
-  EXPECT_EQ(memory.neurons.size(), afterOneBatch);
+  EXPECT_EQ(memory().neurons.size(), afterOneBatch);
   // The run's finish event is still queued, as in the program's own loop.
   settle();
   EXPECT_TRUE(prompts.told.empty()) << "the closed window shows no closing message: " << prompts.told[0].text;
@@ -246,7 +246,7 @@ TEST_F(TrainingTaskTest, CancellingTheCloseLetsTheRunGoOn) {
   released = true;
   waitForRunEnd();
   expectOneClosingMessage("Training Complete!");
-  EXPECT_EQ(memory.neurons.size(), allBatches);
+  EXPECT_EQ(memory().neurons.size(), allBatches);
 }
 
 TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
@@ -263,8 +263,8 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     resetEngine();
-    for (std::size_t k = 0; k < c.corpusTokens; ++k) memory.corpus.append(k % 2 ? u"a" : u"b");
-    testing::rebuildModel([&](MemoryBuilder& b) { b.records().resize(c.neurons); });
+    memory().replaceCorpus(alternatingCorpus(c.corpusTokens, 2));
+    rebuildModel([&](MemoryBuilder& b) { b.records().resize(c.neurons); });
     prompts.told.clear();
     train();
     ASSERT_EQ(prompts.told.size(), 1u);
@@ -272,12 +272,12 @@ TEST_F(TrainingTaskTest, RefusesSmallCorporaAndFullMemories) {
     EXPECT_EQ(prompts.told[0].text, c.text);
     EXPECT_FALSE(view().workerStarted());
     expectIdle();
-    memory.clear();
+    memory().clear();
   }
 }
 
 TEST_F(TrainingTaskTest, ACorpusOfExactlyTenThousandTokensTrainsAsOneBatch) {
-  for (int k = 0; k < 10000; ++k) memory.corpus.append(k % 3 ? u"a" : u"b");
+  memory().replaceCorpus(alternatingCorpus(10000, 3));
   train();
   waitForRunEnd();
   expectOneClosingMessage("Training Complete!");

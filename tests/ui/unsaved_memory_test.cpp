@@ -14,15 +14,14 @@ class UnsavedMemoryTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     trainCorpus(lettersCorpus(u"x y z x y z x y"));
-    memory.name = u"other";
-    ASSERT_EQ(saveMemory(otherFile.string()), 1);
+    memory().rename(u"other");
+    ASSERT_EQ(saveMemory(memory(), otherFile.string()), 1);
     resetEngine();
   }
   // A window of its own for each case: a case may close the one before.
   void freshWindow() {
     frame->Destroy();
     wxGetApp().deleteDestroyedWindows();
-    resetEngine();
     frame = createMainWindow();
     frame->Show();
     prompts = {};
@@ -30,7 +29,7 @@ class UnsavedMemoryTest : public WindowTest {
   }
   // Trains a small corpus with Train Model, as a user does.
   void trainInTheWindow() {
-    for (int k = 0; k < 10000; ++k) memory.corpus.append(k % 3 ? u"a" : u"b");
+    memory().replaceCorpus(alternatingCorpus(10000, 3));
     choose("Memory", "Train Model");
     waitForRunEnd();
     prompts.told.clear();
@@ -58,19 +57,19 @@ const Command kCommands[] = {
      [](frameMain& window, ScriptedPrompts&, const auto&) {
        wxCommandEvent event(wxEVT_MENU, WindowView(window).menuBar().FindMenuItem("Memory", "Clear Model"));
        window.ProcessWindowEvent(event);
-       return memory.neurons.empty();
+       return WindowView(window).session().memory().neurons.empty();
      }},
     {"Load Model...",
      [](frameMain& window, ScriptedPrompts& prompts, const auto& other) {
        prompts.paths.push_front(toWxPath(other));  // the load's chooser comes before the question
        wxCommandEvent event(wxEVT_MENU, WindowView(window).menuBar().FindMenuItem("Memory", "Load Model..."));
        window.ProcessWindowEvent(event);
-       return memory.name == u"other";
+       return WindowView(window).session().memory().name() == u"other";
      }},
     {"a dropped memory file",
      [](frameMain& window, ScriptedPrompts&, const auto& other) {
        window.dropFiles(wxArrayString(1, toWxPath(other)));
-       return memory.name == u"other";
+       return WindowView(window).session().memory().name() == u"other";
      }},
 };
 
@@ -88,7 +87,7 @@ TEST_F(UnsavedMemoryTest, EachCommandThatWouldLoseATrainedMemoryAsksFirst) {
                    (answer.saveChosen == false ? " and the chooser cancelled" : ""));
       freshWindow();
       trainInTheWindow();
-      const std::size_t trained = memory.neurons.size();
+      const std::size_t trained = memory().neurons.size();
       std::filesystem::remove(savedFile);
       prompts.answers.push_back(answer.button);
       if (answer.saveChosen)
@@ -104,15 +103,15 @@ TEST_F(UnsavedMemoryTest, EachCommandThatWouldLoseATrainedMemoryAsksFirst) {
       EXPECT_TRUE(prompts.paths.empty()) << "every chooser expected was opened";
       EXPECT_EQ(std::filesystem::exists(savedFile), answer.saveChosen == true);
       if (!answer.goesOn) {
-        EXPECT_EQ(memory.neurons.size(), trained) << "the memory stays";
+        EXPECT_EQ(memory().neurons.size(), trained) << "the memory stays";
         EXPECT_TRUE(frame->memoryChanged()) << "and still counts as unsaved";
       }
       if (std::filesystem::exists(savedFile)) {
         Memory current;
-        std::swap(current, memory);
-        ASSERT_EQ(loadMemory(savedFile.string()), 1);
-        EXPECT_EQ(memory.neurons.size(), trained) << "the file holds the trained memory";
-        std::swap(current, memory);
+        std::swap(current, memory());
+        ASSERT_EQ(loadMemory(memory(), savedFile.string()), 1);
+        EXPECT_EQ(memory().neurons.size(), trained) << "the file holds the trained memory";
+        std::swap(current, memory());
       }
     }
 }
@@ -128,7 +127,7 @@ TEST_F(UnsavedMemoryTest, ANewSavedOrLoadedMemoryGoesWithoutAQuestion) {
   EXPECT_FALSE(frame->memoryChanged());
   choose("Memory", "Clear Model");
   expectNoQuestion("clearing a saved memory");
-  EXPECT_TRUE(memory.neurons.empty());
+  EXPECT_TRUE(memory().neurons.empty());
 
   // Generating, a link search too, changes nothing worth asking about.
   prompts.paths.push_back(toWxPath(otherFile));

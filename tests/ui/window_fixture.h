@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <wx/button.h>
@@ -220,12 +222,48 @@ inline void expectNothingClipped(wxWindow* parent) {
   }
 }
 
+// What the libraries under the toolkit write to standard error while the
+// object lives; pixman, for one, reports a bad rectangle there and nowhere
+// else.
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture()
+      : path_(std::filesystem::temp_directory_path() / ("corvane-stderr-" + std::to_string(::getpid()))) {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+  }
+  ~StandardErrorCapture() { restore(); }
+  // Ends the capture; what was written.
+  const std::string& text() {
+    restore();
+    return captured_;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+    captured_ = fileBytes(path_);
+    std::filesystem::remove(path_);
+    // Passed on, so that a failing test shows it.
+    std::fwrite(captured_.data(), 1, captured_.size(), stderr);
+  }
+  std::filesystem::path path_;
+  int saved_ = -1;
+  std::string captured_;
+};
+
 inline std::string samplePath() { return CORVANE_SAMPLES_DIR "/genesis.txt"; }
 
-class WindowTest : public EngineTest {
+class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
     frame = createMainWindow();
     frame->Show();
     prompts.window = frame;
@@ -233,10 +271,26 @@ class WindowTest : public EngineTest {
   void TearDown() override {
     if (frame != nullptr) frame->Destroy();
     wxGetApp().deleteDestroyedWindows();
-    EngineTest::TearDown();
   }
 
   WindowView view() const { return WindowView(*frame); }
+
+  // The memory and settings of the window's session.
+  Memory& memory() const { return view().session().memory(); }
+  Settings& settings() const { return view().session().settings(); }
+  // Puts the window's session back as a new window has it, without telling
+  // the window.
+  void resetEngine() const {
+    memory().setExcludedIds({});
+    memory().clearCorpus();
+    memory().clear();
+    settings() = defaultSettings;
+  }
+  void trainCorpus(const Corpus& corpus) const { testing::trainCorpus(memory(), settings(), corpus); }
+  template <typename Change>
+  void rebuildModel(Change&& change) const {
+    testing::rebuildModel(memory(), std::forward<Change>(change));
+  }
 
   // Sends the menu command as a click on the item would.
   void choose(const wxString& menu, const wxString& item) {
@@ -293,6 +347,7 @@ class WindowTest : public EngineTest {
   ScriptedPrompts prompts;
   ui::ScopedPrompts scopedPrompts{prompts};
   frameMain* frame = nullptr;
+  RandomSources random;
 };
 
 }  // namespace corvane::testing

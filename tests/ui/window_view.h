@@ -35,15 +35,19 @@ class WindowView {
 
   // ---- The status and the info panel ----
   wxStaticText& statusLabelControl() const { return *window_.lblStatus; }
-  wxString statusLabel() const { return statusLabelControl().GetLabel(); }
+  wxString statusLabel() const { return statusLabelControl().GetLabelText(); }
   // The value shown for a MemoryInfo key (statistics.h), "data_load" and
   // "model_name" included.
   wxStaticText& infoLabel(const std::u16string& key) const { return *window_.infoValueLabel(key); }
-  wxString info(const std::u16string& key) const { return infoLabel(key).GetLabel(); }
+  // What it shows: mnemonics would be drawn as underlines, not as "&".
+  wxString info(const std::u16string& key) const { return infoLabel(key).GetLabelText(); }
 
   // ---- The gauge ----
   wxGauge& gauge() const { return *window_.gaugeProgress; }
   bool gaugeShown() const { return gauge().IsShown(); }
+
+  // The memory and settings the window works on.
+  ModelSession& session() const { return window_.session_; }
 
   // The sources Generate and the robot draw from; tests seed them.
   RandomSources& random() const { return window_.random_; }
@@ -119,6 +123,8 @@ class WindowView {
   bool trainingRunBusy() const { return window_.worker_.busy(); }
   void usePruning(frameMain::Pruning pruning) const { window_.pruning_ = pruning; }
   bool workerStarted() const { return window_.worker_.everStarted(); }
+  // From Train Model until the run's end has been handled.
+  bool trainingRuns() const { return window_.worker_.busy(); }
 
   // ---- Layout ----
   wxPanel& mainPanel() const { return *window_.panelMain; }

@@ -195,8 +195,8 @@ class WordOriginsTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    loadCorpusFile(samplePath(), false);
-    runTraining(memory, trainingOptionsOf(settings));
+    loadCorpusFile(memory(), samplePath(), false);
+    runTraining(memory(), trainingOptionsOf(settings()));
   }
   // Clicks the check item, which the toolkit checks or unchecks before it
   // sends the command.
@@ -214,17 +214,17 @@ class WordOriginsTest : public WindowTest {
   // again by the engine with each token's order.
   GeneratedPassage expectedWalk(unsigned seed = 7) {
     RandomSources random(seed);
-    GeneratedText text = generateText(memory, random, settings, u"God", u"", GenerationOptions{.orders = true});
+    GeneratedText text = generateText(memory(), random, settings(), u"God", u"", GenerationOptions{.orders = true});
     view().random().seed(seed);
     return text.passages.at(0);
   }
   // The longest run `walk` copies from the loaded corpus.
-  static CopiedRun longestRunOf(const GeneratedPassage& walk) {
+  CopiedRun longestRunOf(const GeneratedPassage& walk) const {
     CorpusIndex index;
-    index.add(memory.corpus);
+    index.add(memory().corpus());
     index.build();
     std::vector<std::u16string_view> tokens;
-    for (NeuronId id : walk.words) tokens.push_back(*memory.tokenOf(id));
+    for (NeuronId id : walk.words) tokens.push_back(*memory().tokenOf(id));
     return index.measure(tokens, kCopiedShareRun).longest;
   }
   // Where the longest run `walk` copies from the corpus lies in the output
@@ -234,7 +234,7 @@ class WordOriginsTest : public WindowTest {
     EXPECT_GT(run.length, 1u);
     ui::TextRange range{start, start};
     for (std::size_t k = 0; k < run.passageStart + run.length; ++k) {
-      const long length = static_cast<long>(ui::toWx(*memory.tokenOf(walk.words[k])).length());
+      const long length = static_cast<long>(ui::toWx(*memory().tokenOf(walk.words[k])).length());
       if (k < run.passageStart) range.start += length;
       range.end += length;
     }
@@ -271,7 +271,7 @@ class WordOriginsTest : public WindowTest {
     std::vector<long> positions;
     long position = 0;
     for (NeuronId id : walk.words) {
-      const wxString token = ui::toWx(*memory.tokenOf(id));
+      const wxString token = ui::toWx(*memory().tokenOf(id));
       position += static_cast<long>(token.length());
       positions.push_back(token.EndsWith("\n") ? -1 : position - 1);
     }
@@ -301,7 +301,7 @@ TEST_F(WordOriginsTest, ColoursEachTokenByItsOrderUntilTurnedOffAndExportsPlainT
   showOrigins();
   const GeneratedPassage walk = expectedWalk();
   view().generate("God");
-  ASSERT_EQ(view().outputText(), ui::toWx(decodeTokens(memory, walk.words)) + "\n");
+  ASSERT_EQ(view().outputText(), ui::toWx(decodeTokens(memory(), walk.words)) + "\n");
 
   const ui::OrderPalette palette = ui::orderPalette(view().output().GetBackgroundColour());
   const std::vector<long> positions = tokenPositions(walk);
@@ -449,20 +449,20 @@ TEST_F(WordOriginsTest, PointingOrSelectingShowsThePassagesLongestCopiedRun) {
 
   const CopiedRun run = longestRunOf(walk);
   ASSERT_GT(run.length, 1u);
-  const std::u16string firstCopied = *memory.tokenOf(walk.words[run.passageStart]);
+  const std::u16string firstCopied = *memory().tokenOf(walk.words[run.passageStart]);
   const wxString expected = wxString::Format("Longest copied run: %zu tokens, from line %zu of the corpus: \"",
                                              run.length, run.line);
 
   view().pointAt(tokenPositions(walk)[1]);
   EXPECT_TRUE(view().copiedRunLabel().StartsWith(expected)) << view().copiedRunLabel();
-  EXPECT_EQ(memory.corpus[run.corpusToken], firstCopied) << "the excerpt starts where the run does";
+  EXPECT_EQ(memory().corpus()[run.corpusToken], firstCopied) << "the excerpt starts where the run does";
   EXPECT_TRUE(view().copiedRunLabel().Contains(ui::toWx(firstCopied).Strip(wxString::both)));
 
   choose("Data", "Clear Data");
   view().pointAt(3);
   EXPECT_EQ(view().copiedRunLabel(), ui::kNoCorpusText);
 
-  loadCorpusFile(samplePath(), false);
+  loadCorpusFile(memory(), samplePath(), false);
   view().select(2, 6);
   EXPECT_TRUE(view().copiedRunLabel().StartsWith(expected)) << view().copiedRunLabel();
 
@@ -493,7 +493,7 @@ TEST_F(WordOriginsTest, ALaterGenerateColoursItsOwnParagraph) {
 }
 
 TEST_F(WordOriginsTest, NoTextWithinTheLimitIsToldAndNothingIsShown) {
-  settings.maxCopiedRun = 1;  // every walk of Genesis copies more than one token
+  settings().maxCopiedRun = 1;  // every walk of Genesis copies more than one token
   const struct {
     wxString target, tried;
   } cases[] = {{"", "all 20 walks drawn"}, {"light", "linked passages found"}};
@@ -510,12 +510,12 @@ TEST_F(WordOriginsTest, NoTextWithinTheLimitIsToldAndNothingIsShown) {
 }
 
 TEST_F(WordOriginsTest, TextKeepsToTheLimitWhenACorpusIsLoaded) {
-  settings.maxCopiedRun = 12;
+  settings().maxCopiedRun = 12;
   CorpusIndex index;
-  index.add(memory.corpus);
+  index.add(memory().corpus());
   index.build();
   RandomSources random(3);
-  const GeneratedText kept = generateText(memory, random, settings, u"God", u"", GenerationOptions{.corpus = &index});
+  const GeneratedText kept = generateText(memory(), random, settings(), u"God", u"", GenerationOptions{.corpus = &index});
   ASSERT_FALSE(kept.copyLimitUnmet);
   ASSERT_LE(kept.passages.at(0).copy->longest.length, 12u);
 
@@ -527,7 +527,7 @@ TEST_F(WordOriginsTest, TextKeepsToTheLimitWhenACorpusIsLoaded) {
 
 TEST_F(WordOriginsTest, WithoutACorpusTheLimitIsToldOnceAndTheTextWrittenUnchecked) {
   choose("Data", "Clear Data");
-  settings.maxCopiedRun = 5;
+  settings().maxCopiedRun = 5;
   for (int round = 0; round < 2; ++round) {
     prompts.told.clear();
     view().generate("God");

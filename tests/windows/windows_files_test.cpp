@@ -29,7 +29,7 @@ class WindowsFilesTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    loadCorpusFile(testing::genesisPath(), false);
+    loadCorpusFile(memory, testing::genesisPath(), false);
     runTraining(memory, trainingOptionsOf(settings));
   }
 
@@ -43,7 +43,7 @@ class WindowsFilesTest : public testing::EngineTest {
 
   std::string saveRefusal(const std::string& path) {
     try {
-      saveMemory(path);
+      saveMemory(memory, path);
     } catch (const MemoryFileError& e) {
       return e.what();
     }
@@ -60,12 +60,12 @@ TEST_F(WindowsFilesTest, UnicodeFoldersAndNamesLoadAndSave) {
   fs::copy_file(testing::genesisPath(), corpus);
   const std::size_t neurons = memory.neurons.size();
 
-  loadCorpusFile(utf8(corpus), false);
-  EXPECT_EQ(memory.corpus.size(), 81136u);
+  loadCorpusFile(memory, utf8(corpus), false);
+  EXPECT_EQ(memory.corpus().size(), 81136u);
   const fs::path saved = folder / u8"память.mem";
-  ASSERT_EQ(saveMemory(utf8(saved), {utf8(corpus)}), 1);
-  clearMemory();
-  ASSERT_EQ(loadMemory(utf8(saved)), 1);
+  ASSERT_EQ(saveMemory(memory, utf8(saved), {utf8(corpus)}), 1);
+  memory.clear();
+  ASSERT_EQ(loadMemory(memory, utf8(saved)), 1);
   EXPECT_EQ(memory.neurons.size(), neurons);
 }
 
@@ -102,10 +102,10 @@ TEST_F(WindowsFilesTest, PathsLongerThanTheClassicLimitWork) {
   const std::string target = utf8(folder / "long.mem");
   ASSERT_GT(target.size(), 300u);
   const std::size_t neurons = memory.neurons.size();
-  ASSERT_EQ(saveMemory(target), 1);
-  ASSERT_EQ(saveMemory(target), 1);  // replacing a file there too
-  clearMemory();
-  ASSERT_EQ(loadMemory(target), 1);
+  ASSERT_EQ(saveMemory(memory, target), 1);
+  ASSERT_EQ(saveMemory(memory, target), 1);  // replacing a file there too
+  memory.clear();
+  ASSERT_EQ(loadMemory(memory, target), 1);
   EXPECT_EQ(memory.neurons.size(), neurons);
 }
 
@@ -162,10 +162,10 @@ TEST_F(WindowsFilesTest, RefusedTargetsKeepTheirContentAndLeaveNoTemporaryFile) 
 TEST_F(WindowsFilesTest, SavingReplacesTheOldFileWhole) {
   const std::string target = dir_.file("model.mem");
   std::ofstream(target, std::ios::binary) << std::string(1 << 20, 'x');
-  ASSERT_EQ(saveMemory(target), 1);
+  ASSERT_EQ(saveMemory(memory, target), 1);
   const std::string saved = fileBytes(target);
   EXPECT_NE(saved.substr(0, 16), std::string(16, 'x'));
-  ASSERT_EQ(saveMemory(target), 1);
+  ASSERT_EQ(saveMemory(memory, target), 1);
   EXPECT_EQ(fileBytes(target), saved);
   EXPECT_EQ(folderContents(), std::vector<std::string>{"model.mem"});
 }
