@@ -8,7 +8,9 @@
 # saving, loading and pruning in one process against training, the
 # training scaling, training and loading data from the window, the
 # generation benchmarks (with the tokens' orders, the copied runs and
-# --max-copy), the next-words look-up and the index of copied runs.
+# --max-copy), the next-words look-up, the index of copied runs and the
+# held-out anchor of `corvane-cli score` (bits per byte and speed) beside
+# PPMd and xz.
 #
 # Usage: bench/run.sh [--large | --large-corpus FILE] [CORPUS...]
 # The corpus is the King James Version shipped in bench/corpora/; further
@@ -147,6 +149,36 @@ echo "== training scaling on $names"
 
 echo "== training from the window against the engine alone, on kjv.txt"
 xvfb-run -a "$build/bench/window_train_bench" "$work/kjv.txt" 9
+
+# The held-out anchor: the last tenth of kjv.txt's lines scored by a memory
+# trained on the rest (at the default settings and with --threshold 1),
+# against what 7-Zip's PPMd (order 16, 1 GB of model memory) and xz -9
+# spend on that tenth given the rest: the archive of both parts less that of
+# the first part alone.
+heldout_rows() {
+  local lines held
+  lines=$(wc -l <"$work/kjv.txt")
+  held=$((lines / 10))
+  head -n $((lines - held)) "$work/kjv.txt" >"$work/first.txt"
+  tail -n "$held" "$work/kjv.txt" >"$work/held.txt"
+  cat "$work/first.txt" "$work/held.txt" >"$work/both.txt"
+  for threshold in 0 1; do
+    "$cli" train --threshold "$threshold" --out "$work/first.mem" "$work/first.txt" >>"$work/log" 2>&1
+    echo "threshold $threshold: $("$build/bench/scoring_bench" "$work/first.mem" "$work/held.txt" | paste -sd ' ')"
+  done
+  for part in first both; do
+    rm -f "$work/$part.7z"
+    7zz a -t7z -m0=PPMd:o=16:mem=1g -bd -bso0 -bsp0 "$work/$part.7z" "$work/$part.txt"
+    xz -9 -c "$work/$part.txt" >"$work/$part.xz"
+  done
+  awk -v held="$(stat -c %s "$work/held.txt")" -v p1="$(stat -c %s "$work/first.7z")" -v p2="$(stat -c %s "$work/both.7z")" \
+    -v x1="$(stat -c %s "$work/first.xz")" -v x2="$(stat -c %s "$work/both.xz")" 'BEGIN {
+      printf "ppmd o16: %.3f bits per byte of the held-out tenth; xz -9: %.3f (goal for the memory: at most 1.85)\n",
+        (p2 - p1) * 8 / held, (x2 - x1) * 8 / held }'
+}
+
+echo "== held-out anchor: the last tenth of kjv.txt's lines given the rest"
+heldout_rows
 
 echo "== generation_bench on kjv.txt"
 "$build/bench/generation_bench" "$work/kjv.txt"

@@ -34,6 +34,7 @@ void registerInfoCommand(CLI::App& app, ModelSession& session);
 void registerGenerateCommand(CLI::App& app, ModelSession& session, CommandOutcome& outcome);
 void registerPruneCommand(CLI::App& app, ModelSession& session);
 void registerCorpusCommand(CLI::App& app);
+void registerScoreCommand(CLI::App& app, ModelSession& session);
 void registerNextCommand(CLI::App& app, ModelSession& session);
 
 }  // namespace corvane::cli

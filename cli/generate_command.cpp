@@ -15,6 +15,7 @@
 #include "engine/model_session.h"
 #include "cli/console.h"
 #include "engine/corpus_index.h"
+#include "engine/drafts.h"
 #include "engine/text_encoding.h"
 #include "engine/generation.h"
 #include "engine/memory.h"
@@ -50,6 +51,7 @@ struct GenerateOptions {
   bool lowerCase = false;
   bool json = false;
   std::int32_t count = 1;
+  std::int32_t bestOf = 1;
 };
 
 // The line the tool has always written first, for scripts that read it.
@@ -127,6 +129,19 @@ std::string passageAsJson(const Memory& memory, const GeneratedPassage& passage)
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// {"draft": 1, "tokens": 201, "bits_per_token": 3.1, "kept": true}, one per
+// draft before the kept text's passages; a draft that wrote nothing within
+// the limits has no cost.
+void printDrafts(const DraftedText& drafted) {
+  for (std::size_t k = 0; k < drafted.drafts.size(); ++k) {
+    const Draft& draft = drafted.drafts[k];
+    nlohmann::ordered_json line{{"draft", k + 1}, {"tokens", draft.tokens}};
+    line["bits_per_token"] = draft.eligible ? nlohmann::ordered_json(draft.bitsPerToken) : nullptr;
+    line["kept"] = draft.eligible && k == drafted.kept;
+    std::cout << line.dump() << '\n';
+  }
+}
+
 void printText(const Memory& memory, const GenerateOptions& options, const GeneratedText& result,
                std::int32_t round) {
   if (options.json) {
@@ -183,9 +198,13 @@ int runGenerate(Memory& memory, const GenerateOptions& options) {
     if (lineOpen) std::cout << '\n' << std::flush;
     lineOpen = false;
   };
+  std::optional<TextScorer> scorer;
+  if (options.bestOf > 1) scorer.emplace(draftScorer(memory));
   for (std::int32_t round = 0; round < options.count; ++round) {
-    const GeneratedText result =
-        generateText(memory, random, settings, utf8ToUtf16(options.topic), utf8ToUtf16(options.target), generation);
+    const DraftedText drafted = generateBestOf(memory, random, settings, utf8ToUtf16(options.topic),
+                                               utf8ToUtf16(options.target), generation, options.bestOf,
+                                               scorer ? &*scorer : nullptr);
+    const GeneratedText& result = drafted.text;
     if (round == 0) {
       const std::u16string status = statusLine(result, options);
       printStatusLine(result.unknownWord() ? withClosestWords(memory, status, options) : status);
@@ -199,6 +218,7 @@ int runGenerate(Memory& memory, const GenerateOptions& options) {
       endLine();
       throw;
     }
+    if (options.json) printDrafts(drafted);
     printText(memory, options, result, round);
     lineOpen = onTerminal && !result.text.empty() && result.text.back() != u'\n';
   }
@@ -235,6 +255,12 @@ void registerGenerateCommand(CLI::App& app, ModelSession& session, CommandOutcom
                        "the successive draws after that seed)");
   generate->add_option("--count", options->count, "Texts to write (rounds of linked passages), parted by an empty line")
       ->check(CLI::Range(1, kMaxCount))
+      ->capture_default_str();
+  generate->add_option("--best-of", options->bestOf,
+                       "Draw N texts (rounds of linked passages) and keep the most fluent, the lowest cost per token "
+                       "with contexts of at most " + std::to_string(kDraftContextOrder) +
+                           " tokens, among those within --max-copy")
+      ->check(CLI::Range(1, kMaxDrafts))
       ->capture_default_str();
   CLI::Option* corpora =
       generate->add_option("--corpus", options->corpora,

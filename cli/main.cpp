@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   registerGenerateCommand(app, session, outcome);
   registerPruneCommand(app, session);
   registerCorpusCommand(app);
+  registerScoreCommand(app, session);
   registerNextCommand(app, session);
   std::vector<std::string> arguments = utf8Arguments(argc, argv);
   std::vector<char*> utf8Argv;

@@ -14,4 +14,5 @@ set(engine_test_sources
   engine/word_lookup_test.cpp
   engine/prune_test.cpp
   engine/corpus_index_test.cpp
+  engine/scoring_test.cpp
 )

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoCommand", "", 2, "subcommand"},
         FailureCase{"MisspeltCommand", "trian --out PATH/keep.mem PATH/small.txt", 2,
                     "corvane-cli: unknown command 'trian'; did you mean 'train'?"},
-        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info, generate, prune, corpus and next"},
+        FailureCase{"UnknownCommand", "fly", 2, "corvane-cli: unknown command 'fly'; the commands are train, info, generate, prune, corpus, score and next"},
         FailureCase{"MissingOut", "train PATH/small.txt", 2, "--out"},
         FailureCase{"BadThreshold", "train --threshold many --out PATH/x.mem PATH/small.txt", 2, "many"},
         FailureCase{"NegativeThreshold", "train --threshold -1 --out PATH/keep.mem " + genesis, 2,
@@ -169,6 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutIsAFifoNobodyReads", "train --out PATH/pipe " + genesis, 1,
                     "it is a pipe that no program reads"},
         FailureCase{"ModelIsAFifo", "info --model PATH/pipe", 1, "it is a pipe, not a regular file"},
+        FailureCase{"ScoreWithoutModel", "score PATH/small.txt", 2, "--model is required"},
+        FailureCase{"ScoreWithoutFile", "score --model PATH/keep.mem", 2, "file is required"},
+        FailureCase{"ScoreDamagedModel", "score --model PATH/corrupt.mem PATH/small.txt", 1,
+                    "cannot load model 'PATH/corrupt.mem'"},
+        FailureCase{"ScoreMissingFile", "score --model PATH/corrupt.mem PATH/absent.txt", 1, "PATH/absent.txt"},
+        FailureCase{"BestOfZero", "generate --model PATH/keep.mem --best-of 0", 2, "--best-of"},
+        FailureCase{"BestOfTooMany", "generate --model PATH/keep.mem --best-of 101", 2, "--best-of"},
         FailureCase{"CorpusIsADevice", "train --out PATH/x.mem /dev/zero", 1,
                     "it is a character device, not a regular file or a pipe"}),
     [](const auto& info) { return info.param.name; });
@@ -264,7 +271,7 @@ TEST_F(CliTest, OrdersAddUpToTheNeuronCountAndTopListsTheMostActivated) {
 }
 
 TEST_F(CliTest, HelpForEachCommandAndTheVersionExitZero) {
-  for (const char* command : {"--help", "train --help", "info --help", "corpus --help", "next --help"}) {
+  for (const char* command : {"--help", "train --help", "info --help", "corpus --help", "score --help", "next --help"}) {
     auto result = runCli(command);
     EXPECT_EQ(result.exitCode, 0) << command;
     EXPECT_NE(result.out.find("Usage"), std::string::npos) << command;

@@ -12,6 +12,7 @@
 #include "cli/cli_runner.h"
 #include "engine/generation.h"
 #include "engine/random.h"
+#include "engine/scoring.h"
 #include "engine/text_encoding.h"
 #include "engine/tokenizer.h"
 #include "persistence/corpus_reader.h"
@@ -239,7 +240,43 @@ TEST_F(GenerateCliTest, SeededOutputIsWhatItAlwaysWas) {
     EXPECT_EQ(result.out, golden) << row.golden;
     // --count 1 and a corpus to measure against change nothing either.
     EXPECT_EQ(generate(row.options + " --count 1 --corpus '" + testing::genesisPath() + "'").out, golden) << row.golden;
+    // One draft is no choice.
+    EXPECT_EQ(generate(row.options + " --best-of 1").out, golden) << row.golden;
   }
+}
+
+// The drafts are the successive texts of the seed; the kept one costs the
+// least per token with contexts of at most six tokens.
+TEST_F(GenerateCliTest, BestOfKeepsTheCheapestDraft) {
+  const std::string options = "--topic God --length 40 --seed 3 --json";
+  const CliResult best = generate(options + " --best-of 6");
+  const CliResult each = generate(options + " --count 6");
+  ASSERT_EQ(best.exitCode, 0) << best.err;
+  ASSERT_EQ(each.exitCode, 0) << each.err;
+  std::vector<nlohmann::json> lines, texts;
+  std::istringstream in(best.out), eachIn(each.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  for (std::string line; std::getline(eachIn, line);) texts.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 7u);
+  ASSERT_EQ(texts.size(), 6u);
+  loadMemory(memory, model());
+  const TextScorer scorer(memory, {.maxContextOrder = 6});
+  std::size_t cheapest = 0, kept = 99;
+  std::vector<double> costs;
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(lines[k]["draft"], k + 1);
+    std::vector<std::u16string> tokens;
+    for (const auto& token : texts[k]["tokens"]) tokens.push_back(utf8ToUtf16(token["text"].get<std::string>()));
+    const TextScore score = scorer.score(tokens);
+    costs.push_back(score.bitsPerToken());
+    EXPECT_EQ(lines[k]["tokens"], score.tokens);
+    EXPECT_NEAR(lines[k]["bits_per_token"].get<double>(), score.bitsPerToken(), 1e-9);
+    if (costs[k] < costs[cheapest]) cheapest = k;
+    if (lines[k]["kept"].get<bool>()) kept = k;
+  }
+  EXPECT_EQ(kept, cheapest);
+  EXPECT_NE(*std::max_element(costs.begin(), costs.end()), costs[cheapest]);
+  EXPECT_EQ(lines[6]["text"], texts[cheapest]["text"]);
 }
 
 TEST_F(GenerateCliTest, WideAttentionWritesAnotherTextThatRepeatsWithItsSeed) {
