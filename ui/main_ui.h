@@ -234,6 +234,8 @@ class frameMain : public wxFrame {
   // remembers it and restyles the growth chart.
   wxColour outputTextColour() const;
   void setOutputTextColour(const wxColour& colour);
+  // The colour later text is written in, without recolouring what is there.
+  void writeInOutputTextColour(const wxColour& colour);
   void setOutputBackground(const wxColour& colour);
   // Clears the output area and writes its text back under the default style.
   void rewriteOutputAsPlainText();

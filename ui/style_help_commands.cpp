@@ -45,9 +45,14 @@ wxColour frameMain::outputTextColour() const {
 }
 
 void frameMain::setOutputTextColour(const wxColour& colour) {
-  // What is written later takes the default style's colour; the text there
-  // is recoloured in place, keeping its paragraphs' indents.
+  // The text there is recoloured in place, keeping its paragraphs' indents.
   paintOutputText(colour);
+  writeInOutputTextColour(colour);
+  if (originsShown_) paintOrigins();
+}
+
+void frameMain::writeInOutputTextColour(const wxColour& colour) {
+  // What is written later takes the default style's colour.
   wxRichTextAttr style;
   style.SetTextColour(colour);
   // Set after the text's style, which may reset it.
@@ -55,7 +60,6 @@ void frameMain::setOutputTextColour(const wxColour& colour) {
   richOutput->Refresh();
   outputColours_.text = colour;
   chartFollowsOutputStyle();
-  if (originsShown_) paintOrigins();
 }
 
 void frameMain::paintOutputText(const wxColour& colour) {
@@ -93,9 +97,10 @@ void frameMain::OnTextColor(wxCommandEvent&) {
   using namespace corvane::ui;
   const std::optional<wxColour> colour = prompts().chooseColour(this, greyScaleColourData());
   if (!colour) return;
-  setOutputTextColour(*colour);
   // The command has always written the text back plain, dropping the
-  // generated paragraphs' indents.
+  // generated paragraphs' indents; written back in the new colour, it is
+  // coloured once (a long coloured text takes seconds to style).
+  writeInOutputTextColour(*colour);
   rewriteOutputAsPlainText();
   const wxColour background = richOutput->GetBackgroundColour();
   if (readableOn(background, *colour) != *colour) {
