@@ -22,7 +22,13 @@ namespace corvane::soak {
 
 class Walk;
 
-inline constexpr double kAnswerSeconds = 5;
+// The window's promise is 5 seconds. A sanitized build runs everything
+// several times slower: there the limit still catches a hang, not the
+// checked build's own cost.
+#ifndef CORVANE_SOAK_SLOWDOWN
+#define CORVANE_SOAK_SLOWDOWN 1
+#endif
+inline constexpr double kAnswerSeconds = 5.0 * CORVANE_SOAK_SLOWDOWN;
 
 void checkStep(Walk& walk, const std::vector<PromptEvent>& events);
 void checkAtEnd(Walk& walk);
