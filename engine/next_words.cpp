@@ -70,18 +70,16 @@ std::vector<NeuronId> wordsOfText(const Memory& m, std::u16string_view text) {
   return words;
 }
 
+NeuronId contextAfterWord(const Memory& m, NeuronId context, NeuronId word) {
+  if (word == kNoNeuron) return kNoNeuron;
+  for (NeuronId at = context; at != kNoNeuron; at = m.at(at).suffix)
+    if (const NeuronId next = m.findContinuation(at, word); next != kNoNeuron) return next;
+  return word;
+}
+
 NeuronId contextReached(const Memory& m, std::span<const NeuronId> words) {
   NeuronId context = kNoNeuron;
-  for (const NeuronId word : words) {
-    if (word == kNoNeuron || context == kNoNeuron) {
-      context = word;
-      continue;
-    }
-    NeuronId from = context;
-    NeuronId next = m.findContinuation(from, word);
-    while (next == kNoNeuron && (from = m.at(from).suffix) != kNoNeuron) next = m.findContinuation(from, word);
-    context = next != kNoNeuron ? next : word;
-  }
+  for (const NeuronId word : words) context = contextAfterWord(m, context, word);
   return context;
 }
 

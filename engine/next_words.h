@@ -35,6 +35,10 @@ std::vector<NeuronId> wordsOfText(const Memory& m, std::u16string_view text);
 // its tokens are the last tokens of `words`. kNoNeuron when `words` is
 // empty or ends with a token the memory has never seen.
 NeuronId contextReached(const Memory& m, std::span<const NeuronId> words);
+// One step of that reading: from `context` (kNoNeuron at the start) on with
+// `word`, the continuation of the longest context along the suffix chain
+// that has one, else `word` itself; kNoNeuron for a token never seen.
+NeuronId contextAfterWord(const Memory& m, NeuronId context, NeuronId word);
 
 struct NextWord {
   NeuronId neuron = kNoNeuron;  // the continuation

@@ -56,19 +56,6 @@ int contextClass(const Neuron& context) { return std::min(context.order, Smoothi
 
 }  // namespace
 
-NeuronId scoringNextContext(const Memory& m, NeuronId context, NeuronId word) {
-  if (word == kNoNeuron) return kNoNeuron;
-  for (NeuronId at = context; at != kNoNeuron; at = m.at(at).suffix)
-    if (const NeuronId next = m.findContinuation(at, word); next != kNoNeuron) return next;
-  return word;
-}
-
-NeuronId scoringContextAfter(const Memory& m, std::span<const NeuronId> words) {
-  NeuronId context = kNoNeuron;
-  for (NeuronId word : words) context = scoringNextContext(m, context, word);
-  return context;
-}
-
 // ---- Spelling ----
 
 std::uint32_t SpellingModel::Counts::countOf(std::uint32_t symbol) const {

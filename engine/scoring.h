@@ -26,22 +26,6 @@ namespace corvane {
 
 class Memory;
 
-// Where training's walk stands after each token of a text. A context is the
-// neuron whose tokens end the text so far; none at the start and after a
-// token the memory never saw.
-struct ScoringStep {
-  NeuronId context = kNoNeuron;  // the context the token was read from
-  NeuronId reached = kNoNeuron;  // the continuation it led to: the next context
-};
-
-// Follows one token from `context`: the continuation of the longest context
-// along the suffix chain that continues with `word` (the walk's back-off), or
-// `word` itself when none does; kNoNeuron for a token the memory lacks.
-NeuronId scoringNextContext(const Memory& m, NeuronId context, NeuronId word);
-
-// The walk's context after reading `words` (kNoNeuron marks an unknown token).
-NeuronId scoringContextAfter(const Memory& m, std::span<const NeuronId> words);
-
 // What scoring a text found.
 struct TextScore {
   std::size_t tokens = 0;

@@ -1,5 +1,6 @@
 #include "engine/scoring.h"
 #include "engine/drafts.h"
+#include "engine/next_words.h"
 
 #include <gtest/gtest.h>
 
@@ -246,8 +247,8 @@ TEST_F(GenesisMemory, ScoringFollowsTheWalkAndCutsLongContexts) {
   std::vector<NeuronId> words;
   for (const std::u16string& token : text) words.push_back(memory.findWord(token));
   NeuronId context = kNoNeuron;
-  for (NeuronId word : words) context = scoringNextContext(memory, context, word);
-  EXPECT_EQ(scoringContextAfter(memory, words), context);
+  for (NeuronId word : words) context = contextAfterWord(memory, context, word);
+  EXPECT_EQ(contextReached(memory, words), context);
   EXPECT_EQ(memory.at(context).lastWord, memory.findWord(u"."));
   EXPECT_GT(memory.at(context).order, 2);
 }
