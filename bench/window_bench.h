@@ -18,7 +18,7 @@
 #include <wx/init.h>
 #include <wx/menu.h>
 
-#include "ui/prompts.h"
+#include "ui/dialogs/prompts.h"
 
 namespace corvane::bench {
 

@@ -16,8 +16,8 @@
 #include "engine/memory.h"
 #include "persistence/corpus_reader.h"
 #include "ui/app.h"
-#include "ui/main_ui.h"
-#include "ui/prompts.h"
+#include "ui/window/main_window.h"
+#include "ui/dialogs/prompts.h"
 #include "bench/window_bench.h"
 
 using namespace corvane;

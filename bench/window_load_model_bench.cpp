@@ -18,7 +18,7 @@
 #include "engine/memory.h"
 #include "persistence/memory_file.h"
 #include "ui/app.h"
-#include "ui/main_ui.h"
+#include "ui/window/main_window.h"
 
 using namespace corvane;
 using namespace corvane::bench;

@@ -21,8 +21,8 @@
 #include "engine/training_run.h"
 #include "persistence/corpus_reader.h"
 #include "ui/app.h"
-#include "ui/main_ui.h"
-#include "ui/prompts.h"
+#include "ui/window/main_window.h"
+#include "ui/dialogs/prompts.h"
 #include "bench/window_bench.h"
 
 using namespace corvane;

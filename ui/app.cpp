@@ -1,7 +1,7 @@
 #include "ui/app.h"
 
-#include "ui/main_ui.h"
-#include "ui/remembered_state.h"
+#include "ui/window/main_window.h"
+#include "ui/window/remembered_state.h"
 
 frameMain* createMainWindow() {
   return new frameMain(nullptr, 0, "Corvane-nlp", wxPoint(50, 50), wxSize(1280, 900),

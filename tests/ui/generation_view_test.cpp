@@ -10,7 +10,7 @@
 #include "engine/generation.h"
 #include "engine/random.h"
 #include "persistence/corpus_reader.h"
-#include "ui/wx_text.h"
+#include "ui/widgets/wx_text.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

@@ -6,8 +6,8 @@
 
 #include "persistence/corpus_reader.h"
 #include "persistence/memory_file.h"
-#include "ui/chart_axis.h"
-#include "ui/growth_chart.h"
+#include "ui/widgets/chart_axis.h"
+#include "ui/widgets/growth_chart.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

@@ -8,8 +8,8 @@
 #include <wx/timer.h>
 
 #include "ui/install_paths.h"
-#include "ui/platform_colours.h"
-#include "ui/wx_text.h"
+#include "ui/widgets/platform_colours.h"
+#include "ui/widgets/wx_text.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

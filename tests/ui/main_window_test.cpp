@@ -10,9 +10,9 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include "ui/remembered_state.h"
-#include "ui/settings_dialog.h"
-#include "ui/wx_text.h"
+#include "ui/window/remembered_state.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/widgets/wx_text.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

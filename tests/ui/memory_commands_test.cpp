@@ -7,8 +7,8 @@
 #include <new>
 
 #include "persistence/memory_file.h"
-#include "ui/prune_dialog.h"
-#include "ui/wx_text.h"
+#include "ui/dialogs/prune_dialog.h"
+#include "ui/widgets/wx_text.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <set>
 
-#include "ui/memory_makeup_dialog.h"
-#include "ui/wx_text.h"
+#include "ui/dialogs/memory_makeup_dialog.h"
+#include "ui/widgets/wx_text.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "engine/prune.h"
-#include "ui/growth_chart.h"
-#include "ui/memory_makeup_dialog.h"
-#include "ui/prune_dialog.h"
+#include "ui/widgets/growth_chart.h"
+#include "ui/dialogs/memory_makeup_dialog.h"
+#include "ui/dialogs/prune_dialog.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

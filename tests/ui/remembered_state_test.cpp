@@ -7,8 +7,8 @@
 #include <wx/richtext/richtextctrl.h>
 #include <wx/slider.h>
 
-#include "ui/remembered_state.h"
-#include "ui/settings_dialog.h"
+#include "ui/window/remembered_state.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "settings_values.h"
 #include "window_fixture.h"
 

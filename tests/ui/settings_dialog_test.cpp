@@ -7,7 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "persistence/memory_file.h"
-#include "ui/settings_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "settings_values.h"
 #include "window_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <wx/filename.h>
 #include <wx/richtext/richtextctrl.h>
 
-#include "ui/platform_colours.h"
+#include "ui/widgets/platform_colours.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

@@ -11,7 +11,7 @@
 
 #include "engine/tokenizer.h"
 #include "persistence/corpus_reader.h"
-#include "ui/wx_text.h"
+#include "ui/widgets/wx_text.h"
 #include "window_fixture.h"
 
 namespace corvane::testing {

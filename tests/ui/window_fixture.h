@@ -33,8 +33,8 @@
 
 #include "test_support.h"
 #include "ui/app.h"
-#include "ui/main_ui.h"
-#include "ui/prompts.h"
+#include "ui/window/main_window.h"
+#include "ui/dialogs/prompts.h"
 #include "ui_test_app.h"
 #include "window_view.h"
 

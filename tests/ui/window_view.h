@@ -16,9 +16,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/growth_chart.h"
-#include "ui/main_ui.h"
-#include "ui/robot_animation.h"
+#include "ui/widgets/growth_chart.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/robot_animation.h"
 
 namespace corvane::testing {
 

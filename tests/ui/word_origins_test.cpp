@@ -18,9 +18,9 @@
 #include "engine/generation.h"
 #include "engine/random.h"
 #include "persistence/corpus_reader.h"
-#include "ui/platform_colours.h"
-#include "ui/word_origins.h"
-#include "ui/wx_text.h"
+#include "ui/widgets/platform_colours.h"
+#include "ui/window/word_origins.h"
+#include "ui/widgets/wx_text.h"
 #include "window_fixture.h"
 
 namespace corvane::ui {

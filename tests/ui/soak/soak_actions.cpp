@@ -13,11 +13,11 @@
 #include <algorithm>
 
 #include "soak_walk.h"
-#include "ui/main_ui.h"
-#include "ui/memory_makeup_dialog.h"
-#include "ui/prune_dialog.h"
-#include "ui/settings_dialog.h"
-#include "ui/wx_text.h"
+#include "ui/window/main_window.h"
+#include "ui/dialogs/memory_makeup_dialog.h"
+#include "ui/dialogs/prune_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/widgets/wx_text.h"
 
 namespace corvane::soak {
 

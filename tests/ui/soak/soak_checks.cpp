@@ -14,7 +14,7 @@
 #include "persistence/memory_file.h"
 #include "soak_diagnostics.h"
 #include "soak_walk.h"
-#include "ui/wx_text.h"
+#include "ui/widgets/wx_text.h"
 
 // Hands the AddressSanitizer's quarantine and caches back to the system;
 // present only in sanitized builds.

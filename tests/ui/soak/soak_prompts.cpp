@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ui/wx_text.h"
+#include "ui/widgets/wx_text.h"
 
 namespace corvane::soak {
 

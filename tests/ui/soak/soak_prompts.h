@@ -12,7 +12,7 @@
 
 #include "engine/memory.h"
 #include "soak_files.h"
-#include "ui/prompts.h"
+#include "ui/dialogs/prompts.h"
 
 namespace corvane::soak {
 

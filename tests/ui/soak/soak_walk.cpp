@@ -16,8 +16,8 @@
 #include "soak_checks.h"
 #include "soak_diagnostics.h"
 #include "ui/app.h"
-#include "ui/main_ui.h"
-#include "ui/wx_text.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/wx_text.h"
 
 namespace corvane::soak {
 

@@ -1,0 +1,193 @@
+#include "ui/dialogs/settings_dialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/gbsizer.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "engine/statistics.h"
+#include "ui/widgets/accessible_name.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/wx_text.h"
+
+namespace {
+
+constexpr int kMaxNameLength = 20;
+// Narrow gaps keep the dialog within a small screen at a large text size.
+constexpr int kGap = 3;
+constexpr const char* kMaxCopiedRunTip =
+    "The most tokens in a row a generated text may repeat word for word from the loaded corpus; "
+    "a text that repeats more is drawn again. 0: no limit";
+constexpr long kSliderStyle = wxSL_HORIZONTAL | wxSL_LABELS | wxSL_SELRANGE | wxSL_BOTTOM;
+
+wxStaticText* label(wxWindow* parent, const wxString& text, const wxString& tip = {}) {
+  auto* item = new wxStaticText(parent, wxID_ANY, text);
+  item->Wrap(-1);
+  if (!tip.empty()) item->SetToolTip(tip);
+  return item;
+}
+
+wxCheckBox* checkBox(wxWindow* parent, const wxString& text, const wxString& tip = {}) {
+  auto* item = new wxCheckBox(parent, wxID_ANY, text);
+  if (!tip.empty()) item->SetToolTip(tip);
+  return item;
+}
+
+wxSlider* slider(wxWindow* parent, int value, SliderRange range) {
+  return new wxSlider(parent, wxID_ANY, value, range.min, range.max, wxDefaultPosition, wxDefaultSize, kSliderStyle);
+}
+
+// The dialog's one grid: captions in the first column and the controls
+// they name in the second, so that every slider track starts at the same
+// place; headings, check boxes and separators span both columns.
+class SettingsGrid {
+ public:
+  explicit SettingsGrid(wxWindow* parent) : parent_(parent), grid_(new wxGridBagSizer(0, 0)) {}
+
+  // The caption also names the control for screen readers.
+  void row(wxStaticText* caption, wxWindow* control) {
+    wxString name = caption->GetLabel();
+    name.EndsWith(":", &name);
+    corvane::ui::setAccessibleName(control, name);
+    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+    grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
+  }
+  void heading(const wxString& text) { whole(label(parent_, text), 0); }
+  void pair(wxWindow* left, wxWindow* right) {
+    grid_->Add(left, {row_, 0}, {1, 1}, wxALL, kGap);
+    grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, kGap);
+  }
+  void separator() {
+    whole(new wxStaticLine(parent_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), wxEXPAND);
+  }
+  wxGridBagSizer* finish() {
+    grid_->AddGrowableCol(1);
+    return grid_;
+  }
+
+ private:
+  void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, kGap); }
+
+  wxWindow* parent_;
+  wxGridBagSizer* grid_;
+  int row_ = 0;
+};
+
+}  // namespace
+
+dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                         const wxSize& size, const std::u16string& modelName)
+    : wxDialog(parent, id, title, pos, size, wxCAPTION, "dialog") {
+  chkLowerCase = checkBox(this, "Lower Case (English)", "Changes text to Lower Case when loading");
+  chkLowerCase->SetValue(true);
+  txtModelName = new wxTextCtrl(this, wxID_ANY, corvane::ui::toWx(modelName));
+  txtModelName->SetMaxLength(kMaxNameLength);
+  sldThreshold = slider(this, 0, kThresholdRange);
+  chkLimitLayers = checkBox(this, "Limit Layers", "Limits the number of Layers");
+  sldLength = slider(this, 50, kLengthRange);
+  chkAdventurous = checkBox(this, "Adventurous", "More diversity in the generated text");
+  chkWideAttention = checkBox(this, "Wide Attention Span", "previous words have a higher chance to repeat again");
+  sldLinkOrder = slider(this, 2, kLinkOrderRange);
+  sldSentenceExtension = slider(this, 20, kSentenceExtensionRange);
+  sldMaxSearch = slider(this, 100000, kMaxSearchRange);
+  // Any count of tokens up to a million is a sensible limit, too many for a slider.
+  spnMaxCopiedRun = new wxSpinCtrl(this, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                   kMaxCopiedRunRange.min, kMaxCopiedRunRange.max, corvane::kNoCopyLimit);
+  spnMaxCopiedRun->SetToolTip(kMaxCopiedRunTip);
+  btnDefaultParameters = new wxButton(this, wxID_ANY, "Default Parameters");
+  btnOk = new wxButton(this, wxID_ANY, "OK");
+  // Enter applies the settings, as it does in most settings dialogs.
+  btnOk->SetDefault();
+  // The dialog's own Cancel: Escape presses it too.
+  btnCancel = new wxButton(this, wxID_CANCEL, "Cancel");
+
+  SettingsGrid grid(this);
+  grid.heading("Training Parameters:");
+  // The two check boxes share a row, as the generation ones do, which
+  // keeps the dialog within a small screen at a large text size.
+  grid.pair(chkLowerCase, chkLimitLayers);
+  grid.row(label(this, "Model Name:"), txtModelName);
+  grid.row(label(this, "Threshold:", "Higher threshold = Less neurogenesis"), sldThreshold);
+  grid.separator();
+  grid.heading("Text Generation Settings:");
+  grid.row(label(this, "Length:", "Generated Sentence Length"), sldLength);
+  grid.pair(chkAdventurous, chkWideAttention);
+  grid.row(label(this, "Max. Copied Run:", kMaxCopiedRunTip), spnMaxCopiedRun);
+  grid.separator();
+  grid.heading("Settings for Linking Topic with Target Words:");
+  grid.row(label(this, "Link Order:", "sets a minimum order for finding the link"), sldLinkOrder);
+  grid.row(label(this, "Sen. Extention", "controls sentence length"), sldSentenceExtension);
+  grid.row(label(this, "Max. Search:", "sets the maximum operations for finding the link"), sldMaxSearch);
+
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(grid.finish(), 0, wxEXPAND);
+  column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, kGap);
+  auto* closing = new wxBoxSizer(wxHORIZONTAL);
+  closing->Add(btnOk, 1, wxEXPAND | wxALL, kGap);
+  closing->Add(btnCancel, 1, wxEXPAND | wxALL, kGap);
+  column->Add(closing, 0, wxEXPAND);
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+  outer->SetMinSize(wxSize(400, -1));
+  outer->Add(column, 1, wxEXPAND | wxALL, 4 * kGap);
+
+  SetSizer(outer);
+  Layout();
+  Centre(wxBOTH);
+  btnDefaultParameters->Bind(wxEVT_BUTTON, &dlgGenerate::OnDefaultParameters, this);
+  btnOk->Bind(wxEVT_BUTTON, &dlgGenerate::OnOk, this);
+}
+
+void dlgGenerate::putIntoControls(const corvane::Settings& values) {
+  sldLinkOrder->SetValue(values.linkOrder);
+  sldMaxSearch->SetValue(values.maxSearch);
+  sldSentenceExtension->SetValue(values.sentenceExtension);
+  sldLength->SetValue(values.length);
+  chkAdventurous->SetValue(values.adventurous);
+  chkWideAttention->SetValue(values.wideAttention);
+  sldThreshold->SetValue(values.threshold);
+  chkLimitLayers->SetValue(values.limitLayers);
+  chkLowerCase->SetValue(values.lowerCase);
+  spnMaxCopiedRun->SetValue(values.maxCopiedRun);
+}
+
+corvane::Settings dlgGenerate::fromControls() const {
+  corvane::Settings values;
+  values.linkOrder = sldLinkOrder->GetValue();
+  values.maxSearch = sldMaxSearch->GetValue();
+  values.sentenceExtension = sldSentenceExtension->GetValue();
+  values.length = sldLength->GetValue();
+  values.adventurous = chkAdventurous->GetValue();
+  values.wideAttention = chkWideAttention->GetValue();
+  values.threshold = sldThreshold->GetValue();
+  values.limitLayers = chkLimitLayers->GetValue();
+  values.lowerCase = chkLowerCase->GetValue();
+  values.maxCopiedRun = spnMaxCopiedRun->GetValue();
+  return values;
+}
+
+void dlgGenerate::OnDefaultParameters(wxCommandEvent&) { putIntoControls(corvane::defaultSettings); }
+
+std::u16string dlgGenerate::modelName() const { return corvane::ui::toU16(txtModelName->GetValue()); }
+
+void dlgGenerate::OnOk(wxCommandEvent&) { EndModal(-1); }
+
+void frameMain::OnGenerateSettings(wxCommandEvent&) {
+  dlgGenerate dialog(this, wxID_ANY, "Generate Settings", wxDefaultPosition, wxSize(400, -1), memory().name());
+  dialog.Layout();
+  dialog.Fit();
+  // Centred again now that fitting has given the dialog its final height.
+  dialog.Centre(wxBOTH);
+  dialog.putIntoControls(settings());
+  if (dialog.ShowModal() != -1) return;  // not OK
+  settings() = dialog.fromControls();
+  saveRememberedState();
+  if (const std::u16string name = dialog.modelName(); name != memory().name()) {
+    memory().rename(name);
+    session_.modelEdited();
+  }
+}
