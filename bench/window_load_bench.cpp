@@ -37,7 +37,7 @@ double readInEngine(const std::string& path, std::size_t& tokens) {
 
 double loadInWindow(frameMain& frame, const std::string& path) {
   const auto start = Clock::now();
-  frame.loadDataFrom(wxString::FromUTF8(path));
+  frame.memoryCommands().loadDataFrom(wxString::FromUTF8(path));
   return seconds(start);
 }
 
@@ -48,8 +48,7 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 int main(int argc, char** argv) {
   WindowBench bench(argc, argv, "window_load_bench", "CORPUS", 3);
   QuietPrompts prompts;
-  ui::ScopedPrompts scoped(prompts);
-  frameMain* frame = createMainWindow();
+  frameMain* frame = createMainWindow(prompts);
   frame->Show();
 
   std::vector<double> engine, window;

@@ -40,12 +40,11 @@ double loadInEngine(const std::string& path) {
   return seconds(start);
 }
 
-double loadInWindow(frameMain& frame, const std::string& path) {
-  NotingPrompts prompts;
-  ui::ScopedPrompts scoped(prompts);
+double loadInWindow(frameMain& frame, NotingPrompts& prompts, const std::string& path) {
   runMenuCommand(frame, "Memory", "Clear Model");
+  prompts.loaded = false;
   const auto start = Clock::now();
-  frame.loadModelFrom(wxString::FromUTF8(path));
+  frame.memoryCommands().loadModelFrom(wxString::FromUTF8(path));
   const double taken = seconds(start);
   if (!prompts.loaded) {
     std::fprintf(stderr, "window_load_model_bench: the window did not load %s\n", path.c_str());
@@ -60,13 +59,14 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv) {
   WindowBench bench(argc, argv, "window_load_model_bench", "MEMORY_FILE", 5);
-  frameMain* frame = createMainWindow();
+  NotingPrompts prompts;
+  frameMain* frame = createMainWindow(prompts);
   frame->Show();
 
   std::vector<double> engine, window;
   for (int round = 0; round < bench.rounds; ++round) {
     engine.push_back(loadInEngine(bench.path));
-    window.push_back(loadInWindow(*frame, bench.path));
+    window.push_back(loadInWindow(*frame, prompts, bench.path));
   }
   std::printf("%s, %d rounds: engine %.3f s, window %.3f s (medians)\n", bench.path.c_str(), bench.rounds,
               median(engine), median(window));

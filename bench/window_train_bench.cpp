@@ -61,9 +61,7 @@ double trainInEngine(const Corpus& corpus) {
 }
 
 // Trains the corpus the window holds on an empty model.
-double trainInWindow(frameMain& frame) {
-  NotingPrompts prompts;
-  ui::ScopedPrompts scoped(prompts);
+double trainInWindow(frameMain& frame, NotingPrompts& prompts) {
   runMenuCommand(frame, "Memory", "Clear Model");
   // The window's own event loop, blocking between events as the program's
   // main loop does.
@@ -83,18 +81,15 @@ int main(int argc, char** argv) {
   WindowBench bench(argc, argv, "window_train_bench", "CORPUS", 5);
 
   const Corpus corpus = readCorpusFile(bench.path, false).corpus;
-  frameMain* frame = createMainWindow();
+  NotingPrompts prompts;
+  frameMain* frame = createMainWindow(prompts);
   frame->Show();
-  {
-    QuietPrompts prompts;
-    ui::ScopedPrompts scoped(prompts);
-    frame->loadDataFrom(wxString::FromUTF8(bench.path));
-  }
+  frame->memoryCommands().loadDataFrom(wxString::FromUTF8(bench.path));
 
   std::vector<double> engine, window;
   for (int round = 0; round < bench.rounds; ++round) {
     engine.push_back(trainInEngine(corpus));
-    window.push_back(trainInWindow(*frame));
+    window.push_back(trainInWindow(*frame, prompts));
   }
   const double fastestEngine = *std::min_element(engine.begin(), engine.end());
   const double fastestWindow = *std::min_element(window.begin(), window.end());

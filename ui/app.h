@@ -3,12 +3,17 @@
 
 #include <wx/app.h>
 
+#include "ui/dialogs/prompts.h"
+
 class MyApp : public wxApp {
  public:
-  // Command-line arguments are ignored: the program has no options.
   bool OnInit() override;
+
+ private:
+  corvane::ui::DialogPrompts prompts_;
 };
 
-// The main window as the program opens it: centred, 1280 x 900.
+// The main window as the program opens it: centred, 1280 x 900, talking to
+// the user through `prompts`.
 class frameMain;
-frameMain* createMainWindow();
+frameMain* createMainWindow(corvane::ui::Prompts& prompts);

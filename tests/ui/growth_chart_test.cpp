@@ -126,9 +126,9 @@ TEST_F(GrowthChartTest, ClearingRestartsTheSeriesAndALoadedMemoryStartsItFromIts
   choose("Memory", "Clear Model");
   EXPECT_TRUE(chartPoints().empty());
 
-  frame->loadModelFrom(toWxPath(folder.path() / "missing.mem"));
+  view().loadModelFrom(toWxPath(folder.path() / "missing.mem"));
   EXPECT_TRUE(chartPoints().empty()) << "a failed load leaves the chart as it was";
-  frame->loadModelFrom(wxString::FromUTF8(file));
+  view().loadModelFrom(wxString::FromUTF8(file));
   ASSERT_EQ(chartPoints(), std::vector<GrowthPoint>{loaded});
   train();
   std::vector<GrowthPoint> expected{loaded};

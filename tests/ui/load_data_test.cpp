@@ -24,7 +24,7 @@ class LoadDataTest : public WindowTest {
   // A corpus of three tokens, shown in the info panel.
   void showThreeTokenCorpus() {
     memory().replaceCorpus(lettersCorpus(u"a b c"));
-    frame->RefreshInfo();
+    view().refreshInfo();
   }
   // The one message box the command showed; its caption is always "Message".
   Told onlyMessage(const wxString& text) const {

@@ -135,7 +135,7 @@ TEST_F(MainWindowTest, WordFieldsRefuseTheTwentyFifthCharacter) {
 
 TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
   memory().rename(u"Twenty Character Nam");
-  frame->RefreshInfo();
+  view().refreshInfo();
   EXPECT_EQ(view().info(u"model_name"), "Twenty Character Nam");
   EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), "Twenty Character Nam");
 }
@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, AFullLengthModelNameIsShownWholeInTheTooltip) {
 TEST_F(MainWindowTest, ANameWithAmpersandsIsShownAsTyped) {
   for (const char16_t* name : {u"R&D", u"&", u"a&&b&"}) {
     memory().rename(name);
-    frame->RefreshInfo();
+    view().refreshInfo();
     EXPECT_EQ(view().info(u"model_name"), ui::toWx(name));
     EXPECT_EQ(view().infoLabel(u"model_name").GetToolTipText(), ui::toWx(name));
   }
@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheCommonCommandsAccelerators) {
     EXPECT_TRUE(view().menuBar().GetMenuLabel(position).Contains("&")) << view().menuBar().GetMenuLabel(position);
     std::set<wxUniChar> mnemonics;
     for (const wxMenuItem* item : view().menuBar().GetMenu(position)->GetMenuItems()) {
-      if (item->IsSeparator() || item->GetId() >= frame->kRecentCorporaId) continue;
+      if (item->IsSeparator() || item->GetId() >= ui::RecentFiles::kCorporaBaseId) continue;
       const wxString label = item->GetItemLabel();
       ASSERT_TRUE(label.Contains("&")) << label;
       EXPECT_TRUE(mnemonics.insert(wxToupper(label.AfterFirst('&')[0])).second) << "a mnemonic used twice: " << label;
@@ -288,13 +288,14 @@ class AssetsTest : public ::testing::Test {
     ASSERT_TRUE(image.SaveFile(toWxPath(folder.path() / "Assets" / name), type));
   }
   void openWindow() {
-    frame = createMainWindow();
+    frame = createMainWindow(prompts);
     frame->Show();
   }
   WindowView view() const { return WindowView(*frame); }
 
   TempFolder folder;
   std::filesystem::path previousFolder;
+  ScriptedPrompts prompts;
   frameMain* frame = nullptr;
 };
 
@@ -321,8 +322,6 @@ TEST_F(AssetsTest, WindowWorksWithoutPictures) {
   EXPECT_TRUE(frame->GetIcons().IsEmpty());
   EXPECT_EQ(view().menuBar().GetMenuCount(), 4u);
 
-  ScriptedPrompts prompts;
-  ui::ScopedPrompts scoped(prompts);
   wxCommandEvent about(wxEVT_MENU, view().menuBar().FindMenuItem("Help", "About"));
   frame->ProcessWindowEvent(about);
   ASSERT_EQ(prompts.told.size(), 1u);

@@ -19,7 +19,7 @@ class MemoryCommandsTest : public WindowTest {
   void trainSmallModel() {
     trainCorpus(lettersCorpus(u"a b c a b d a b c e"));
     memory().rename(u"letters");
-    frame->RefreshInfo();
+    view().refreshInfo();
     const std::filesystem::path sized = folder.path() / "sized.mem";
     ASSERT_EQ(saveMemory(memory(), sized.string()), 1);
     saveSize = fileBytes(sized).size();
@@ -122,7 +122,7 @@ TEST_F(MemoryCommandsTest, ANameWithoutExtensionIsSavedAsAMemFile) {
     if (c.written) {
       EXPECT_EQ(fileBytes(folder.path() / c.written).size(), saveSize);
       expectOnlyMessage("Memory is Saved to Disc!", " Memory Saving is Successful");
-      EXPECT_EQ(view().recentMemories().GetHistoryFile(0), toWxPath(folder.path() / c.written));
+      EXPECT_EQ(view().recentMemories()[0], toWxPath(folder.path() / c.written));
     }
     if (c.keptAsItWas) {
       EXPECT_EQ(fileBytes(folder.path() / c.keptAsItWas), "previous");
@@ -206,7 +206,7 @@ TEST_F(MemoryCommandsTest, FailedSaveIsToldAndKeepsThePreviousFile) {
 TEST_F(MemoryCommandsTest, ClearDataEmptiesTheCorpusAndKeepsTheModel) {
   trainSmallModel();
   const std::size_t neurons = memory().neurons.size();
-  frame->RefreshInfo();
+  view().refreshInfo();
   ASSERT_EQ(view().info(u"data_load"), "10");
   choose("Data", "Clear Data");
   expectOnlyMessage("Data Cleared", "Data Buffer Cleared");

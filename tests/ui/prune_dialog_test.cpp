@@ -35,7 +35,7 @@ class PruneDialogTest : public WindowTest {
   void trainSmallModel() {
     settings().threshold = 1;
     trainCorpus(lettersCorpus(u"abcabdabcabeabcabdabcabfabcxbcabcababcabd"));
-    frame->RefreshInfo();
+    view().refreshInfo();
     ASSERT_FALSE(frame->memoryChanged());
   }
 

@@ -40,14 +40,9 @@ class RecentFilesTest : public WindowTest {
     for (std::size_t k = ownItems; k < items.size(); ++k) labels.push_back(items[k]->GetItemLabelText());
     return labels;
   }
-  std::vector<wxString> files(const wxFileHistory& list) {
-    std::vector<wxString> paths;
-    for (size_t k = 0; k < list.GetCount(); ++k) paths.push_back(list.GetHistoryFile(k));
-    return paths;
-  }
   // Sends the command of recent entry `position` of `list`.
-  void chooseRecent(const wxFileHistory& list, int position) {
-    wxCommandEvent event(wxEVT_MENU, list.GetBaseId() + position);
+  void chooseRecent(ui::RecentList list, int position) {
+    wxCommandEvent event(wxEVT_MENU, view().recentEntryId(list, position));
     event.SetEventObject(frame);
     frame->ProcessWindowEvent(event);
   }
@@ -61,14 +56,14 @@ TEST_F(RecentFilesTest, LoadsAndSavesPutTheirFilesOnTopOfAListOfFive) {
   loadThroughChooser("Data", "Load Data...", folder.path() / "c3.txt");
   EXPECT_EQ(recentItems(&view().menu("Data"), 2),
             (std::vector<wxString>{"", "1 c3.txt", "2 c6.txt", "3 c5.txt", "4 c4.txt", "5 c2.txt"}));
-  EXPECT_EQ(files(view().recentCorpora()).front(), toWxPath(folder.path() / "c3.txt"));
+  EXPECT_EQ(view().recentCorpora().front(), toWxPath(folder.path() / "c3.txt"));
 
   const auto saved = folder.path() / "saved.mem";
   const auto loaded = memoryFile("loaded.mem");
   loadThroughChooser("Memory", "Load Model...", loaded);
   loadThroughChooser("Memory", "Save Model...", saved);
   EXPECT_EQ(recentItems(&view().menu("Memory"), 7), (std::vector<wxString>{"", "1 saved.mem", "2 loaded.mem"}));
-  EXPECT_EQ(view().recentCorpora().GetCount(), 5u) << "the lists are separate";
+  EXPECT_EQ(view().recentCorpora().size(), 5u) << "the lists are separate";
 
   auto* target = dynamic_cast<wxFileDropTarget*>(frame->GetDropTarget());
   wxArrayString dropped(1, toWxPath(corpusFile("dropped.txt")));
@@ -79,15 +74,15 @@ TEST_F(RecentFilesTest, LoadsAndSavesPutTheirFilesOnTopOfAListOfFive) {
 TEST_F(RecentFilesTest, ARecentEntryLoadsAsTheMenuWouldWithoutAChooser) {
   const auto corpus = corpusFile("corpus.txt", 30);
   const auto model = memoryFile("model.mem");
-  frame->loadDataFrom(toWxPath(corpus));
+  view().loadDataFrom(toWxPath(corpus));
   const std::size_t tokens = memory().corpus().size();
-  frame->loadModelFrom(toWxPath(model));
+  view().loadModelFrom(toWxPath(model));
   const std::size_t neurons = memory().neurons.size();
   resetEngine();
   prompts.told.clear();
 
-  chooseRecent(view().recentCorpora(), 0);
-  chooseRecent(view().recentMemories(), 0);
+  chooseRecent(ui::RecentList::Corpora, 0);
+  chooseRecent(ui::RecentList::Memories, 0);
   EXPECT_EQ(memory().corpus().size(), tokens);
   EXPECT_GT(tokens, 0u);
   EXPECT_EQ(memory().neurons.size(), neurons);
@@ -104,11 +99,12 @@ TEST_F(RecentFilesTest, AnEntryThatNoLongerLoadsIsTakenOffWithAClearMessage) {
   const Case cases[] = {{"gone.txt", false, 2}, {"gone.mem", true, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    wxFileHistory& list = c.isMemory ? view().recentMemories() : view().recentCorpora();
+    const ui::RecentList list = c.isMemory ? ui::RecentList::Memories : ui::RecentList::Corpora;
+    auto listed = [&] { return c.isMemory ? view().recentMemories() : view().recentCorpora(); };
     const auto path = c.isMemory ? memoryFile(c.name) : corpusFile(c.name, 30);
-    if (c.isMemory) frame->loadModelFrom(toWxPath(path));
-    else frame->loadDataFrom(toWxPath(path));
-    ASSERT_EQ(list.GetCount(), 1u);
+    if (c.isMemory) view().loadModelFrom(toWxPath(path));
+    else view().loadDataFrom(toWxPath(path));
+    ASSERT_EQ(listed().size(), 1u);
     resetEngine();
     std::filesystem::remove(path);
     prompts.told.clear();
@@ -117,7 +113,7 @@ TEST_F(RecentFilesTest, AnEntryThatNoLongerLoadsIsTakenOffWithAClearMessage) {
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_TRUE(prompts.told[0].text.EndsWith("\n\n It is taken off the recent files.")) << prompts.told[0].text;
     EXPECT_NE(prompts.told[0].text.Find("No such file"), wxNOT_FOUND) << prompts.told[0].text;
-    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(listed().size(), 0u);
     EXPECT_TRUE(recentItems(&view().menu(c.isMemory ? "Memory" : "Data"), c.ownItems).empty())
         << "the separator goes with the last entry";
     EXPECT_TRUE(memory().corpus().empty());

@@ -37,7 +37,7 @@ class RememberedStateTest : public WindowTest {
     frame->Close(true);
     wxGetApp().deleteDestroyedWindows();
     if (meanwhile) meanwhile();
-    frame = createMainWindow();
+    frame = createMainWindow(prompts);
     frame->rememberIn(ui::rememberedStatePath());
     frame->Show();
     prompts.window = frame;
@@ -116,8 +116,8 @@ TEST_F(RememberedStateTest, MissingOrDamagedConfigurationStartsWithTheDefaults) 
     });
     expectSameSettings(settings(), defaultSettings);
     EXPECT_EQ(frame->GetSize(), wxSize(1280, 900));
-    EXPECT_EQ(view().recentCorpora().GetCount(), 0u);
-    EXPECT_EQ(view().recentMemories().GetCount(), 0u);
+    EXPECT_EQ(view().recentCorpora().size(), 0u);
+    EXPECT_EQ(view().recentMemories().size(), 0u);
     prompts.paths.push_back(std::nullopt);
     choose("Data", "Load Data...");
     EXPECT_EQ(prompts.pathRequests.back().folder, wxString());
@@ -143,10 +143,10 @@ TEST_F(RememberedStateTest, RecentFilesAndChooserFoldersAreKeptAtOnceAndSurviveA
   EXPECT_EQ(kept.recentMemories, std::vector<wxString>{toWxPath(models / "letters.mem")});
 
   restart();
-  ASSERT_EQ(view().recentCorpora().GetCount(), 1u);
-  EXPECT_EQ(view().recentCorpora().GetHistoryFile(0), toWxPath(corpora / "genesis.txt"));
-  ASSERT_EQ(view().recentMemories().GetCount(), 1u);
-  EXPECT_EQ(view().recentMemories().GetHistoryFile(0), toWxPath(models / "letters.mem"));
+  ASSERT_EQ(view().recentCorpora().size(), 1u);
+  EXPECT_EQ(view().recentCorpora()[0], toWxPath(corpora / "genesis.txt"));
+  ASSERT_EQ(view().recentMemories().size(), 1u);
+  EXPECT_EQ(view().recentMemories()[0], toWxPath(models / "letters.mem"));
   EXPECT_EQ(view().menu("Data").GetMenuItemCount(), 4u) << "two items, a separator and the recent file";
 
   trainCorpus(lettersCorpus(u"a b c a b d"));

@@ -135,7 +135,7 @@ TEST_F(SettingsDialogTest, ALoadedMemoryKeepsItsNameThroughOkAndASave) {
   memory().rename(u"Genesis");
   ASSERT_EQ(saveMemory(memory(), loaded), 1);
   resetEngine();
-  frame->loadModelFrom(wxString::FromUTF8(loaded));
+  view().loadModelFrom(wxString::FromUTF8(loaded));
   ASSERT_EQ(memory().name(), u"Genesis");
 
   withSettingsDialog([](dlgGenerate& dialog) {

@@ -61,7 +61,7 @@ class TrainingTaskTest : public WindowTest {
   }
   void loadSample() {
     loadCorpusFile(memory(), samplePath(), false);
-    frame->RefreshInfo();
+    view().refreshInfo();
   }
   // Loads the sample and returns how many neurons `batches` of it give.
   std::size_t loadSampleAndCountNeuronsAfter(std::size_t batches) {

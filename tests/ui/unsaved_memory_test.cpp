@@ -22,7 +22,7 @@ class UnsavedMemoryTest : public WindowTest {
   void freshWindow() {
     frame->Destroy();
     wxGetApp().deleteDestroyedWindows();
-    frame = createMainWindow();
+    frame = createMainWindow(prompts);
     frame->Show();
     prompts = {};
     prompts.window = frame;

@@ -264,7 +264,7 @@ inline std::string samplePath() { return CORVANE_SAMPLES_DIR "/genesis.txt"; }
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame = createMainWindow();
+    frame = createMainWindow(prompts);
     frame->Show();
     prompts.window = frame;
   }
@@ -345,7 +345,6 @@ class WindowTest : public ::testing::Test {
   }
 
   ScriptedPrompts prompts;
-  ui::ScopedPrompts scopedPrompts{prompts};
   frameMain* frame = nullptr;
   RandomSources random;
 };

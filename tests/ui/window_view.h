@@ -1,7 +1,6 @@
 // The main window as its tests see it: what they read and what they do, by
-// name. The window keeps its widgets to itself; this view is its one
-// friend, so a test says what it checks ("the status label", "click
-// Generate") rather than which member holds it.
+// name, through the window's parts and widgets, so that a test says what it
+// checks ("the status label", "click Generate") rather than where it is.
 #pragma once
 
 #include <vector>
@@ -17,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "ui/widgets/growth_chart.h"
+#include "ui/window/info_panel.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/robot_animation.h"
 
@@ -34,29 +34,33 @@ class WindowView {
   explicit WindowView(frameMain& window) : window_(window) {}
 
   // ---- The status and the info panel ----
-  wxStaticText& statusLabelControl() const { return *window_.lblStatus; }
+  wxStaticText& statusLabelControl() const { return window_.infoPanel().statusLabel(); }
   wxString statusLabel() const { return statusLabelControl().GetLabelText(); }
   // The value shown for a MemoryInfo key (statistics.h), "data_load" and
   // "model_name" included.
-  wxStaticText& infoLabel(const std::u16string& key) const { return *window_.infoValueLabel(key); }
+  wxStaticText& infoLabel(const std::u16string& key) const { return *window_.infoPanel().valueLabel(key); }
   // What it shows: mnemonics would be drawn as underlines, not as "&".
   wxString info(const std::u16string& key) const { return infoLabel(key).GetLabelText(); }
 
+  // Shows the engine's figures for the session's memory, as after a change
+  // the window was told of; for tests that change the memory themselves.
+  void refreshInfo() const { window_.infoPanel().show(memoryInfo(window_.session().memory())); }
+
   // ---- The gauge ----
-  wxGauge& gauge() const { return *window_.gaugeProgress; }
+  wxGauge& gauge() const { return *widgets().gauge; }
   bool gaugeShown() const { return gauge().IsShown(); }
 
   // The memory and settings the window works on.
-  ModelSession& session() const { return window_.session_; }
+  ModelSession& session() const { return window_.session(); }
 
   // The sources Generate and the robot draw from; tests seed them.
-  RandomSources& random() const { return window_.random_; }
+  RandomSources& random() const { return window_.random(); }
 
   // ---- The output area and the word fields ----
-  wxRichTextCtrl& output() const { return *window_.richOutput; }
+  wxRichTextCtrl& output() const { return *widgets().output; }
   wxString outputText() const { return output().GetValue(); }
-  wxTextCtrl& topicField() const { return *window_.txtTopic; }
-  wxTextCtrl& targetField() const { return *window_.txtTarget; }
+  wxTextCtrl& topicField() const { return *widgets().topic; }
+  wxTextCtrl& targetField() const { return *widgets().target; }
   // Puts the words in the fields, as typing them would, and clicks Generate.
   void generate(const wxString& topic, const wxString& target = {}) const {
     topicField().ChangeValue(topic);
@@ -65,9 +69,9 @@ class WindowView {
   }
 
   // ---- Where words came from ----
-  wxPanel& originsPanel() const { return *window_.panelOrigins; }
-  const std::vector<wxStaticText*>& legendEntries() const { return window_.lblOrderBuckets; }
-  wxString copiedRunLabel() const { return window_.lblCopiedRun->GetLabelText(); }
+  wxPanel& originsPanel() const { return *widgets().originsPanel; }
+  const std::vector<wxStaticText*>& legendEntries() const { return widgets().orderBuckets; }
+  wxString copiedRunLabel() const { return widgets().copiedRun->GetLabelText(); }
   // The pointer rests on the output area's character at `position`.
   void pointAt(long position) const { window_.showCopiedRunAt(position); }
   // The pointer leaves the output area.
@@ -85,19 +89,28 @@ class WindowView {
   }
 
   // ---- The buttons ----
-  wxButton& generateButton() const { return *window_.btnGenerate; }
+  wxButton& generateButton() const { return *widgets().generate; }
   // Clear Text, which is the Stop button during a run.
-  wxButton& clearTextButton() const { return *window_.btnClearText; }
-  wxButton& exportButton() const { return *window_.btnExport; }
+  wxButton& clearTextButton() const { return *widgets().clearText; }
+  wxButton& exportButton() const { return *widgets().exportText; }
   void clickGenerate() const { click(&generateButton()); }
   void clickClearText() const { click(&clearTextButton()); }
   void clickExport() const { click(&exportButton()); }
 
   // ---- Menus and recent files ----
-  wxMenuBar& menuBar() const { return *window_.menuBar; }
+  wxMenuBar& menuBar() const { return *widgets().menuBar; }
   wxMenu& menu(const wxString& title) const { return *menuBar().GetMenu(menuBar().FindMenu(title)); }
-  wxFileHistory& recentCorpora() const { return window_.recentCorpora; }
-  wxFileHistory& recentMemories() const { return window_.recentMemories; }
+  // Most recent first.
+  std::vector<wxString> recentCorpora() const { return window_.recentFiles().files(ui::RecentList::Corpora); }
+  std::vector<wxString> recentMemories() const { return window_.recentFiles().files(ui::RecentList::Memories); }
+
+  // The menu command of the recent entry at `position` of `list`.
+  int recentEntryId(ui::RecentList list, int position) const {
+    return (list == ui::RecentList::Corpora ? ui::RecentFiles::kCorporaBaseId : ui::RecentFiles::kMemoriesBaseId) +
+           position;
+  }
+  void loadDataFrom(const wxString& path) const { window_.memoryCommands().loadDataFrom(path); }
+  void loadModelFrom(const wxString& path) const { window_.memoryCommands().loadModelFrom(path); }
 
   // ---- The robot and Generate's animation ----
   // The pictures shown, 0 being the robot at rest.
@@ -107,33 +120,34 @@ class WindowView {
       if (robotPicture(k).IsShown()) shown.push_back(k);
     return shown;
   }
-  wxStaticBitmap& robotPicture(int k) const { return *window_.robot_->picture(k); }
-  wxStaticBitmap& logo() const { return *window_.bmpLogo; }
-  bool animating() const { return window_.robot_->generating(); }
-  int animationLength() const { return window_.robot_->generationLength(); }
+  wxStaticBitmap& robotPicture(int k) const { return *window_.robot().picture(k); }
+  wxStaticBitmap& logo() const { return *widgets().logo; }
+  bool animating() const { return window_.robot().generating(); }
+  int animationLength() const { return window_.robot().generationLength(); }
   // One tick of the animation's timer, handled as the timer's would be.
   void tickAnimation() const {
-    wxTimerEvent tick(window_.robot_->timer());
+    wxTimerEvent tick(window_.robot().timer());
     window_.ProcessWindowEvent(tick);
   }
 
   // ---- Training ----
-  void useTrainingLoop(ui::TrainingWorker::TrainingLoop loop) const { window_.worker_.loop = loop; }
+  void useTrainingLoop(ui::TrainingWorker::TrainingLoop loop) const { window_.training().worker().loop = loop; }
   // From Train Model until the run's thread is joined.
-  bool trainingRunBusy() const { return window_.worker_.busy(); }
-  void usePruning(frameMain::Pruning pruning) const { window_.pruning_ = pruning; }
-  bool workerStarted() const { return window_.worker_.everStarted(); }
+  bool trainingRunBusy() const { return window_.training().worker().busy(); }
+  void usePruning(ui::MemoryCommands::Pruning pruning) const { window_.memoryCommands().usePruning(pruning); }
+  bool workerStarted() const { return window_.training().worker().everStarted(); }
   // From Train Model until the run's end has been handled.
-  bool trainingRuns() const { return window_.worker_.busy(); }
+  bool trainingRuns() const { return window_.training().running(); }
 
   // ---- Layout ----
-  wxPanel& mainPanel() const { return *window_.panelMain; }
-  wxPanel& controlsPanel() const { return *window_.panelControls; }
-  wxPanel& sidePanel() const { return *window_.panelSide; }
-  wxPanel& infoPanel() const { return *window_.panelInfo; }
-  GrowthChart& chart() const { return *window_.chartGrowth; }
+  wxPanel& mainPanel() const { return *widgets().mainPanel; }
+  wxPanel& controlsPanel() const { return *widgets().controlsPanel; }
+  wxPanel& sidePanel() const { return *widgets().sidePanel; }
+  wxPanel& infoPanel() const { return window_.infoPanel(); }
+  GrowthChart& chart() const { return *widgets().chart; }
 
  private:
+  const WindowWidgets& widgets() const { return window_.widgets(); }
   frameMain& window_;
 };
 

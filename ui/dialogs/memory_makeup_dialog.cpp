@@ -10,7 +10,6 @@
 
 #include "engine/memory.h"
 #include "engine/statistics.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/wx_text.h"
 
 namespace {
@@ -97,10 +96,4 @@ dlgMemoryMakeup::dlgMemoryMakeup(wxWindow* parent, const std::vector<corvane::Or
   SetEscapeId(wxID_CLOSE);
   SetSizerAndFit(outer);
   Centre(wxBOTH);
-}
-
-void frameMain::OnMemoryMakeup(wxCommandEvent&) {
-  dlgMemoryMakeup dialog(this, corvane::orderHistogram(memory()), memory().statistics().neuronCount,
-                         corvane::mostActivated(memory(), dlgMemoryMakeup::kTopCount));
-  dialog.ShowModal();
 }

@@ -9,13 +9,6 @@
 
 namespace corvane::ui {
 
-namespace {
-
-DialogPrompts dialogPrompts;
-Prompts* current = &dialogPrompts;
-
-}  // namespace
-
 void DialogPrompts::tell(const wxString& text, const wxString& caption) {
   wxMessageDialog dialog(nullptr, text, caption, wxOK | wxCENTRE | wxICON_INFORMATION);
   // wxGTK leaves a box untitled when its caption is the toolkit's default,
@@ -63,11 +56,5 @@ std::optional<wxColour> DialogPrompts::chooseColour(wxWindow* parent, const wxCo
 }
 
 bool DialogPrompts::openDocument(const wxString& path) { return wxLaunchDefaultApplication(path); }
-
-Prompts& prompts() { return *current; }
-
-ScopedPrompts::ScopedPrompts(Prompts& replacement) : previous_(current) { current = &replacement; }
-
-ScopedPrompts::~ScopedPrompts() { current = previous_; }
 
 }  // namespace corvane::ui

@@ -1,8 +1,8 @@
 // The one seam through which the desktop program talks to the user in modal
 // boxes (message boxes, file choosers and the colour chooser) and hands
-// documents to the desktop's viewer. The window
-// calls prompts(); tests install their own Prompts with ScopedPrompts and
-// answer without any dialog appearing.
+// documents to the desktop's viewer. The program gives the window its
+// DialogPrompts; tests give it their own Prompts and answer without any
+// dialog appearing.
 #pragma once
 
 #include <cstddef>
@@ -67,20 +67,6 @@ class DialogPrompts : public Prompts {
   std::optional<wxString> choosePath(wxWindow* parent, const FileRequest& request) override;
   std::optional<wxColour> chooseColour(wxWindow* parent, const wxColourData& data) override;
   bool openDocument(const wxString& path) override;
-};
-
-Prompts& prompts();
-
-// Puts `replacement` in place of the current prompts until destroyed.
-class ScopedPrompts {
- public:
-  explicit ScopedPrompts(Prompts& replacement);
-  ~ScopedPrompts();
-  ScopedPrompts(const ScopedPrompts&) = delete;
-  ScopedPrompts& operator=(const ScopedPrompts&) = delete;
-
- private:
-  Prompts* previous_;
 };
 
 }  // namespace corvane::ui

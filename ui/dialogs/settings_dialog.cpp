@@ -12,7 +12,6 @@
 
 #include "engine/statistics.h"
 #include "ui/widgets/accessible_name.h"
-#include "ui/window/main_window.h"
 #include "ui/widgets/wx_text.h"
 
 namespace {
@@ -175,19 +174,3 @@ void dlgGenerate::OnDefaultParameters(wxCommandEvent&) { putIntoControls(corvane
 std::u16string dlgGenerate::modelName() const { return corvane::ui::toU16(txtModelName->GetValue()); }
 
 void dlgGenerate::OnOk(wxCommandEvent&) { EndModal(-1); }
-
-void frameMain::OnGenerateSettings(wxCommandEvent&) {
-  dlgGenerate dialog(this, wxID_ANY, "Generate Settings", wxDefaultPosition, wxSize(400, -1), memory().name());
-  dialog.Layout();
-  dialog.Fit();
-  // Centred again now that fitting has given the dialog its final height.
-  dialog.Centre(wxBOTH);
-  dialog.putIntoControls(settings());
-  if (dialog.ShowModal() != -1) return;  // not OK
-  settings() = dialog.fromControls();
-  saveRememberedState();
-  if (const std::u16string name = dialog.modelName(); name != memory().name()) {
-    memory().rename(name);
-    session_.modelEdited();
-  }
-}

@@ -62,18 +62,18 @@ wxString formsTakenText(const std::vector<corvane::WordMatch>& words) {
 
 }  // namespace
 
-void frameMain::OnGenerate(wxCommandEvent&) {
+void frameMain::generate() {
   using namespace corvane;
   if (memory().neurons.size() < 2) {
-    ui::prompts().tell(
+    prompts_.tell(
         " Please go to Menubar->Memory \n\n Do one of the following:\n 1- Load a trained Model\n 2- Train on a Text File",
         "Model is not trained!");
     return;
   }
   robot_->startGenerating();
 
-  const WordMatch topic = resolveWord(memory(), ui::toU16(txtTopic->GetValue()));
-  const WordMatch target = resolveWord(memory(), ui::toU16(txtTarget->GetValue()));
+  const WordMatch topic = resolveWord(memory(), ui::toU16(widgets_.topic->GetValue()));
+  const WordMatch target = resolveWord(memory(), ui::toU16(widgets_.target->GetValue()));
   // Copied runs are measured here only to keep to the limit; the origin
   // view measures a passage when it is pointed at, which costs nothing for
   // the many passages of a link search nobody looks at.
@@ -82,7 +82,7 @@ void frameMain::OnGenerate(wxCommandEvent&) {
   const GeneratedText result =
       generateText(memory(), random_, settings(), topic.token, target.token,
                    GenerationOptions{.adventurous = settings().adventurous, .orders = true, .corpus = index});
-  const long start = richOutput->GetInsertionPoint();
+  const long start = widgets_.output->GetInsertionPoint();
   writeParagraph(ui::toWx(result.text));
   const std::size_t paintedSpans = origins_.spans.size();
   origins_.add(memory(), result, start);
@@ -92,13 +92,13 @@ void frameMain::OnGenerate(wxCommandEvent&) {
   if (result.copyLimitUnmet)
     tellCopyLimitUnmet(result);
   else if (result.text.empty())
-    ui::prompts().tell(nothingWrittenText(memory(), result, wordsUsed(topic, target)), "Message");
+    prompts_.tell(nothingWrittenText(memory(), result, wordsUsed(topic, target)), "Message");
 }
 
 void frameMain::tellCopyLimitUnmet(const corvane::GeneratedText& result) {
   const wxString tried = result.mode == corvane::GenerationMode::Linking ? wxString::Format("all %zu linked passages found", result.drawn)
                                  : wxString::Format("all %zu walks drawn", result.drawn);
-  corvane::ui::prompts().tell(
+  prompts_.tell(
       wxString::Format(" No text was kept within %d copied tokens: %s copied longer runs of the corpus (the "
                        "shortest %zu tokens).\n\n Raise Max. Copied Run in Memory > Settings..., or set it to 0 "
                        "for no limit.",
@@ -111,7 +111,7 @@ void frameMain::tellLimitUnchecked() {
   formsTaken_ = formsTaken_.empty() ? wxString("limit unchecked") : formsTaken_ + ", limit unchecked";
   if (toldLimitUnchecked_) return;
   toldLimitUnchecked_ = true;
-  corvane::ui::prompts().tell(
+  prompts_.tell(
       wxString::Format(" Max. Copied Run is %d tokens, but no corpus is loaded to check the text against, so it "
                        "was written without that limit.\n\n Load the corpus the memory learned from (Data > Load "
                        "Data...) to keep to it.",
@@ -120,44 +120,44 @@ void frameMain::tellLimitUnchecked() {
 }
 
 void frameMain::writeParagraph(const wxString& text) {
-  richOutput->BeginLeftIndent(kParagraphIndent);
-  richOutput->WriteText(text);
-  richOutput->Newline();
-  richOutput->EndLeftIndent();
+  widgets_.output->BeginLeftIndent(kParagraphIndent);
+  widgets_.output->WriteText(text);
+  widgets_.output->Newline();
+  widgets_.output->EndLeftIndent();
   // The new paragraph may lie below the visible part: bring it into view.
-  richOutput->ShowPosition(richOutput->GetInsertionPoint());
+  widgets_.output->ShowPosition(widgets_.output->GetInsertionPoint());
 }
 
 void frameMain::OnAnimationTimer(wxTimerEvent&) {
   if (robot_->tick()) {
-    setStatusLabel("generating...");
+    showStatusText("generating...");
     return;
   }
   // Where a field's word was known in another form only, the status says
   // which form was used until the next command.
-  setStatusLabel(formsTaken_.empty() ? wxString("idle") : formsTaken_);
+  showStatusText(formsTaken_.empty() ? wxString("idle") : formsTaken_);
 }
 
-void frameMain::OnExport(wxCommandEvent&) {
+void frameMain::exportText() {
   using namespace corvane;
   // A file given nothing but a line end would be a failure told as success.
-  if (richOutput->GetValue().Strip(wxString::both).empty()) {
-    ui::prompts().tell("Nothing to Export! The output area holds no text.", "Message");
+  if (widgets_.output->GetValue().Strip(wxString::both).empty()) {
+    prompts_.tell("Nothing to Export! The output area holds no text.", "Message");
     return;
   }
-  const std::optional<wxString> path = chooseFile(ui::kSaveTextFile);
+  const std::optional<wxString> path = recent_.choose(ui::kSaveTextFile);
   if (!path) {
-    ui::prompts().tell("File Not Exported!", "Message");
+    prompts_.tell("File Not Exported!", "Message");
     return;
   }
   try {
-    appendExportLine(ui::nativePath(*path), richOutput->GetValue().utf8_string());
+    appendExportLine(ui::nativePath(*path), widgets_.output->GetValue().utf8_string());
   } catch (const ExportError& error) {
     const wxString reason = ui::errorReason(error);
-    ui::prompts().tell(error.opened() ? " The text could not be written; the file is unchanged.\n\n " + reason
+    prompts_.tell(error.opened() ? " The text could not be written; the file is unchanged.\n\n " + reason
                                       : "Couldn't Create the Export File!\n\n " + reason,
                        "Message");
     return;
   }
-  ui::prompts().tell("Text Exported Successfully", "Message");
+  prompts_.tell("Text Exported Successfully", "Message");
 }

@@ -34,6 +34,7 @@
 #include "ui/widgets/platform_colours.h"
 #include "ui/widgets/robot_animation.h"
 #include "ui/widgets/wx_text.h"
+#include "ui/window/info_panel.h"
 
 namespace {
 
@@ -42,46 +43,36 @@ using corvane::ui::toWx;
 
 const wxColour kSidePanelColour(35, 35, 50);
 constexpr int kGaugeWidth = 150;
+constexpr int kShownGaugeHeight = 10;
 constexpr int kMaxWordLength = 24;
 // Room for a legend, five count ticks and the token labels.
 constexpr int kChartHeight = 190;
-
-struct MenuEntry {
-  int menu;  // top-level position
-  const char* label;
-  void (frameMain::*handler)(wxCommandEvent&);
-};
 
 // Titles and labels with their mnemonics (&) and accelerators (after the
 // tab); the toolkit strips both wherever a label is compared.
 const char* const kMenuTitles[] = {"&Data", "&Memory", "&Style", "&Help"};
 
+// Every menu command and the part that carries it out.
+struct MenuEntry {
+  int menu;  // top-level position
+  const char* label;
+  void (*command)(frameMain&);
+};
+
 const MenuEntry kMenuEntries[] = {
-    {0, "&Load Data...\tCtrl+O", &frameMain::OnLoadData},
-    {0, "&Clear Data", &frameMain::OnClearData},
-    {1, "&Train Model\tCtrl+T", &frameMain::OnTrainModel},
-    {1, "&Load Model...\tCtrl+Shift+O", &frameMain::OnLoadModel},
-    {1, "&Save Model...\tCtrl+S", &frameMain::OnSaveModel},
-    {1, "&Clear Model", &frameMain::OnClearModel},
-    {1, "&Prune Model", &frameMain::OnPruneModel},
-    {1, "S&ettings...", &frameMain::OnGenerateSettings},
-    {1, "&Memory Make-up...", &frameMain::OnMemoryMakeup},
-    {2, "&Text Color...", &frameMain::OnTextColor},
-    {2, "&Background Color...", &frameMain::OnBackgroundColor},
-    {3, "&Help\tF1", &frameMain::OnHelp},
-    {3, "&About", &frameMain::OnAbout}};
-
-// The widest texts the values of the info panel show: nine digits (a
-// billion neurons take 40 GB) or a size in megabytes, and the status words.
-// The value column keeps room for them, so that a value never grows past
-// the panel.
-const std::vector<const char*> kWidestFigures = {"000000000", "000000 MB"};
-const std::vector<const char*> kStatusWords = {"finalizing...", "generating..."};
-
-wxString infoEntry(const corvane::MemoryInfoMap& info, const char16_t* key) {
-  auto found = info.find(key);
-  return found == info.end() ? wxString() : toWx(found->second);
-}
+    {0, "&Load Data...\tCtrl+O", [](frameMain& w) { w.memoryCommands().loadData(); }},
+    {0, "&Clear Data", [](frameMain& w) { w.memoryCommands().clearData(); }},
+    {1, "&Train Model\tCtrl+T", [](frameMain& w) { w.training().train(); }},
+    {1, "&Load Model...\tCtrl+Shift+O", [](frameMain& w) { w.memoryCommands().loadModel(); }},
+    {1, "&Save Model...\tCtrl+S", [](frameMain& w) { w.memoryCommands().saveModel(); }},
+    {1, "&Clear Model", [](frameMain& w) { w.memoryCommands().clearModel(); }},
+    {1, "&Prune Model", [](frameMain& w) { w.memoryCommands().pruneModel(); }},
+    {1, "S&ettings...", [](frameMain& w) { w.memoryCommands().editSettings(); }},
+    {1, "&Memory Make-up...", [](frameMain& w) { w.memoryCommands().showMakeup(); }},
+    {2, "&Text Color...", [](frameMain& w) { w.chooseTextColour(); }},
+    {2, "&Background Color...", [](frameMain& w) { w.chooseBackgroundColour(); }},
+    {3, "&Help\tF1", [](frameMain& w) { w.showHelp(); }},
+    {3, "&About", [](frameMain& w) { w.showAbout(); }}};
 
 void registerImageHandlers() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
@@ -110,22 +101,6 @@ wxBitmap loadPicture(const wxString& fileName) {
 wxStaticText* caption(wxWindow* parent, const wxString& text) {
   auto* label = new wxStaticText(parent, wxID_ANY, text);
   label->Wrap(-1);
-  return label;
-}
-
-// A label of the info panel, which lies on the dark side panel.
-wxStaticText* infoLabel(wxWindow* parent, const wxString& text, wxSystemColour role) {
-  wxStaticText* label = caption(parent, text);
-  label->SetForegroundColour(corvane::ui::readableOn(kSidePanelColour, roleColour(role)));
-  return label;
-}
-
-// A value label of the info panel, as wide as the widest of `widest`.
-wxStaticText* valueOfInfoPanel(wxWindow* parent, const std::vector<const char*>& widest) {
-  wxStaticText* label = infoLabel(parent, wxEmptyString, wxSYS_COLOUR_MENU);
-  int width = 0;
-  for (const char* text : widest) width = std::max(width, label->GetTextExtent(text).x);
-  label->SetMinSize(wxSize(width, -1));
   return label;
 }
 
@@ -169,13 +144,9 @@ void finishPanel(wxPanel* panel, wxSizer* sizer) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(frameMain, wxFrame)
-  EVT_CLOSE(frameMain::OnClose)
-wxEND_EVENT_TABLE()
-
 frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                     const wxSize& size, long style)
-    : wxFrame(parent, id, title, pos, size, style, "frame") {
+                     const wxSize& size, long style, corvane::ui::Prompts& prompts)
+    : wxFrame(parent, id, title, pos, size, style, "frame"), prompts_(prompts) {
   SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
   SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   registerImageHandlers();
@@ -187,26 +158,37 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   frameSizer->SetMinSize(wxSize(640, 360));
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
   columns->SetMinSize(wxSize(640, 360));
-  columns->Add(panelMain, 4, wxEXPAND | wxALL, 5);
-  columns->Add(panelSide, 1, wxEXPAND | wxALL, 0);
+  columns->Add(widgets_.mainPanel, 4, wxEXPAND | wxALL, 5);
+  columns->Add(widgets_.sidePanel, 1, wxEXPAND | wxALL, 0);
   frameSizer->Add(columns, 1, wxEXPAND, 5);
   SetSizer(frameSizer);
   Layout();
 
+  buildParts();
   buildMenuBar();
   fitOnScreen();
   Centre(wxBOTH);
   bindHandlers();
   followSession();
+  refreshInfo();
   bindKeys();
   // Tab visits the controls; the chart and the side panel take no input.
-  for (wxWindow* passive : std::initializer_list<wxWindow*>{chartGrowth, panelSide, panelInfo})
+  for (wxWindow* passive : std::initializer_list<wxWindow*>{widgets_.chart, widgets_.sidePanel, info_})
     passive->SetCanFocus(false);
   exposeOutputText();
   acceptDroppedFiles();
   // The topic word is what a user types first; the output area would take
   // typing and Tab.
-  txtTopic->SetFocus();
+  widgets_.topic->SetFocus();
+}
+
+void frameMain::buildParts() {
+  corvane::ui::WindowShell& shell = *this;
+  wxEvtHandler& reports = *this;
+  training_ = std::make_unique<corvane::ui::TrainingController>(shell, session_, reports, *info_, *widgets_.chart,
+                                                                *robot_, [this](bool running) { setBusy(running); });
+  memoryCommands_ = std::make_unique<corvane::ui::MemoryCommands>(shell, session_, recent_, *widgets_.chart,
+                                                                  [this] { return training_->running(); });
 }
 
 void frameMain::fitOnScreen() {
@@ -236,10 +218,9 @@ bool frameMain::Layout() {
   return true;
 }
 
-frameMain::~frameMain() {
-  // The worker reports to this window until it ends.
-  worker_.join();
-}
+// The training controller joins its worker, which reports to this window,
+// before the window goes.
+frameMain::~frameMain() = default;
 
 void frameMain::loadWindowIcon() {
   const wxString path = assetPath("corvaneico.ico");
@@ -247,186 +228,153 @@ void frameMain::loadWindowIcon() {
 }
 
 void frameMain::buildMainPanel() {
-  panelMain = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-  panelMain->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
+  auto* panel = widgets_.mainPanel =
+      new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+  panel->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-  richOutput = new OutputArea(panelMain, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
-  richOutput->SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
-  richOutput->SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
+  auto* output = widgets_.output = new OutputArea(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                                  wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
+  output->SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
+  output->SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   // The face name is a file name that no system knows; font matching then
   // picks the platform's default face, which is what the window shows.
-  richOutput->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                             "Assets/verdana.ttf"));
-  sizer->Add(richOutput, 10, wxEXPAND | wxALL, 0);
+  output->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                         "Assets/verdana.ttf"));
+  sizer->Add(output, 10, wxEXPAND | wxALL, 0);
   buildOriginsPanel();
-  sizer->Add(panelOrigins, 0, wxEXPAND);
+  sizer->Add(widgets_.originsPanel, 0, wxEXPAND);
 
-  chartGrowth = new GrowthChart(panelMain);
-  chartGrowth->SetMinSize(wxSize(-1, kChartHeight));
-  corvane::ui::setAccessibleName(chartGrowth, "Growth chart");
+  widgets_.chart = new GrowthChart(panel);
+  widgets_.chart->SetMinSize(wxSize(-1, kChartHeight));
+  corvane::ui::setAccessibleName(widgets_.chart, "Growth chart");
   chartFollowsOutputStyle();
-  sizer->Add(chartGrowth, 0, wxEXPAND | wxTOP, 5);
+  sizer->Add(widgets_.chart, 0, wxEXPAND | wxTOP, 5);
 
   buildControlsPanel();
-  sizer->Add(panelControls, 1, wxEXPAND | wxALL, 5);
-  finishPanel(panelMain, sizer);
+  sizer->Add(widgets_.controlsPanel, 1, wxEXPAND | wxALL, 5);
+  finishPanel(panel, sizer);
 }
 
 void frameMain::buildControlsPanel() {
-  panelControls = new wxPanel(panelMain, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-  panelControls->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
+  auto* panel = widgets_.controlsPanel =
+      new wxPanel(widgets_.mainPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  panel->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-  auto wordField = [this] {
+  auto wordField = [panel](const wxString& name) {
     auto* field =
-        new wxTextCtrl(panelControls, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1), wxTE_PROCESS_ENTER);
+        new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1), wxTE_PROCESS_ENTER);
     field->SetMaxLength(kMaxWordLength);
+    corvane::ui::setAccessibleName(field, name);
     return field;
   };
 
-  btnGenerate = new wxButton(panelControls, wxID_ANY, "Generate");
+  widgets_.generate = new wxButton(panel, wxID_ANY, "Generate");
   // Narrow gaps keep the row within a small screen at a large text size.
-  sizer->Add(btnGenerate, 0, wxALIGN_CENTER | wxALL, 5);
-  sizer->Add(caption(panelControls, "Topic Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
-  txtTopic = wordField();
-  corvane::ui::setAccessibleName(txtTopic, "Topic Word");
-  sizer->Add(txtTopic, 0, wxALIGN_CENTER | wxALL, 5);
-  sizer->Add(caption(panelControls, "Target Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
-  txtTarget = wordField();
-  corvane::ui::setAccessibleName(txtTarget, "Target Word");
-  sizer->Add(txtTarget, 0, wxALIGN_CENTER | wxALL, 5);
-  btnClearText = new wxButton(panelControls, wxID_ANY, "Clear Text");
-  restingButtonColour_ = btnClearText->GetForegroundColour();
-  sizer->Add(btnClearText, 0, wxALIGN_CENTER | wxLEFT, 10);
-  btnExport = new wxButton(panelControls, wxID_ANY, "Export...");
-  sizer->Add(btnExport, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 10);
-  finishPanel(panelControls, sizer);
+  sizer->Add(widgets_.generate, 0, wxALIGN_CENTER | wxALL, 5);
+  sizer->Add(caption(panel, "Topic Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+  widgets_.topic = wordField("Topic Word");
+  sizer->Add(widgets_.topic, 0, wxALIGN_CENTER | wxALL, 5);
+  sizer->Add(caption(panel, "Target Word:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+  widgets_.target = wordField("Target Word");
+  sizer->Add(widgets_.target, 0, wxALIGN_CENTER | wxALL, 5);
+  widgets_.clearText = new wxButton(panel, wxID_ANY, "Clear Text");
+  restingButtonColour_ = widgets_.clearText->GetForegroundColour();
+  sizer->Add(widgets_.clearText, 0, wxALIGN_CENTER | wxLEFT, 10);
+  widgets_.exportText = new wxButton(panel, wxID_ANY, "Export...");
+  sizer->Add(widgets_.exportText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 10);
+  finishPanel(panel, sizer);
 }
 
 void frameMain::buildSidePanel() {
-  panelSide = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-  panelSide->SetBackgroundColour(kSidePanelColour);
+  auto* panel = widgets_.sidePanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  panel->SetBackgroundColour(kSidePanelColour);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* column = new wxBoxSizer(wxVERTICAL);
   const int centred = wxALIGN_CENTER_HORIZONTAL | wxALL;
 
-  bmpLogo = new wxStaticBitmap(panelSide, wxID_ANY, loadPicture("corvane_logo_small.png"));
-  corvane::ui::setAccessibleName(bmpLogo, "Corvane logo");
-  column->Add(bmpLogo, 0, centred, 5);
+  widgets_.logo = new wxStaticBitmap(panel, wxID_ANY, loadPicture("corvane_logo_small.png"));
+  corvane::ui::setAccessibleName(widgets_.logo, "Corvane logo");
+  column->Add(widgets_.logo, 0, centred, 5);
   robot_ = std::make_unique<corvane::ui::RobotAnimation>(
-      panelSide, column,
+      panel, column,
       std::array{loadPicture("quorrel_simple_robot0.png"), loadPicture("quorrel_simple_robot1.png"),
                  loadPicture("quorrel_simple_robot2.png"), loadPicture("quorrel_simple_robot3.png")},
       *this, random_.classic);
-  gaugeProgress = new wxGauge(panelSide, wxID_ANY, 100, wxDefaultPosition, wxSize(kGaugeWidth, gaugeHeight),
-                              wxGA_HORIZONTAL);
-  gaugeProgress->SetValue(0);
-  corvane::ui::setAccessibleName(gaugeProgress, "Training progress");
-  gaugeProgress->Show(gaugeHeight > 0);
-  column->Add(gaugeProgress, 0, centred | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
-  buildInfoPanel();
-  column->Add(panelInfo, 0, wxEXPAND | wxALL, 5);
+  auto* gauge = widgets_.gauge =
+      new wxGauge(panel, wxID_ANY, 100, wxDefaultPosition, wxSize(kGaugeWidth, gaugeHeight_), wxGA_HORIZONTAL);
+  gauge->SetValue(0);
+  corvane::ui::setAccessibleName(gauge, "Training progress");
+  gauge->Show(gaugeHeight_ > 0);
+  column->Add(gauge, 0, centred | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
+  info_ = new corvane::ui::InfoPanel(panel, kSidePanelColour);
+  info_->showStatus(wxString::FromUTF8(statusText_));
+  column->Add(info_, 0, wxEXPAND | wxALL, 5);
 
   sizer->Add(column, 1, wxEXPAND | wxALL, 10);
-  finishPanel(panelSide, sizer);
-}
-
-void frameMain::buildInfoPanel() {
-  panelInfo = new wxPanel(panelSide, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-
-  auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
-  statusRow->Add(infoLabel(panelInfo, "Status:", wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 5);
-  lblStatus = valueOfInfoPanel(panelInfo, kStatusWords);
-  setStatusLabel(wxString::FromUTF8(statusText_));
-  statusRow->Add(lblStatus, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-  sizer->Add(statusRow, 0, wxEXPAND, 5);
-
-  auto* rows = new wxBoxSizer(wxVERTICAL);
-  // The values start in one column, after the widest caption.
-  std::vector<wxStaticText*> captions;
-  auto heading = [&](const wxString& text) {
-    rows->Add(infoLabel(panelInfo, text, wxSYS_COLOUR_INACTIVECAPTION), 0, wxTOP | wxRIGHT, 15);
-  };
-  // Values are filled in by RefreshInfo() once the panel stands. The rows
-  // are close together, so that the panel fits a small screen at a large
-  // text size; a taller window spreads them out.
-  auto row = [&](const wxString& text, int proportion) {
-    auto* line = new wxBoxSizer(wxHORIZONTAL);
-    captions.push_back(infoLabel(panelInfo, text, wxSYS_COLOUR_MENU));
-    line->Add(captions.back(), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
-    wxStaticText* valueLabel = valueOfInfoPanel(panelInfo, kWidestFigures);
-    line->Add(valueLabel, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
-    rows->Add(line, proportion, wxEXPAND | wxTOP | wxBOTTOM, 2);
-    return valueLabel;
-  };
-  heading("Data Load:");
-  lblWords = row("Words:", 0);
-  heading("Memory Info:");
-  lblModel = row("Model:", 0);
-  lblNeurons = row("Neurons:", 0);
-  lblConnections = row("Connections:", 1);
-  lblAvgConnection = row("Avg. Connection:", 1);
-  lblAvgActivation = row("Avg. Activation:", 1);
-  lblAvgOrder = row("Avg. Order:", 1);
-  lblMaxOrder = row("Max. Order:", 1);
-  lblSizeOnRam = row("Size on RAM:", 1);
-  int captionWidth = 0;
-  for (wxStaticText* caption : captions) captionWidth = std::max(captionWidth, caption->GetBestSize().x);
-  for (wxStaticText* caption : captions) caption->SetMinSize(wxSize(captionWidth, -1));
-  RefreshInfo();
-  sizer->Add(rows, 1, wxEXPAND, 5);
-  finishPanel(panelInfo, sizer);
+  finishPanel(panel, sizer);
 }
 
 void frameMain::buildMenuBar() {
-  menuBar = new wxMenuBar(0);
+  auto* bar = widgets_.menuBar = new wxMenuBar(0);
   // The bar takes the text colour as its background; in a dark theme that is
   // light, and so is the highlight text.
   const wxColour barColour = roleColour(wxSYS_COLOUR_WINDOWTEXT);
-  menuBar->SetForegroundColour(corvane::ui::readableOn(barColour, roleColour(wxSYS_COLOUR_HIGHLIGHTTEXT)));
-  menuBar->SetBackgroundColour(barColour);
-  wxMenu** menus[] = {&menuData, &menuMemory, &menuStyle, &menuHelp};
-  for (wxMenu** menu : menus) *menu = new wxMenu();
-  for (const MenuEntry& entry : kMenuEntries) (*menus[entry.menu])->Append(wxID_ANY, entry.label);
-  for (int position = 0; position < 4; ++position) menuBar->Append(*menus[position], kMenuTitles[position]);
-  menuStyle->AppendSeparator();
-  itemShowOrigins = menuStyle->AppendCheckItem(wxID_ANY, "Show &Where Words Came From");
-  recentCorpora.UseMenu(menuData);
-  recentMemories.UseMenu(menuMemory);
-  SetMenuBar(menuBar);
+  bar->SetForegroundColour(corvane::ui::readableOn(barColour, roleColour(wxSYS_COLOUR_HIGHLIGHTTEXT)));
+  bar->SetBackgroundColour(barColour);
+  for (const char* title : kMenuTitles) {
+    menus_.push_back(new wxMenu());
+    bar->Append(menus_.back(), title);
+  }
+  for (const MenuEntry& entry : kMenuEntries) {
+    const wxMenuItem* item = menus_[entry.menu]->Append(wxID_ANY, entry.label);
+    Bind(wxEVT_MENU, [this, command = entry.command](wxCommandEvent&) { command(*this); }, item->GetId());
+  }
+  menus_[2]->AppendSeparator();
+  widgets_.showOrigins = menus_[2]->AppendCheckItem(wxID_ANY, "Show &Where Words Came From");
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggleOrigins(); }, widgets_.showOrigins->GetId());
+  recent_.useMenus(*menus_[0], *menus_[1]);
+  SetMenuBar(bar);
 }
 
 void frameMain::bindHandlers() {
-  Bind(wxEVT_THREAD, &frameMain::OnThreadUpdate, this);
+  Bind(wxEVT_CLOSE_WINDOW, &frameMain::OnClose, this);
+  Bind(wxEVT_THREAD, [this](wxThreadEvent& event) { training_->report(event); });
   Bind(wxEVT_TIMER, &frameMain::OnAnimationTimer, this, robot_->timer().GetId());
-  btnGenerate->Bind(wxEVT_BUTTON, &frameMain::OnGenerate, this);
-  btnClearText->Bind(wxEVT_BUTTON, &frameMain::OnClearText, this);
-  btnExport->Bind(wxEVT_BUTTON, &frameMain::OnExport, this);
-  for (const MenuEntry& entry : kMenuEntries)
-    Bind(wxEVT_MENU, entry.handler, this, menuBar->GetMenu(entry.menu)->FindItem(entry.label));
-  const int last = corvane::ui::kRecentFileCount - 1;
-  Bind(wxEVT_MENU, &frameMain::OnShowOrigins, this, itemShowOrigins->GetId());
+  widgets_.generate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { generate(); });
+  widgets_.clearText->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { clearTextOrStop(); });
+  widgets_.exportText->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportText(); });
   bindOriginEvents();
-  Bind(wxEVT_MENU, &frameMain::OnRecentCorpus, this, kRecentCorporaId, kRecentCorporaId + last);
-  Bind(wxEVT_MENU, &frameMain::OnRecentMemory, this, kRecentMemoriesId, kRecentMemoriesId + last);
+  using corvane::ui::RecentFiles;
+  const int count = corvane::ui::kRecentFileCount;
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent& event) {
+        const auto entry = recent_.entryOf(event.GetId());
+        if (!entry) return;
+        if (entry->first == corvane::ui::RecentList::Corpora)
+          memoryCommands_->loadDataFrom(entry->second);
+        else
+          memoryCommands_->loadModelFrom(entry->second);
+      },
+      RecentFiles::kCorporaBaseId, RecentFiles::kMemoriesBaseId + count - 1);
 }
 
 void frameMain::bindKeys() {
+  wxRichTextCtrl* output = widgets_.output;
   // The output area would keep every Tab as a tab character, and keyboard
   // users could not leave it.
-  richOutput->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+  output->Bind(wxEVT_KEY_DOWN, [output](wxKeyEvent& event) {
     if (event.GetKeyCode() != WXK_TAB || event.ControlDown() || event.AltDown()) {
       event.Skip();
       return;
     }
-    richOutput->Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+    output->Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
   });
   // Enter in a word field generates, while Generate can be pressed.
-  for (wxTextCtrl* field : {txtTopic, txtTarget})
-    field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& event) {
-      if (btnGenerate->IsEnabled()) OnGenerate(event);
+  for (wxTextCtrl* field : {widgets_.topic, widgets_.target})
+    field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+      if (widgets_.generate->IsEnabled()) generate();
     });
   // Ctrl+Q closes the window as its close button does, asking about an
   // unsaved memory; unlike the menus it works during a run.
@@ -436,101 +384,118 @@ void frameMain::bindKeys() {
 }
 
 void frameMain::exposeOutputText() {
-  corvane::ui::setAccessibleName(richOutput, "Generated text");
-  auto describe = [this](wxRichTextEvent& event) {
-    corvane::ui::setAccessibleDescription(richOutput, richOutput->GetValue());
+  wxRichTextCtrl* output = widgets_.output;
+  corvane::ui::setAccessibleName(output, "Generated text");
+  auto describe = [output](wxRichTextEvent& event) {
+    corvane::ui::setAccessibleDescription(output, output->GetValue());
     event.Skip();
   };
   for (const auto& change :
        {wxEVT_RICHTEXT_CONTENT_INSERTED, wxEVT_RICHTEXT_CONTENT_DELETED, wxEVT_RICHTEXT_BUFFER_RESET})
-    richOutput->Bind(change, describe);
+    output->Bind(change, describe);
 }
 
 void frameMain::chartFollowsOutputStyle() {
-  chartGrowth->setColours(outputTextColour(), richOutput->GetBackgroundColour());
+  widgets_.chart->setColours(outputTextColour(), widgets_.output->GetBackgroundColour());
 }
 
-void frameMain::RefreshInfo() { showInfo(corvane::memoryInfo(memory())); }
+void frameMain::refreshInfo() { info_->show(corvane::memoryInfo(memory())); }
 
 void frameMain::followSession() {
   session_.listen([this](corvane::SessionChange change) {
-    if (change == corvane::SessionChange::Corpus) forgetCorpusIndex();
+    if (change == corvane::SessionChange::Corpus) {
+      forgetCorpusIndex();
+      // A limit without a corpus to check it is told again once a corpus
+      // has come and gone.
+      if (!memory().corpus().empty()) toldLimitUnchecked_ = false;
+    }
     // A memory in training is the worker's: its reports show the figures.
-    if (!worker_.busy()) RefreshInfo();
+    if (!training_->running()) refreshInfo();
   });
 }
 
-std::vector<std::pair<const char16_t*, wxStaticText*>> frameMain::infoValueLabels() const {
-  using namespace corvane::info_key;
-  return {{kCorpusTokens, lblWords},        {kModelName, lblModel},
-          {kNeurons, lblNeurons},           {kConnections, lblConnections},
-          {kAverageConnections, lblAvgConnection}, {kAverageActivation, lblAvgActivation},
-          {kAverageOrder, lblAvgOrder},     {kMaxOrder, lblMaxOrder},
-          {kMegabytesOnRam, lblSizeOnRam}};
-}
-
-wxStaticText* frameMain::infoValueLabel(const std::u16string& key) const {
-  for (const auto& [shown, label] : infoValueLabels())
-    if (key == shown) return label;
-  return nullptr;
-}
-
-void frameMain::showInfo(const corvane::MemoryInfoMap& info) {
-  // A new label text costs GTK a size request; during training most stay.
-  // The texts are shown as they are: an "&" in a name is no mnemonic.
-  for (const auto& [key, label] : infoValueLabels()) {
-    const wxString text = infoEntry(info, key);
-    if (label->GetLabelText() != text) label->SetLabelText(text);
-  }
-  // A name of the full twenty characters is wider than the panel's value
-  // column; the tooltip shows it whole.
-  if (lblModel->GetToolTipText() != lblModel->GetLabelText()) lblModel->SetToolTip(lblModel->GetLabelText());
-}
-
 void frameMain::setBusy(bool busy) {
+  wxMenuBar* bar = widgets_.menuBar;
   // The items too: their shortcuts work while their menu is off.
-  for (size_t menu = 0; menu < menuBar->GetMenuCount(); ++menu) {
-    menuBar->EnableTop(menu, !busy);
-    for (wxMenuItem* item : menuBar->GetMenu(menu)->GetMenuItems())
+  for (size_t menu = 0; menu < bar->GetMenuCount(); ++menu) {
+    bar->EnableTop(menu, !busy);
+    for (wxMenuItem* item : bar->GetMenu(menu)->GetMenuItems())
       if (!item->IsSeparator()) item->Enable(!busy);
   }
-  btnGenerate->Enable(!busy);
-  btnExport->Enable(!busy);
-  btnClearText->SetLabel(busy ? "Stop Training" : "Clear Text");
+  widgets_.generate->Enable(!busy);
+  widgets_.exportText->Enable(!busy);
+  widgets_.clearText->SetLabel(busy ? "Stop Training" : "Clear Text");
   // Back to the theme's text colour rather than black, which a dark theme
   // would not show.
-  btnClearText->SetForegroundColour(busy ? wxColour(200, 0, 0) : restingButtonColour_);
+  widgets_.clearText->SetForegroundColour(busy ? wxColour(200, 0, 0) : restingButtonColour_);
+}
+
+void frameMain::clearTextOrStop() {
+  if (training_->running())
+    training_->stop();
+  else
+    widgets_.output->Clear();
+}
+
+void frameMain::OnClose(wxCloseEvent& event) {
+  using Choice = corvane::ui::MemoryCommands::UnsavedChoice;
+  // A run goes on while the user is asked, so that Cancel changes nothing.
+  training_->setClosing(true);
+  const Choice choice = event.CanVeto() ? memoryCommands_->askAboutChanges("closing") : Choice::Discard;
+  training_->setClosing(false);
+  if (choice == Choice::Cancel) {
+    event.Veto();
+    return;
+  }
+  training_->stopForClose();
+  if (choice == Choice::Save && !memoryCommands_->saveModel()) {
+    event.Veto();
+    return;
+  }
+  saveRememberedState();
+  Destroy();
 }
 
 void frameMain::showStatus(const std::string& status) {
   statusText_ = status;
-  setStatusLabel(wxString::FromUTF8(status));
+  info_->showStatus(wxString::FromUTF8(status));
   repaintNow();
 }
+
+void frameMain::showStatusText(const wxString& text) { info_->showStatus(text); }
+
+void frameMain::restoreStatus() { info_->showStatus(wxString::FromUTF8(statusText_)); }
 
 void frameMain::showIdle() {
   setGaugeHeight(0);
   showStatus("idle");
 }
 
-void frameMain::setStatusLabel(const wxString& text) { lblStatus->SetLabelText(text); }
-
 void frameMain::setGaugeHeight(int height) {
-  gaugeHeight = height;
+  gaugeHeight_ = height;
   // The minimum size keeps the height when a later layout pass (a resize of
   // the window) places the gauge again. GTK draws a gauge of height 0 at its
   // own minimum height, so a gauge of no height is hidden as well; its
   // sizer item keeps the room, and nothing else moves.
-  gaugeProgress->SetMinSize(wxSize(kGaugeWidth, height));
-  gaugeProgress->SetSize(wxSize(kGaugeWidth, height));
-  gaugeProgress->Show(height > 0);
-  panelSide->Layout();
+  widgets_.gauge->SetMinSize(wxSize(kGaugeWidth, height));
+  widgets_.gauge->SetSize(wxSize(kGaugeWidth, height));
+  widgets_.gauge->Show(height > 0);
+  widgets_.sidePanel->Layout();
 }
 
 void frameMain::showProgress(int percent) {
-  if (gaugeProgress->GetValue() == percent) return;
-  gaugeProgress->SetValue(percent);
+  const bool hidden = gaugeHeight_ == 0;
+  if (hidden) setGaugeHeight(kShownGaugeHeight);
+  if (!hidden && widgets_.gauge->GetValue() == percent) return;
+  widgets_.gauge->SetValue(percent);
   repaintNow();
+}
+
+void frameMain::showRunProgress(int percent, const std::string& status) {
+  widgets_.gauge->SetValue(percent);
+  setGaugeHeight(kShownGaugeHeight);
+  statusText_ = status;
+  info_->showStatus(wxString::FromUTF8(status));
 }
 
 void frameMain::repaintNow() {
@@ -539,4 +504,3 @@ void frameMain::repaintNow() {
   // it run for drawing and layout events alone keeps user input queued.
   if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
 }
-

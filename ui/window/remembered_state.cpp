@@ -134,9 +134,9 @@ void frameMain::rememberIn(const wxString& path) {
   // A place on a screen that is no longer attached is not taken.
   if (state.frame && wxDisplay::GetFromPoint(state.frame->GetTopLeft()) != wxNOT_FOUND) SetSize(*state.frame);
   fitOnScreen();  // kept on a larger screen, or at a smaller text size
-  showRecentFiles(recentCorpora, state.recentCorpora);
-  showRecentFiles(recentMemories, state.recentMemories);
-  lastFolders_ = state.folders;
+  recent_.show(corvane::ui::RecentList::Corpora, state.recentCorpora);
+  recent_.show(corvane::ui::RecentList::Memories, state.recentMemories);
+  recent_.setFolders(state.folders);
   if (state.colours.text) setOutputTextColour(*state.colours.text);
   if (state.colours.background) setOutputBackground(*state.colours.background);
   showOrigins(state.showOrigins);
@@ -146,9 +146,9 @@ void frameMain::saveRememberedState() {
   if (rememberedStatePath_.empty()) return;
   corvane::ui::writeRememberedState(rememberedStatePath_, {.settings = settings(),
                                                            .frame = GetRect(),
-                                                           .recentCorpora = filesOf(recentCorpora),
-                                                           .recentMemories = filesOf(recentMemories),
-                                                           .folders = lastFolders_,
+                                                           .recentCorpora = recent_.files(corvane::ui::RecentList::Corpora),
+                                                           .recentMemories = recent_.files(corvane::ui::RecentList::Memories),
+                                                           .folders = recent_.folders(),
                                                            .colours = outputColours_,
                                                            .showOrigins = originsShown_});
 }

@@ -40,8 +40,8 @@ wxString aboutText() {
 wxColour frameMain::outputTextColour() const {
   // Text Color sets the default style's colour; before that the control's
   // own colour is the text colour.
-  const wxColour styled = richOutput->GetDefaultStyleEx().GetTextColour();
-  return styled.IsOk() ? styled : richOutput->GetForegroundColour();
+  const wxColour styled = widgets_.output->GetDefaultStyleEx().GetTextColour();
+  return styled.IsOk() ? styled : widgets_.output->GetForegroundColour();
 }
 
 void frameMain::setOutputTextColour(const wxColour& colour) {
@@ -56,8 +56,8 @@ void frameMain::writeInOutputTextColour(const wxColour& colour) {
   wxRichTextAttr style;
   style.SetTextColour(colour);
   // Set after the text's style, which may reset it.
-  richOutput->SetDefaultStyle(style);
-  richOutput->Refresh();
+  widgets_.output->SetDefaultStyle(style);
+  widgets_.output->Refresh();
   outputColours_.text = colour;
   chartFollowsOutputStyle();
 }
@@ -65,27 +65,27 @@ void frameMain::writeInOutputTextColour(const wxColour& colour) {
 void frameMain::paintOutputText(const wxColour& colour) {
   wxRichTextAttr style;
   style.SetTextColour(colour);
-  if (!richOutput->IsEmpty())
-    richOutput->SetStyleEx(wxRichTextRange(0, richOutput->GetLastPosition()), style,
+  if (!widgets_.output->IsEmpty())
+    widgets_.output->SetStyleEx(wxRichTextRange(0, widgets_.output->GetLastPosition()), style,
                            wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
-  richOutput->Refresh();
+  widgets_.output->Refresh();
 }
 
 void frameMain::rewriteOutputAsPlainText() {
-  const wxString text = richOutput->GetValue();
+  const wxString text = widgets_.output->GetValue();
   // The same characters come back, at the same positions.
   const corvane::ui::TextOrigins origins = origins_;
-  richOutput->Clear();
+  widgets_.output->Clear();
   // Writing nothing would still start a paragraph.
-  if (!text.empty()) richOutput->WriteText(text);
+  if (!text.empty()) widgets_.output->WriteText(text);
   origins_ = origins;
   if (originsShown_) paintOrigins();
-  richOutput->Refresh();
+  widgets_.output->Refresh();
 }
 
 void frameMain::setOutputBackground(const wxColour& colour) {
-  richOutput->SetBackgroundColour(colour);
-  richOutput->Refresh();
+  widgets_.output->SetBackgroundColour(colour);
+  widgets_.output->Refresh();
   outputColours_.background = colour;
   chartFollowsOutputStyle();
   paintOrigins();  // the palette follows the background
@@ -93,41 +93,41 @@ void frameMain::setOutputBackground(const wxColour& colour) {
 
 // The colour just chosen stays; the other one gives way when the text would
 // not show on the background, and the user is told.
-void frameMain::OnTextColor(wxCommandEvent&) {
+void frameMain::chooseTextColour() {
   using namespace corvane::ui;
-  const std::optional<wxColour> colour = prompts().chooseColour(this, greyScaleColourData());
+  const std::optional<wxColour> colour = prompts_.chooseColour(this, greyScaleColourData());
   if (!colour) return;
   // The command has always written the text back plain, dropping the
   // generated paragraphs' indents; written back in the new colour, it is
   // coloured once (a long coloured text takes seconds to style).
   writeInOutputTextColour(*colour);
   rewriteOutputAsPlainText();
-  const wxColour background = richOutput->GetBackgroundColour();
+  const wxColour background = widgets_.output->GetBackgroundColour();
   if (readableOn(background, *colour) != *colour) {
     setOutputBackground(readableOn(*colour, background));
-    prompts().tell(unreadableColoursText("background", isDark(*colour) ? "light" : "dark"), "Message");
+    prompts_.tell(unreadableColoursText("background", isDark(*colour) ? "light" : "dark"), "Message");
   }
   saveRememberedState();
 }
 
-void frameMain::OnBackgroundColor(wxCommandEvent&) {
+void frameMain::chooseBackgroundColour() {
   using namespace corvane::ui;
-  const std::optional<wxColour> colour = prompts().chooseColour(this, greyScaleColourData());
+  const std::optional<wxColour> colour = prompts_.chooseColour(this, greyScaleColourData());
   if (!colour) return;
   setOutputBackground(*colour);
   const wxColour text = outputTextColour();
   if (readableOn(*colour, text) != text) {
     setOutputTextColour(readableOn(*colour, text));
-    prompts().tell(unreadableColoursText("text", isDark(*colour) ? "light" : "dark"), "Message");
+    prompts_.tell(unreadableColoursText("text", isDark(*colour) ? "light" : "dark"), "Message");
   }
   saveRememberedState();
 }
 
-void frameMain::OnHelp(wxCommandEvent&) {
+void frameMain::showHelp() {
   using namespace corvane::ui;
   const wxString documentation = documentationPath();
   // Where no viewer starts, the path lets the user open it themselves.
-  if (!prompts().openDocument(documentation)) prompts().tell(helpText(documentation), "Help");
+  if (!prompts_.openDocument(documentation)) prompts_.tell(helpText(documentation), "Help");
 }
 
-void frameMain::OnAbout(wxCommandEvent&) { corvane::ui::prompts().tell(corvane::ui::aboutText(), "About"); }
+void frameMain::showAbout() { prompts_.tell(corvane::ui::aboutText(), "About"); }

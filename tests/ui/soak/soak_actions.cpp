@@ -156,13 +156,17 @@ void openMakeup(Walk& walk) {
 // ---- Recent files ----
 
 // The recent files are items of their menu, on when it is.
-bool hasRecent(wxFileHistory& list) { return list.GetCount() > 0; }
+std::vector<wxString> recentFiles(Walk& walk, ui::RecentList list) {
+  return list == ui::RecentList::Corpora ? walk.view().recentCorpora() : walk.view().recentMemories();
+}
 
-void openRecent(Walk& walk, wxFileHistory& list, Purpose purpose) {
-  const std::size_t k = walk.below(list.GetCount());
-  const wxString path = list.GetHistoryFile(k);
-  walk.prompts().noteChosen(purpose, walk.choiceFor(path.utf8_string()));
-  wxCommandEvent event(wxEVT_MENU, list.GetBaseId() + static_cast<int>(k));
+bool hasRecent(Walk& walk, ui::RecentList list) { return !recentFiles(walk, list).empty(); }
+
+void openRecent(Walk& walk, ui::RecentList list, Purpose purpose) {
+  const std::vector<wxString> files = recentFiles(walk, list);
+  const std::size_t k = walk.below(files.size());
+  walk.prompts().noteChosen(purpose, walk.choiceFor(files[k].utf8_string()));
+  wxCommandEvent event(wxEVT_MENU, walk.view().recentEntryId(list, static_cast<int>(k)));
   event.SetEventObject(&walk.window());
   walk.window().ProcessWindowEvent(event);
 }
@@ -295,8 +299,8 @@ const std::vector<Action>& soakActions() {
       {.name = "Data > Clear Data", .weight = 2, .menu = "Data", .item = "Clear Data"},
       {.name = "Data > a recent corpus",
        .weight = 3,
-       .available = [](Walk& walk) { return hasRecent(walk.view().recentCorpora()); },
-       .run = [](Walk& walk) { openRecent(walk, walk.view().recentCorpora(), Purpose::LoadCorpus); },
+       .available = [](Walk& walk) { return hasRecent(walk, ui::RecentList::Corpora); },
+       .run = [](Walk& walk) { openRecent(walk, ui::RecentList::Corpora, Purpose::LoadCorpus); },
        .menu = "Data",
        .item = "Load Data..."},
       {.name = "Memory > Train Model", .weight = 9, .menu = "Memory", .item = "Train Model"},
@@ -312,8 +316,8 @@ const std::vector<Action>& soakActions() {
        .item = "Memory Make-up..."},
       {.name = "Memory > a recent memory",
        .weight = 3,
-       .available = [](Walk& walk) { return hasRecent(walk.view().recentMemories()); },
-       .run = [](Walk& walk) { openRecent(walk, walk.view().recentMemories(), Purpose::LoadMemory); },
+       .available = [](Walk& walk) { return hasRecent(walk, ui::RecentList::Memories); },
+       .run = [](Walk& walk) { openRecent(walk, ui::RecentList::Memories, Purpose::LoadMemory); },
        .menu = "Memory",
        .item = "Load Model..."},
       {.name = "Style > Text Color...", .weight = 2, .menu = "Style", .item = "Text Color..."},

@@ -99,7 +99,6 @@ Walk::~Walk() {
 
 int Walk::run() {
   started_ = Clock::now();
-  scopedPrompts_ = std::make_unique<ui::ScopedPrompts>(prompts_);
   wxTheApp->SetExitOnFrameDelete(false);
   openWindow();
   wxTheApp->Bind(wxEVT_IDLE, &Walk::onIdle, this);
@@ -114,13 +113,12 @@ int Walk::run() {
   if (!windowClosing_) window_->Destroy();
   wxTheApp->ProcessIdle();
   if (!failed()) checkAtEnd(*this);
-  scopedPrompts_.reset();
   printSummary();
   return failed() ? 1 : 0;
 }
 
 void Walk::openWindow() {
-  window_ = createMainWindow();
+  window_ = createMainWindow(prompts_);
   window_->rememberIn(wxString::FromUTF8(files_.statePath().string()));
   view().useTrainingLoop(&TrainingGate::gatedTraining);
   prompts_.follow(memory());

@@ -181,7 +181,6 @@ class Walk : public wxEvtHandler {
   std::vector<FileChoice> savedMemories_;
   std::map<std::filesystem::path, ModelFigures> savedFigures_;
   SoakPrompts prompts_;
-  std::unique_ptr<ui::ScopedPrompts> scopedPrompts_;
   frameMain* window_ = nullptr;
   bool windowClosing_ = false;
   std::vector<std::u16string> knownWords_;
