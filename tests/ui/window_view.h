@@ -57,7 +57,7 @@ class WindowView {
   RandomSources& random() const { return window_.random(); }
 
   // ---- The output area and the word fields ----
-  wxRichTextCtrl& output() const { return *widgets().output; }
+  wxRichTextCtrl& output() const { return window_.outputView().control(); }
   wxString outputText() const { return output().GetValue(); }
   wxTextCtrl& topicField() const { return *widgets().topic; }
   wxTextCtrl& targetField() const { return *widgets().target; }
@@ -69,11 +69,11 @@ class WindowView {
   }
 
   // ---- Where words came from ----
-  wxPanel& originsPanel() const { return *widgets().originsPanel; }
-  const std::vector<wxStaticText*>& legendEntries() const { return widgets().orderBuckets; }
-  wxString copiedRunLabel() const { return widgets().copiedRun->GetLabelText(); }
+  wxPanel& originsPanel() const { return window_.outputView().originsPanel(); }
+  const std::vector<wxStaticText*>& legendEntries() const { return window_.outputView().legendEntries(); }
+  wxString copiedRunLabel() const { return window_.outputView().copiedRunLabel().GetLabelText(); }
   // The pointer rests on the output area's character at `position`.
-  void pointAt(long position) const { window_.showCopiedRunAt(position); }
+  void pointAt(long position) const { window_.outputView().showCopiedRunAt(position); }
   // The pointer leaves the output area.
   void pointOutside() const {
     wxMouseEvent left(wxEVT_LEAVE_WINDOW);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kParagraphIndent = 60;  // tenths of a millimetre
-
 // The word fields the engine reads: the target only with a topic.
 std::vector<corvane::WordMatch> wordsUsed(const corvane::WordMatch& topic, const corvane::WordMatch& target) {
   if (topic.kind == corvane::WordMatch::Kind::Empty) return {};
@@ -78,15 +76,11 @@ void frameMain::generate() {
   // view measures a passage when it is pointed at, which costs nothing for
   // the many passages of a link search nobody looks at.
   const bool limited = settings().maxCopiedRun != kNoCopyLimit;
-  const CorpusIndex* index = limited ? corpusIndex() : nullptr;
+  const CorpusIndex* index = limited ? output_->corpusIndex() : nullptr;
   const GeneratedText result =
       generateText(memory(), random_, settings(), topic.token, target.token,
                    GenerationOptions{.adventurous = settings().adventurous, .orders = true, .corpus = index});
-  const long start = widgets_.output->GetInsertionPoint();
-  writeParagraph(ui::toWx(result.text));
-  const std::size_t paintedSpans = origins_.spans.size();
-  origins_.add(memory(), result, start);
-  if (originsShown_) paintOrigins(paintedSpans);
+  output_->write(result);
   formsTaken_ = formsTakenText(wordsUsed(topic, target));
   if (limited && index == nullptr) tellLimitUnchecked();
   if (result.copyLimitUnmet)
@@ -119,15 +113,6 @@ void frameMain::tellLimitUnchecked() {
       "Message");
 }
 
-void frameMain::writeParagraph(const wxString& text) {
-  widgets_.output->BeginLeftIndent(kParagraphIndent);
-  widgets_.output->WriteText(text);
-  widgets_.output->Newline();
-  widgets_.output->EndLeftIndent();
-  // The new paragraph may lie below the visible part: bring it into view.
-  widgets_.output->ShowPosition(widgets_.output->GetInsertionPoint());
-}
-
 void frameMain::OnAnimationTimer(wxTimerEvent&) {
   if (robot_->tick()) {
     showStatusText("generating...");
@@ -141,7 +126,7 @@ void frameMain::OnAnimationTimer(wxTimerEvent&) {
 void frameMain::exportText() {
   using namespace corvane;
   // A file given nothing but a line end would be a failure told as success.
-  if (widgets_.output->GetValue().Strip(wxString::both).empty()) {
+  if (output_->control().GetValue().Strip(wxString::both).empty()) {
     prompts_.tell("Nothing to Export! The output area holds no text.", "Message");
     return;
   }
@@ -151,7 +136,7 @@ void frameMain::exportText() {
     return;
   }
   try {
-    appendExportLine(ui::nativePath(*path), widgets_.output->GetValue().utf8_string());
+    appendExportLine(ui::nativePath(*path), output_->control().GetValue().utf8_string());
   } catch (const ExportError& error) {
     const wxString reason = ui::errorReason(error);
     prompts_.tell(error.opened() ? " The text could not be written; the file is unchanged.\n\n " + reason

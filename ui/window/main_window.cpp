@@ -30,7 +30,6 @@
 #include "ui/widgets/accessible_name.h"
 #include "ui/widgets/growth_chart.h"
 #include "ui/install_paths.h"
-#include "ui/widgets/output_area.h"
 #include "ui/widgets/platform_colours.h"
 #include "ui/widgets/robot_animation.h"
 #include "ui/widgets/wx_text.h"
@@ -233,18 +232,9 @@ void frameMain::buildMainPanel() {
   panel->SetBackgroundColour(roleColour(wxSYS_COLOUR_MENU));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-  auto* output = widgets_.output = new OutputArea(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                                  wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
-  output->SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
-  output->SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
-  // The face name is a file name that no system knows; font matching then
-  // picks the platform's default face, which is what the window shows.
-  output->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                         "Assets/verdana.ttf"));
-  sizer->Add(output, 10, wxEXPAND | wxALL, 0);
-  buildOriginsPanel();
-  sizer->Add(widgets_.originsPanel, 0, wxEXPAND);
-
+  corvane::ui::WindowShell& shell = *this;
+  output_ = std::make_unique<corvane::ui::OutputView>(shell, session_, panel, sizer,
+                                                      [this] { chartFollowsOutputStyle(); });
   widgets_.chart = new GrowthChart(panel);
   widgets_.chart->SetMinSize(wxSize(-1, kChartHeight));
   corvane::ui::setAccessibleName(widgets_.chart, "Growth chart");
@@ -344,7 +334,6 @@ void frameMain::bindHandlers() {
   widgets_.generate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { generate(); });
   widgets_.clearText->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { clearTextOrStop(); });
   widgets_.exportText->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportText(); });
-  bindOriginEvents();
   using corvane::ui::RecentFiles;
   const int count = corvane::ui::kRecentFileCount;
   Bind(
@@ -361,7 +350,7 @@ void frameMain::bindHandlers() {
 }
 
 void frameMain::bindKeys() {
-  wxRichTextCtrl* output = widgets_.output;
+  wxRichTextCtrl* output = &output_->control();
   // The output area would keep every Tab as a tab character, and keyboard
   // users could not leave it.
   output->Bind(wxEVT_KEY_DOWN, [output](wxKeyEvent& event) {
@@ -384,7 +373,7 @@ void frameMain::bindKeys() {
 }
 
 void frameMain::exposeOutputText() {
-  wxRichTextCtrl* output = widgets_.output;
+  wxRichTextCtrl* output = &output_->control();
   corvane::ui::setAccessibleName(output, "Generated text");
   auto describe = [output](wxRichTextEvent& event) {
     corvane::ui::setAccessibleDescription(output, output->GetValue());
@@ -396,7 +385,7 @@ void frameMain::exposeOutputText() {
 }
 
 void frameMain::chartFollowsOutputStyle() {
-  widgets_.chart->setColours(outputTextColour(), widgets_.output->GetBackgroundColour());
+  widgets_.chart->setColours(output_->textColour(), output_->backgroundColour());
 }
 
 void frameMain::refreshInfo() { info_->show(corvane::memoryInfo(memory())); }
@@ -404,7 +393,7 @@ void frameMain::refreshInfo() { info_->show(corvane::memoryInfo(memory())); }
 void frameMain::followSession() {
   session_.listen([this](corvane::SessionChange change) {
     if (change == corvane::SessionChange::Corpus) {
-      forgetCorpusIndex();
+      output_->forgetCorpusIndex();
       // A limit without a corpus to check it is told again once a corpus
       // has come and gone.
       if (!memory().corpus().empty()) toldLimitUnchecked_ = false;
@@ -434,7 +423,7 @@ void frameMain::clearTextOrStop() {
   if (training_->running())
     training_->stop();
   else
-    widgets_.output->Clear();
+    output_->control().Clear();
 }
 
 void frameMain::OnClose(wxCloseEvent& event) {
@@ -503,4 +492,9 @@ void frameMain::repaintNow() {
   // GTK places resized widgets (the gauge) only when its loop runs; letting
   // it run for drawing and layout events alone keeps user input queued.
   if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+}
+
+void frameMain::toggleOrigins() {
+  output_->showOrigins(widgets_.showOrigins->IsChecked());
+  saveRememberedState();
 }

@@ -10,10 +10,11 @@
 //   over the worker of training_worker.h). Parts reach the window only
 //   through WindowShell (window_shell.h): status, progress, prompts. The
 //   menus are bound from one table to the parts (main_window.cpp).
-// - The window itself keeps Generate and Export (generation_view.cpp), the
-//   view of where words came from (origins_view.cpp), the Style and Help
-//   commands (style_help_commands.cpp) and what it remembers between
-//   sessions (remembered_state.cpp).
+// - The output area with the view of where its words came from is the
+//   output view (output_view.h). The window itself keeps Generate and Export
+//   (generation_view.cpp), the Style and Help commands
+//   (style_help_commands.cpp) and what it remembers between sessions
+//   (remembered_state.cpp).
 // - Tests read the window through its parts and widgets() and work it
 //   through its menus and controls, as a user does.
 #pragma once
@@ -31,6 +32,7 @@
 #include "engine/random.h"
 #include "engine/statistics.h"
 #include "ui/window/memory_commands.h"
+#include "ui/window/output_view.h"
 #include "ui/window/recent_files.h"
 #include "ui/window/remembered_state.h"
 #include "ui/window/training_controller.h"
@@ -58,7 +60,6 @@ class wxTextCtrl;
 // The window's widgets, for its tests and for the parts it builds them for.
 struct WindowWidgets {
   wxPanel* mainPanel = nullptr;
-  wxRichTextCtrl* output = nullptr;
   GrowthChart* chart = nullptr;
   wxPanel* controlsPanel = nullptr;
   wxButton* generate = nullptr;
@@ -72,11 +73,6 @@ struct WindowWidgets {
   wxGauge* gauge = nullptr;
   wxMenuBar* menuBar = nullptr;
   wxMenuItem* showOrigins = nullptr;
-  // Under the output area while Show Where Words Came From is on.
-  wxPanel* originsPanel = nullptr;
-  wxStaticText* orderLegend = nullptr;
-  std::vector<wxStaticText*> orderBuckets;
-  wxStaticText* copiedRun = nullptr;
 };
 
 class frameMain : public wxFrame, private corvane::ui::WindowShell {
@@ -109,6 +105,7 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   corvane::ui::MemoryCommands& memoryCommands() { return *memoryCommands_; }
   corvane::ui::TrainingController& training() { return *training_; }
   corvane::ui::RobotAnimation& robot() { return *robot_; }
+  corvane::ui::OutputView& outputView() { return *output_; }
   // The sources Generate and the robot draw from; tests seed them.
   corvane::RandomSources& random() { return random_; }
   const WindowWidgets& widgets() const { return widgets_; }
@@ -122,9 +119,6 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   void showHelp();
   void showAbout();
   void toggleOrigins();
-  // The pointer rests at `position` of the output area: the passage there,
-  // or else the one the selection lies in, shows its copied run.
-  void showCopiedRunAt(long position);
 
  private:
   // ---- WindowShell ----
@@ -146,9 +140,7 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   void buildControlsPanel();
   void buildSidePanel();
   void buildMenuBar();
-  void buildOriginsPanel();
   void buildParts();
-  void bindOriginEvents();
   void bindHandlers();
   // The info panel and the corpus index follow the session's changes.
   void followSession();
@@ -178,42 +170,6 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
 
   // Gives the growth chart the output area's text and background colours.
   void chartFollowsOutputStyle();
-  // Writes `text` into the output area as one indented paragraph.
-  void writeParagraph(const wxString& text);
-  // The output area's colours (style_help_commands.cpp). Setting one
-  // remembers it and restyles the growth chart.
-  wxColour outputTextColour() const;
-  void setOutputTextColour(const wxColour& colour);
-  // The colour later text is written in, without recolouring what is there.
-  void writeInOutputTextColour(const wxColour& colour);
-  void setOutputBackground(const wxColour& colour);
-  // Clears the output area and writes its text back under the default style.
-  void rewriteOutputAsPlainText();
-  // Gives all text in the output area `colour`, keeping its paragraphs.
-  void paintOutputText(const wxColour& colour);
-
-  // ---- Where words came from (origins_view.cpp) ----
-  // The index of the loaded corpus, built at first need and kept until the
-  // corpus changes; nullptr without a corpus or when it cannot be built.
-  const corvane::CorpusIndex* corpusIndex();
-  // The corpus changed: the index and every copied run measured go.
-  void forgetCorpusIndex();
-  void showOrigins(bool shown);
-  // Colours the output area's text by context order from origins_.spans[
-  // firstSpan] on, or all of it plain when the view is off, and the legend
-  // to match the background.
-  void paintOrigins(std::size_t firstSpan = 0);
-  // Shows in the copied-run label the copied run of `passage` and marks its
-  // tokens in the output area; nullptr takes the mark away and keeps the
-  // label.
-  void showCopiedRunOf(corvane::ui::ShownPassage* passage);
-  // The passage the selection starts in, or nullptr.
-  corvane::ui::ShownPassage* selectedPassage();
-  // Marks `range` of the output area as the copied run pointed at, taking
-  // the mark off the one marked before; nothing only takes it off.
-  void markCopiedRun(std::optional<corvane::ui::TextRange> range);
-  // Gives the characters of `range` the mark's background, or takes it.
-  void styleMark(const corvane::ui::TextRange& range, bool marked);
   // Generate's message when no text kept to Max. Copied Run.
   void tellCopyLimitUnmet(const corvane::GeneratedText& result);
   // Generate's word when a limit is set and no corpus can check it.
@@ -237,21 +193,14 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   // which draws from it.
   corvane::RandomSources random_;
   std::unique_ptr<corvane::ui::RobotAnimation> robot_;
+  std::unique_ptr<corvane::ui::OutputView> output_;
   corvane::ui::RecentFiles recent_{*this};
   std::unique_ptr<corvane::ui::TrainingController> training_;
   std::unique_ptr<corvane::ui::MemoryCommands> memoryCommands_;
   wxString rememberedStatePath_;
-  corvane::ui::OutputColours outputColours_;
   // The forms Generate used for words typed otherwise, shown as the status
   // once the animation ends.
   wxString formsTaken_;
-  std::unique_ptr<corvane::CorpusIndex> corpusIndex_;
-  bool corpusIndexFailed_ = false;  // told once, until the corpus changes
-  corvane::ui::TextOrigins origins_;
-  bool originsShown_ = false;
-  // The copied run marked in the output area: a background the text's
-  // characters carry only while it is pointed at or selected.
-  std::optional<corvane::ui::TextRange> markedRun_;
   // A limit on copied runs without a corpus to check it is told once, until
   // a corpus is loaded.
   bool toldLimitUnchecked_ = false;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <wx/display.h>
+#include <wx/menu.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -137,9 +138,10 @@ void frameMain::rememberIn(const wxString& path) {
   recent_.show(corvane::ui::RecentList::Corpora, state.recentCorpora);
   recent_.show(corvane::ui::RecentList::Memories, state.recentMemories);
   recent_.setFolders(state.folders);
-  if (state.colours.text) setOutputTextColour(*state.colours.text);
-  if (state.colours.background) setOutputBackground(*state.colours.background);
-  showOrigins(state.showOrigins);
+  if (state.colours.text) output_->setTextColour(*state.colours.text);
+  if (state.colours.background) output_->setBackground(*state.colours.background);
+  output_->showOrigins(state.showOrigins);
+  widgets_.showOrigins->Check(state.showOrigins);
 }
 
 void frameMain::saveRememberedState() {
@@ -149,6 +151,6 @@ void frameMain::saveRememberedState() {
                                                            .recentCorpora = recent_.files(corvane::ui::RecentList::Corpora),
                                                            .recentMemories = recent_.files(corvane::ui::RecentList::Memories),
                                                            .folders = recent_.folders(),
-                                                           .colours = outputColours_,
-                                                           .showOrigins = originsShown_});
+                                                           .colours = output_->chosenColours(),
+                                                           .showOrigins = output_->originsShown()});
 }

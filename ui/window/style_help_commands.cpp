@@ -37,60 +37,6 @@ wxString aboutText() {
 
 }  // namespace corvane::ui
 
-wxColour frameMain::outputTextColour() const {
-  // Text Color sets the default style's colour; before that the control's
-  // own colour is the text colour.
-  const wxColour styled = widgets_.output->GetDefaultStyleEx().GetTextColour();
-  return styled.IsOk() ? styled : widgets_.output->GetForegroundColour();
-}
-
-void frameMain::setOutputTextColour(const wxColour& colour) {
-  // The text there is recoloured in place, keeping its paragraphs' indents.
-  paintOutputText(colour);
-  writeInOutputTextColour(colour);
-  if (originsShown_) paintOrigins();
-}
-
-void frameMain::writeInOutputTextColour(const wxColour& colour) {
-  // What is written later takes the default style's colour.
-  wxRichTextAttr style;
-  style.SetTextColour(colour);
-  // Set after the text's style, which may reset it.
-  widgets_.output->SetDefaultStyle(style);
-  widgets_.output->Refresh();
-  outputColours_.text = colour;
-  chartFollowsOutputStyle();
-}
-
-void frameMain::paintOutputText(const wxColour& colour) {
-  wxRichTextAttr style;
-  style.SetTextColour(colour);
-  if (!widgets_.output->IsEmpty())
-    widgets_.output->SetStyleEx(wxRichTextRange(0, widgets_.output->GetLastPosition()), style,
-                           wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
-  widgets_.output->Refresh();
-}
-
-void frameMain::rewriteOutputAsPlainText() {
-  const wxString text = widgets_.output->GetValue();
-  // The same characters come back, at the same positions.
-  const corvane::ui::TextOrigins origins = origins_;
-  widgets_.output->Clear();
-  // Writing nothing would still start a paragraph.
-  if (!text.empty()) widgets_.output->WriteText(text);
-  origins_ = origins;
-  if (originsShown_) paintOrigins();
-  widgets_.output->Refresh();
-}
-
-void frameMain::setOutputBackground(const wxColour& colour) {
-  widgets_.output->SetBackgroundColour(colour);
-  widgets_.output->Refresh();
-  outputColours_.background = colour;
-  chartFollowsOutputStyle();
-  paintOrigins();  // the palette follows the background
-}
-
 // The colour just chosen stays; the other one gives way when the text would
 // not show on the background, and the user is told.
 void frameMain::chooseTextColour() {
@@ -98,13 +44,11 @@ void frameMain::chooseTextColour() {
   const std::optional<wxColour> colour = prompts_.chooseColour(this, greyScaleColourData());
   if (!colour) return;
   // The command has always written the text back plain, dropping the
-  // generated paragraphs' indents; written back in the new colour, it is
-  // coloured once (a long coloured text takes seconds to style).
-  writeInOutputTextColour(*colour);
-  rewriteOutputAsPlainText();
-  const wxColour background = widgets_.output->GetBackgroundColour();
+  // generated paragraphs' indents.
+  output_->rewriteInColour(*colour);
+  const wxColour background = output_->backgroundColour();
   if (readableOn(background, *colour) != *colour) {
-    setOutputBackground(readableOn(*colour, background));
+    output_->setBackground(readableOn(*colour, background));
     prompts_.tell(unreadableColoursText("background", isDark(*colour) ? "light" : "dark"), "Message");
   }
   saveRememberedState();
@@ -114,10 +58,10 @@ void frameMain::chooseBackgroundColour() {
   using namespace corvane::ui;
   const std::optional<wxColour> colour = prompts_.chooseColour(this, greyScaleColourData());
   if (!colour) return;
-  setOutputBackground(*colour);
-  const wxColour text = outputTextColour();
+  output_->setBackground(*colour);
+  const wxColour text = output_->textColour();
   if (readableOn(*colour, text) != text) {
-    setOutputTextColour(readableOn(*colour, text));
+    output_->setTextColour(readableOn(*colour, text));
     prompts_.tell(unreadableColoursText("text", isDark(*colour) ? "light" : "dark"), "Message");
   }
   saveRememberedState();
