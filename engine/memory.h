@@ -460,6 +460,9 @@ struct Settings {
   // The longest run of tokens a generated passage may copy from the corpus
   // (generation.h); kNoCopyLimit: any.
   std::int32_t maxCopiedRun = kNoCopyLimit;
+  // The window's Generate keeps the most fluent of this many texts drawn
+  // (drafts.h); 1 draws one, as generateText() does.
+  std::int32_t draftsPerGenerate = 1;
 };
 
 inline const Settings defaultSettings{};

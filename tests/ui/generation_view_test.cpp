@@ -7,7 +7,9 @@
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
+#include "engine/drafts.h"
 #include "engine/generation.h"
+#include "engine/prune.h"
 #include "engine/random.h"
 #include "persistence/corpus_reader.h"
 #include "ui/widgets/wx_text.h"
@@ -55,6 +57,40 @@ TEST_F(GenerationViewTest, RefusesAMemoryOfFewerThanTwoNeurons) {
     EXPECT_FALSE(view().animating());
     EXPECT_TRUE(view().output().IsEmpty());
   }
+}
+
+// Drafts per Generate keeps the draft the engine would keep from the same
+// draws, and a model changed in between ranks by its own figures.
+TEST_F(GenerationViewTest, DraftsPerGenerateKeepsTheMostFluentDraft) {
+  trainSample();
+  settings().draftsPerGenerate = 4;
+  const GenerationOptions options{.adventurous = false, .orders = true};
+  auto expected = [&](std::uint32_t seed) {
+    RandomSources random(seed);
+    random.classic.next();  // the animation's length
+    const TextScorer scorer = draftScorer(memory());
+    const DraftedText drafted = generateBestOf(memory(), random, settings(), u"God", u"", options, 4, &scorer);
+    EXPECT_EQ(drafted.drafts.size(), 4u);
+    return drafted.text.text;
+  };
+  const std::u16string first = expected(7);
+  RandomSources single(7);
+  single.classic.next();
+  const std::u16string firstDraft = generateText(memory(), single, settings(), u"God", u"", false).text;
+  view().random().seed(7);
+  view().generate("God");
+  EXPECT_EQ(view().outputText(), ui::toWx(first + u"\n"));
+  if (first == firstDraft) ADD_FAILURE() << "seed 7 keeps the first draft: the test shows nothing";
+
+  // Pruned in between: the next Generate ranks by the pruned model.
+  rebuildModel([](Memory& m) { m.replaceWith(pruneModel(m, 2)); });
+  view().session().modelEdited();
+  const std::u16string second = expected(11);
+  view().clickClearText();
+  view().random().seed(11);
+  view().generate("God");
+  EXPECT_EQ(view().outputText(), ui::toWx(second + u"\n"));
+  EXPECT_TRUE(prompts.told.empty());
 }
 
 TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {

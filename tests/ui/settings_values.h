@@ -18,6 +18,7 @@ inline void expectSameSettings(const Settings& actual, const Settings& expected)
   EXPECT_EQ(actual.sentenceExtension, expected.sentenceExtension);
   EXPECT_EQ(actual.maxSearch, expected.maxSearch);
   EXPECT_EQ(actual.maxCopiedRun, expected.maxCopiedRun);
+  EXPECT_EQ(actual.draftsPerGenerate, expected.draftsPerGenerate);
 }
 
 // Every field away from its default, inside the sliders' ranges.
@@ -33,6 +34,7 @@ inline Settings changedSettings() {
   changed.sentenceExtension = 55;
   changed.maxSearch = 250000;
   changed.maxCopiedRun = 24;
+  changed.draftsPerGenerate = 5;
   return changed;
 }
 

@@ -22,6 +22,9 @@ constexpr int kGap = 3;
 constexpr const char* kMaxCopiedRunTip =
     "The most tokens in a row a generated text may repeat word for word from the loaded corpus; "
     "a text that repeats more is drawn again. 0: no limit";
+constexpr const char* kDraftsTip =
+    "Generate draws this many texts and keeps the most fluent one: the one the memory finds likeliest, word by "
+    "word. 1: the first text drawn";
 constexpr long kSliderStyle = wxSL_HORIZONTAL | wxSL_LABELS | wxSL_SELRANGE | wxSL_BOTTOM;
 
 wxStaticText* label(wxWindow* parent, const wxString& text, const wxString& tip = {}) {
@@ -98,6 +101,9 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
   spnMaxCopiedRun = new wxSpinCtrl(this, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                    kMaxCopiedRunRange.min, kMaxCopiedRunRange.max, corvane::kNoCopyLimit);
   spnMaxCopiedRun->SetToolTip(kMaxCopiedRunTip);
+  spnDrafts = new wxSpinCtrl(this, wxID_ANY, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                             kDraftsRange.min, kDraftsRange.max, 1);
+  spnDrafts->SetToolTip(kDraftsTip);
   btnDefaultParameters = new wxButton(this, wxID_ANY, "Default Parameters");
   btnOk = new wxButton(this, wxID_ANY, "OK");
   // Enter applies the settings, as it does in most settings dialogs.
@@ -117,6 +123,7 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
   grid.row(label(this, "Length:", "Generated Sentence Length"), sldLength);
   grid.pair(chkAdventurous, chkWideAttention);
   grid.row(label(this, "Max. Copied Run:", kMaxCopiedRunTip), spnMaxCopiedRun);
+  grid.row(label(this, "Drafts per Generate:", kDraftsTip), spnDrafts);
   grid.separator();
   grid.heading("Settings for Linking Topic with Target Words:");
   grid.row(label(this, "Link Order:", "sets a minimum order for finding the link"), sldLinkOrder);
@@ -152,6 +159,7 @@ void dlgGenerate::putIntoControls(const corvane::Settings& values) {
   chkLimitLayers->SetValue(values.limitLayers);
   chkLowerCase->SetValue(values.lowerCase);
   spnMaxCopiedRun->SetValue(values.maxCopiedRun);
+  spnDrafts->SetValue(values.draftsPerGenerate);
 }
 
 corvane::Settings dlgGenerate::fromControls() const {
@@ -166,6 +174,7 @@ corvane::Settings dlgGenerate::fromControls() const {
   values.limitLayers = chkLimitLayers->GetValue();
   values.lowerCase = chkLowerCase->GetValue();
   values.maxCopiedRun = spnMaxCopiedRun->GetValue();
+  values.draftsPerGenerate = spnDrafts->GetValue();
   return values;
 }
 

@@ -7,6 +7,7 @@
 
 #include <wx/dialog.h>
 
+#include "engine/drafts.h"
 #include "engine/memory.h"
 
 // The sliders' ranges; remembered settings outside them are not taken.
@@ -20,6 +21,7 @@ inline constexpr SliderRange kSentenceExtensionRange{10, 100};
 inline constexpr SliderRange kMaxSearchRange{100000, 500000};
 // Max. Copied Run, in tokens; 0 is no limit (corvane::kNoCopyLimit).
 inline constexpr SliderRange kMaxCopiedRunRange{0, 1000000};
+inline constexpr SliderRange kDraftsRange{1, corvane::kMaxDrafts};
 
 class wxButton;
 class wxCheckBox;
@@ -54,6 +56,7 @@ class dlgGenerate : public wxDialog {
   wxSlider* sldSentenceExtension = nullptr;
   wxSlider* sldMaxSearch = nullptr;
   wxSpinCtrl* spnMaxCopiedRun = nullptr;
+  wxSpinCtrl* spnDrafts = nullptr;
   wxButton* btnDefaultParameters = nullptr;
   wxButton* btnOk = nullptr;
   wxButton* btnCancel = nullptr;

@@ -3,6 +3,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "engine/drafts.h"
 #include "engine/generation.h"
 #include "engine/memory.h"
 #include "engine/word_lookup.h"
@@ -77,9 +78,12 @@ void frameMain::generate() {
   // the many passages of a link search nobody looks at.
   const bool limited = settings().maxCopiedRun != kNoCopyLimit;
   const CorpusIndex* index = limited ? output_->corpusIndex() : nullptr;
+  const int drafts = settings().draftsPerGenerate;
   const GeneratedText result =
-      generateText(memory(), random_, settings(), topic.token, target.token,
-                   GenerationOptions{.adventurous = settings().adventurous, .orders = true, .corpus = index});
+      generateBestOf(memory(), random_, settings(), topic.token, target.token,
+                     GenerationOptions{.adventurous = settings().adventurous, .orders = true, .corpus = index}, drafts,
+                     drafts > 1 ? &draftScorer() : nullptr)
+          .text;
   output_->write(result);
   formsTaken_ = formsTakenText(wordsUsed(topic, target));
   if (limited && index == nullptr) tellLimitUnchecked();
@@ -87,6 +91,12 @@ void frameMain::generate() {
     tellCopyLimitUnmet(result);
   else if (result.text.empty())
     prompts_.tell(nothingWrittenText(memory(), result, wordsUsed(topic, target)), "Message");
+}
+
+const corvane::TextScorer& frameMain::draftScorer() {
+  // Reading the whole memory takes a moment on a large one: once per model.
+  if (!draftScorer_) draftScorer_.emplace(corvane::draftScorer(memory()));
+  return *draftScorer_;
 }
 
 void frameMain::tellCopyLimitUnmet(const corvane::GeneratedText& result) {

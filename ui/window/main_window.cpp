@@ -392,6 +392,7 @@ void frameMain::refreshInfo() { info_->show(corvane::memoryInfo(memory())); }
 
 void frameMain::followSession() {
   session_.listen([this](corvane::SessionChange change) {
+    if (change == corvane::SessionChange::Model) draftScorer_.reset();
     if (change == corvane::SessionChange::Corpus) {
       output_->forgetCorpusIndex();
       // A limit without a corpus to check it is told again once a corpus

@@ -30,6 +30,7 @@
 
 #include "engine/model_session.h"
 #include "engine/random.h"
+#include "engine/scoring.h"
 #include "engine/statistics.h"
 #include "ui/window/memory_commands.h"
 #include "ui/window/output_view.h"
@@ -170,6 +171,9 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
 
   // Gives the growth chart the output area's text and background colours.
   void chartFollowsOutputStyle();
+  // What Generate ranks its drafts by, built at first need for the memory
+  // as it is.
+  const corvane::TextScorer& draftScorer();
   // Generate's message when no text kept to Max. Copied Run.
   void tellCopyLimitUnmet(const corvane::GeneratedText& result);
   // Generate's word when a limit is set and no corpus can check it.
@@ -201,6 +205,8 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   // The forms Generate used for words typed otherwise, shown as the status
   // once the animation ends.
   wxString formsTaken_;
+  // Kept until the model changes.
+  std::optional<corvane::TextScorer> draftScorer_;
   // A limit on copied runs without a corpus to check it is told once, until
   // a corpus is loaded.
   bool toldLimitUnchecked_ = false;

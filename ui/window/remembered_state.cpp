@@ -30,7 +30,8 @@ const IntegerSetting kIntegerSettings[] = {
     {"link_order", &Settings::linkOrder, kLinkOrderRange},
     {"sentence_extension", &Settings::sentenceExtension, kSentenceExtensionRange},
     {"max_search", &Settings::maxSearch, kMaxSearchRange},
-    {"max_copied_run", &Settings::maxCopiedRun, kMaxCopiedRunRange}};
+    {"max_copied_run", &Settings::maxCopiedRun, kMaxCopiedRunRange},
+    {"drafts_per_generate", &Settings::draftsPerGenerate, kDraftsRange}};
 
 const std::pair<const char*, bool Settings::*> kFlagSettings[] = {{"lower_case", &Settings::lowerCase},
                                                                    {"limit_layers", &Settings::limitLayers},
