@@ -83,7 +83,8 @@ TEST_F(GenerationViewTest, DraftsPerGenerateKeepsTheMostFluentDraft) {
   if (first == firstDraft) ADD_FAILURE() << "seed 7 keeps the first draft: the test shows nothing";
 
   // Pruned in between: the next Generate ranks by the pruned model.
-  rebuildModel([](Memory& m) { m.replaceWith(pruneModel(m, 2)); });
+  Memory pruned = pruneModel(memory(), 2);
+  memory().replaceWith(pruned);
   view().session().modelEdited();
   const std::u16string second = expected(11);
   view().clickClearText();

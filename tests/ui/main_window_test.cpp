@@ -69,20 +69,25 @@ TEST_F(MainWindowTest, APlaceAndSizeKeptOnALargerScreenAreFittedToThisOne) {
 
 // Run on a 1366 x 768 screen at 150 % text size and at twice the pixels
 // too (tests/ui/CMakeLists.txt): the smallest window fits such a screen.
+// The next words beside the output area too.
 TEST_F(MainWindowTest, ShrinksToWhatItsPartsNeedWithNothingCutOff) {
   const wxRect screen = wxDisplay(frame).GetClientArea();
-  frame->SetSize(100, 100);
-  frame->Layout();
-  EXPECT_EQ(frame->GetSize(), frame->GetMinSize());
-  EXPECT_LE(frame->GetMinSize().x, screen.width);
-  EXPECT_LE(frame->GetMinSize().y, screen.height);
   // The widest figures of the info panel, as a large memory shows them.
   for (const char16_t* key : {u"data_load", u"total_node", u"total_cons", u"avg_ftop", u"avg_count", u"avg_thresh",
                               u"max_thresh"})
     view().infoLabel(key).SetLabel("143223456");
   view().infoLabel(u"mem_size").SetLabel("123456 MB");
   view().statusLabelControl().SetLabel("finalizing...");
-  expectNothingClipped(frame);
+  for (const bool nextWords : {false, true}) {
+    SCOPED_TRACE(nextWords ? "with the next words" : "without the next words");
+    if (nextWords) toggle("Style", "Show Next Words");
+    frame->SetSize(100, 100);
+    frame->Layout();
+    EXPECT_EQ(frame->GetSize(), frame->GetMinSize());
+    EXPECT_LE(frame->GetMinSize().x, screen.width);
+    EXPECT_LE(frame->GetMinSize().y, screen.height);
+    expectNothingClipped(frame);
+  }
 }
 
 // A window manager that does not keep to the window's least size (or a

@@ -301,6 +301,15 @@ class WindowTest : public ::testing::Test {
     frame->ProcessWindowEvent(event);
   }
 
+  // Clicks the check item `menu` > `item`: the toolkit turns its check
+  // over, then sends the command.
+  void toggle(const wxString& menu, const wxString& item) {
+    wxMenuItem* checkItem = view().menuBar().FindItem(view().menuBar().FindMenuItem(menu, item));
+    ASSERT_NE(checkItem, nullptr) << menu << " > " << item;
+    checkItem->Check(!checkItem->IsChecked());
+    choose(menu, item);
+  }
+
   // Chooses `menu` > `item` and runs `work` on the modal Dialog it opens,
   // once the dialog's modal loop runs; a dialog that `work` leaves open is
   // cancelled. Fails the test when no such dialog opens.

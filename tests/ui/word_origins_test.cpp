@@ -198,14 +198,7 @@ class WordOriginsTest : public WindowTest {
     loadCorpusFile(memory(), samplePath(), false);
     runTraining(memory(), trainingOptionsOf(settings()));
   }
-  // Clicks the check item, which the toolkit checks or unchecks before it
-  // sends the command.
-  void toggleOrigins() {
-    wxMenuItem* item = view().menuBar().FindItem(view().menuBar().FindMenuItem("Style", "Show Where Words Came From"));
-    ASSERT_NE(item, nullptr);
-    item->Check(!item->IsChecked());
-    choose("Style", "Show Where Words Came From");
-  }
+  void toggleOrigins() { toggle("Style", "Show Where Words Came From"); }
   void showOrigins() {
     toggleOrigins();
     ASSERT_TRUE(view().originsPanel().IsShown());

@@ -53,11 +53,21 @@ class SettingsGrid {
 
   // The caption also names the control for screen readers.
   void row(wxStaticText* caption, wxWindow* control) {
-    wxString name = caption->GetLabel();
-    name.EndsWith(":", &name);
-    corvane::ui::setAccessibleName(control, name);
+    nameFor(control, caption);
     grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
     grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
+  }
+  // Two short controls in one row, the second captioned beside it, which
+  // keeps the dialog within a small screen at a large text size.
+  void row(wxStaticText* caption, wxWindow* control, wxStaticText* secondCaption, wxWindow* second) {
+    nameFor(control, caption);
+    nameFor(second, secondCaption);
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    line->Add(control, 1, wxALIGN_CENTER_VERTICAL);
+    line->Add(secondCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 3 * kGap);
+    line->Add(second, 1, wxALIGN_CENTER_VERTICAL);
+    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+    grid_->Add(line, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
   }
   void heading(const wxString& text) { whole(label(parent_, text), 0); }
   void pair(wxWindow* left, wxWindow* right) {
@@ -73,6 +83,11 @@ class SettingsGrid {
   }
 
  private:
+  static void nameFor(wxWindow* control, wxStaticText* caption) {
+    wxString name = caption->GetLabel();
+    name.EndsWith(":", &name);
+    corvane::ui::setAccessibleName(control, name);
+  }
   void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, kGap); }
 
   wxWindow* parent_;
@@ -122,8 +137,8 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
   grid.heading("Text Generation Settings:");
   grid.row(label(this, "Length:", "Generated Sentence Length"), sldLength);
   grid.pair(chkAdventurous, chkWideAttention);
-  grid.row(label(this, "Max. Copied Run:", kMaxCopiedRunTip), spnMaxCopiedRun);
-  grid.row(label(this, "Drafts per Generate:", kDraftsTip), spnDrafts);
+  grid.row(label(this, "Max. Copied Run:", kMaxCopiedRunTip), spnMaxCopiedRun,
+           label(this, "Drafts per Generate:", kDraftsTip), spnDrafts);
   grid.separator();
   grid.heading("Settings for Linking Topic with Target Words:");
   grid.row(label(this, "Link Order:", "sets a minimum order for finding the link"), sldLinkOrder);

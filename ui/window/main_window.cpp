@@ -33,7 +33,9 @@
 #include "ui/widgets/platform_colours.h"
 #include "ui/widgets/robot_animation.h"
 #include "ui/widgets/wx_text.h"
+#include "ui/widgets/next_words_panel.h"
 #include "ui/window/info_panel.h"
+#include "ui/window/writing_aid.h"
 
 namespace {
 
@@ -187,7 +189,7 @@ void frameMain::buildParts() {
   training_ = std::make_unique<corvane::ui::TrainingController>(shell, session_, reports, *info_, *widgets_.chart,
                                                                 *robot_, [this](bool running) { setBusy(running); });
   memoryCommands_ = std::make_unique<corvane::ui::MemoryCommands>(shell, session_, recent_, *widgets_.chart,
-                                                                  [this] { return training_->running(); });
+                                                                  [this] { return trainingRuns(); });
 }
 
 void frameMain::fitOnScreen() {
@@ -233,16 +235,20 @@ void frameMain::buildMainPanel() {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
 
   corvane::ui::WindowShell& shell = *this;
-  output_ = std::make_unique<corvane::ui::OutputView>(shell, session_, panel, sizer,
-                                                      [this] { chartFollowsOutputStyle(); });
+  auto* outputRow = new wxBoxSizer(wxHORIZONTAL);
+  sizer->Add(outputRow, 10, wxEXPAND);
+  output_ = std::make_unique<corvane::ui::OutputView>(shell, session_, panel, outputRow, sizer,
+                                                      [this] { partsFollowOutputStyle(); });
   widgets_.chart = new GrowthChart(panel);
   widgets_.chart->SetMinSize(wxSize(-1, kChartHeight));
   corvane::ui::setAccessibleName(widgets_.chart, "Growth chart");
-  chartFollowsOutputStyle();
   sizer->Add(widgets_.chart, 0, wxEXPAND | wxTOP, 5);
 
   buildControlsPanel();
   sizer->Add(widgets_.controlsPanel, 1, wxEXPAND | wxALL, 5);
+  writingAid_ = std::make_unique<corvane::ui::WritingAid>(panel, outputRow, session_, output_->control(),
+                                                          *widgets_.topic, [this] { return trainingRuns(); });
+  partsFollowOutputStyle();
   finishPanel(panel, sizer);
 }
 
@@ -323,6 +329,8 @@ void frameMain::buildMenuBar() {
   menus_[2]->AppendSeparator();
   widgets_.showOrigins = menus_[2]->AppendCheckItem(wxID_ANY, "Show &Where Words Came From");
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggleOrigins(); }, widgets_.showOrigins->GetId());
+  widgets_.showNextWords = menus_[2]->AppendCheckItem(wxID_ANY, "Show &Next Words");
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { toggleNextWords(); }, widgets_.showNextWords->GetId());
   recent_.useMenus(*menus_[0], *menus_[1]);
   SetMenuBar(bar);
 }
@@ -366,9 +374,16 @@ void frameMain::bindKeys() {
       if (widgets_.generate->IsEnabled()) generate();
     });
   // Ctrl+Q closes the window as its close button does, asking about an
-  // unsaved memory; unlike the menus it works during a run.
-  wxAcceleratorEntry quit(wxACCEL_CTRL, 'Q', wxID_EXIT);
-  SetAcceleratorTable(wxAcceleratorTable(1, &quit));
+  // unsaved memory; unlike the menus it works during a run. Alt+1..Alt+9
+  // insert the next words shown.
+  std::vector<wxAcceleratorEntry> keys{wxAcceleratorEntry(wxACCEL_CTRL, 'Q', wxID_EXIT)};
+  const int firstWordId = wxWindow::NewControlId(corvane::ui::NextWordsPanel::kMaxRows);
+  for (std::size_t k = 0; k < corvane::ui::NextWordsPanel::kMaxRows; ++k) {
+    const int id = firstWordId + static_cast<int>(k);
+    keys.emplace_back(wxACCEL_ALT, '1' + static_cast<int>(k), id);
+    Bind(wxEVT_MENU, [this, k](wxCommandEvent&) { writingAid_->choose(k); }, id);
+  }
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
 }
 
@@ -384,8 +399,9 @@ void frameMain::exposeOutputText() {
     output->Bind(change, describe);
 }
 
-void frameMain::chartFollowsOutputStyle() {
+void frameMain::partsFollowOutputStyle() {
   widgets_.chart->setColours(output_->textColour(), output_->backgroundColour());
+  writingAid_->panel().setColours(output_->textColour(), output_->backgroundColour());
 }
 
 void frameMain::refreshInfo() { info_->show(corvane::memoryInfo(memory())); }
@@ -393,6 +409,7 @@ void frameMain::refreshInfo() { info_->show(corvane::memoryInfo(memory())); }
 void frameMain::followSession() {
   session_.listen([this](corvane::SessionChange change) {
     if (change == corvane::SessionChange::Model) draftScorer_.reset();
+    writingAid_->follow();
     if (change == corvane::SessionChange::Corpus) {
       output_->forgetCorpusIndex();
       // A limit without a corpus to check it is told again once a corpus
@@ -400,7 +417,7 @@ void frameMain::followSession() {
       if (!memory().corpus().empty()) toldLimitUnchecked_ = false;
     }
     // A memory in training is the worker's: its reports show the figures.
-    if (!training_->running()) refreshInfo();
+    if (!trainingRuns()) refreshInfo();
   });
 }
 
@@ -418,10 +435,11 @@ void frameMain::setBusy(bool busy) {
   // Back to the theme's text colour rather than black, which a dark theme
   // would not show.
   widgets_.clearText->SetForegroundColour(busy ? wxColour(200, 0, 0) : restingButtonColour_);
+  writingAid_->follow();
 }
 
 void frameMain::clearTextOrStop() {
-  if (training_->running())
+  if (trainingRuns())
     training_->stop();
   else
     output_->control().Clear();
@@ -499,3 +517,11 @@ void frameMain::toggleOrigins() {
   output_->showOrigins(widgets_.showOrigins->IsChecked());
   saveRememberedState();
 }
+
+void frameMain::toggleNextWords() {
+  writingAid_->show(widgets_.showNextWords->IsChecked());
+  fitOnScreen();  // the window's least size changes with the panel
+  saveRememberedState();
+}
+
+bool frameMain::trainingRuns() const { return training_ != nullptr && training_->running(); }

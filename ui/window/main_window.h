@@ -38,6 +38,7 @@
 #include "ui/window/remembered_state.h"
 #include "ui/window/training_controller.h"
 #include "ui/window/window_shell.h"
+#include "ui/window/writing_aid.h"
 #include "ui/window/word_origins.h"
 
 namespace corvane::ui {
@@ -74,6 +75,7 @@ struct WindowWidgets {
   wxGauge* gauge = nullptr;
   wxMenuBar* menuBar = nullptr;
   wxMenuItem* showOrigins = nullptr;
+  wxMenuItem* showNextWords = nullptr;
 };
 
 class frameMain : public wxFrame, private corvane::ui::WindowShell {
@@ -107,6 +109,7 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   corvane::ui::TrainingController& training() { return *training_; }
   corvane::ui::RobotAnimation& robot() { return *robot_; }
   corvane::ui::OutputView& outputView() { return *output_; }
+  corvane::ui::WritingAid& writingAid() { return *writingAid_; }
   // The sources Generate and the robot draw from; tests seed them.
   corvane::RandomSources& random() { return random_; }
   const WindowWidgets& widgets() const { return widgets_; }
@@ -120,6 +123,7 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   void showHelp();
   void showAbout();
   void toggleOrigins();
+  void toggleNextWords();
 
  private:
   // ---- WindowShell ----
@@ -169,8 +173,11 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   // Shows or hides the gauge by giving it `height` pixels.
   void setGaugeHeight(int height);
 
-  // Gives the growth chart the output area's text and background colours.
-  void chartFollowsOutputStyle();
+  // Gives the growth chart and the next words the output area's text and
+  // background colours.
+  void partsFollowOutputStyle();
+  // From Train Model until the run's end has been handled.
+  bool trainingRuns() const;
   // What Generate ranks its drafts by, built at first need for the memory
   // as it is.
   const corvane::TextScorer& draftScorer();
@@ -198,6 +205,7 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   corvane::RandomSources random_;
   std::unique_ptr<corvane::ui::RobotAnimation> robot_;
   std::unique_ptr<corvane::ui::OutputView> output_;
+  std::unique_ptr<corvane::ui::WritingAid> writingAid_;
   corvane::ui::RecentFiles recent_{*this};
   std::unique_ptr<corvane::ui::TrainingController> training_;
   std::unique_ptr<corvane::ui::MemoryCommands> memoryCommands_;

@@ -29,8 +29,8 @@ constexpr int kParagraphIndent = 60;  // tenths of a millimetre
 
 }  // namespace
 
-OutputView::OutputView(WindowShell& shell, ModelSession& session, wxWindow* parent, wxSizer* column,
-                       std::function<void()> coloursChanged)
+OutputView::OutputView(WindowShell& shell, ModelSession& session, wxWindow* parent, wxSizer* outputRow,
+                       wxSizer* column, std::function<void()> coloursChanged)
     : shell_(shell), session_(session), coloursChanged_(std::move(coloursChanged)) {
   output_ = new OutputArea(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                            wxRE_MULTILINE | wxRE_CENTRE_CARET | wxTE_WORDWRAP);
@@ -40,7 +40,7 @@ OutputView::OutputView(WindowShell& shell, ModelSession& session, wxWindow* pare
   // picks the platform's default face, which is what the window shows.
   output_->SetFont(wxFont(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                           "Assets/verdana.ttf"));
-  column->Add(output_, 10, wxEXPAND | wxALL, 0);
+  outputRow->Add(output_, 1, wxEXPAND | wxALL, 0);
   buildOriginsPanel(parent);
   column->Add(originsPanel_, 0, wxEXPAND);
   bindOriginEvents();

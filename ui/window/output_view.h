@@ -43,10 +43,10 @@ class WindowShell;
 
 class OutputView {
  public:
-  // Adds the output area and the origins panel to `column` of `parent`.
-  // `coloursChanged` is called whenever the text or background colour
-  // changes (the growth chart follows them).
-  OutputView(WindowShell& shell, ModelSession& session, wxWindow* parent, wxSizer* column,
+  // Adds the output area to `outputRow` of `parent` and the origins panel
+  // under the row to `column`. `coloursChanged` is called whenever the text
+  // or background colour changes (the growth chart follows them).
+  OutputView(WindowShell& shell, ModelSession& session, wxWindow* parent, wxSizer* outputRow, wxSizer* column,
              std::function<void()> coloursChanged);
   ~OutputView();
 

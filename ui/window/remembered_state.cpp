@@ -47,6 +47,7 @@ const std::pair<const char*, std::optional<wxColour> OutputColours::*> kColourKe
     {"style/text", &OutputColours::text}, {"style/background", &OutputColours::background}};
 
 const char* const kShowOriginsKey = "style/show_origins";
+const char* const kShowNextWordsKey = "style/show_next_words";
 
 wxString recentKey(const char* group, int position) { return wxString::Format("%s/file%d", group, position + 1); }
 
@@ -93,6 +94,7 @@ RememberedState readRememberedState(const wxString& path) {
   for (const auto& [key, colour] : kColourKeys)
     if (wxString text; config->Read(key, &text) && wxColour(text).IsOk()) state.colours.*colour = wxColour(text);
   config->Read(kShowOriginsKey, &state.showOrigins);
+  config->Read(kShowNextWordsKey, &state.showNextWords);
   return state;
 }
 
@@ -122,6 +124,7 @@ bool writeRememberedState(const wxString& path, const RememberedState& state) {
   for (const auto& [key, colour] : kColourKeys)
     if (state.colours.*colour) config.Write(key, (state.colours.*colour)->GetAsString(wxC2S_HTML_SYNTAX));
   config.Write(kShowOriginsKey, state.showOrigins);
+  config.Write(kShowNextWordsKey, state.showNextWords);
   return config.Flush();
 }
 
@@ -135,6 +138,8 @@ void frameMain::rememberIn(const wxString& path) {
   settings() = state.settings;
   // A place on a screen that is no longer attached is not taken.
   if (state.frame && wxDisplay::GetFromPoint(state.frame->GetTopLeft()) != wxNOT_FOUND) SetSize(*state.frame);
+  writingAid_->show(state.showNextWords);
+  widgets_.showNextWords->Check(state.showNextWords);
   fitOnScreen();  // kept on a larger screen, or at a smaller text size
   recent_.show(corvane::ui::RecentList::Corpora, state.recentCorpora);
   recent_.show(corvane::ui::RecentList::Memories, state.recentMemories);
@@ -143,6 +148,7 @@ void frameMain::rememberIn(const wxString& path) {
   if (state.colours.background) output_->setBackground(*state.colours.background);
   output_->showOrigins(state.showOrigins);
   widgets_.showOrigins->Check(state.showOrigins);
+
 }
 
 void frameMain::saveRememberedState() {
@@ -153,5 +159,6 @@ void frameMain::saveRememberedState() {
                                                            .recentMemories = recent_.files(corvane::ui::RecentList::Memories),
                                                            .folders = recent_.folders(),
                                                            .colours = output_->chosenColours(),
-                                                           .showOrigins = output_->originsShown()});
+                                                           .showOrigins = output_->originsShown(),
+                                                           .showNextWords = writingAid_->shown()});
 }

@@ -40,6 +40,7 @@ struct RememberedState {
   std::map<std::string, wxString> folders;  // by FileRequest::name
   OutputColours colours;
   bool showOrigins = false;  // Style > Show Where Words Came From
+  bool showNextWords = false;  // Style > Show Next Words
 };
 
 wxString rememberedStatePath();

@@ -1,0 +1,128 @@
+// Write with the memory: the next-words panel beside the output area, as the
+// user toggles it, types, and chooses words.
+#include <wx/menu.h>
+#include <wx/richtext/richtextctrl.h>
+#include <wx/textctrl.h>
+
+#include "engine/memory.h"
+#include "engine/next_words.h"
+#include "persistence/corpus_reader.h"
+#include "ui/widgets/next_words_panel.h"
+#include "ui/widgets/wx_text.h"
+#include "ui/window/writing_aid.h"
+#include "window_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+class WritingAidTest : public WindowTest {
+ protected:
+  void trainSample() {
+    loadCorpusFile(memory(), samplePath(), false);
+    runTraining(memory(), trainingOptionsOf(settings()));
+    view().session().modelReplaced();
+  }
+  ui::NextWordsPanel& panel() { return frame->writingAid().panel(); }
+  bool menuChecked() { return view().menuBar().FindItem(view().menuBar().FindMenuItem("Style", "Show Next Words"))->IsChecked(); }
+  // The likeliest next token after `text`, as the engine finds it.
+  std::u16string likeliestAfter(const std::u16string& text) {
+    const NextWords next = nextWords(memory(), text, NextWordsOptions{.limit = 1});
+    if (next.continuations.empty()) return {};
+    return *memory().tokenOf(next.continuations[0].word);
+  }
+  // Waits until the panel shows the continuations of `text`.
+  bool panelFollows(const std::u16string& text) {
+    const std::u16string expected = likeliestAfter(text);
+    return pumpUntil([&] { return !expected.empty() && panel().shownCount() > 0 && panel().wordAt(0) == expected; });
+  }
+};
+
+TEST_F(WritingAidTest, TheStyleMenuShowsAndHidesThePanelAndTheChoiceIsRemembered) {
+  TempFolder folder;
+  const wxString kept = toWxPath(folder.path() / "kept.conf");
+  frame->rememberIn(kept);
+  EXPECT_FALSE(panel().IsShown());
+  const int outputWidth = view().output().GetSize().x;
+
+  toggle("Style", "Show Next Words");
+  EXPECT_TRUE(panel().IsShown());
+  EXPECT_TRUE(menuChecked());
+  EXPECT_LT(view().output().GetSize().x, outputWidth) << "the panel stands beside the output area";
+  expectNothingClipped(frame);
+  EXPECT_TRUE(ui::readRememberedState(kept).showNextWords);
+
+  frame->Destroy();
+  wxGetApp().deleteDestroyedWindows();
+  frame = createMainWindow(prompts);
+  frame->rememberIn(kept);
+  frame->Show();
+  EXPECT_TRUE(panel().IsShown());
+  EXPECT_TRUE(menuChecked());
+
+  toggle("Style", "Show Next Words");
+  EXPECT_FALSE(panel().IsShown());
+  EXPECT_FALSE(ui::readRememberedState(kept).showNextWords);
+}
+
+TEST_F(WritingAidTest, FollowsTheTextBeforeTheCaretAndInsertsTheWordChosen) {
+  trainSample();
+  toggle("Style", "Show Next Words");
+  const std::u16string start = u"In the beginning God created";
+  view().output().SetFocus();
+  view().output().WriteText(ui::toWx(start));
+  ASSERT_TRUE(panelFollows(start)) << "shown: " << panel().contextLine();
+
+  // The caret moved back to the middle: the panel reads the text before it.
+  const std::u16string before = u"In the beginning";
+  view().output().SetInsertionPoint(static_cast<long>(before.size()));
+  // As the arrow key that moved it would tell.
+  wxKeyEvent keyUp(wxEVT_KEY_UP);
+  view().output().ProcessWindowEvent(keyUp);
+  ASSERT_TRUE(panelFollows(before));
+
+  // Alt+1 inserts the likeliest word at the caret, and the panel goes on.
+  view().output().SetInsertionPointEnd();
+  view().output().ProcessWindowEvent(keyUp);
+  ASSERT_TRUE(panelFollows(start));
+  const std::u16string first = panel().wordAt(0);
+  press('1', wxMOD_ALT);
+  ASSERT_TRUE(pumpUntil([&] { return view().outputText() == ui::toWx(start + first); })) << view().outputText();
+  EXPECT_TRUE(panelFollows(start + first));
+
+  // A click on a row does the same as its number.
+  const std::u16string second = panel().wordAt(1);
+  ASSERT_FALSE(second.empty());
+  panel().choose(1);
+  EXPECT_EQ(view().outputText(), ui::toWx(start + first + second));
+}
+
+TEST_F(WritingAidTest, FollowsTheTopicFieldWhileItHasTheFocus) {
+  trainSample();
+  toggle("Style", "Show Next Words");
+  view().output().WriteText("In the beginning God created");
+  view().topicField().SetFocus();
+  view().topicField().ChangeValue("And God");
+  view().topicField().SetInsertionPointEnd();
+  view().topicField().WriteText(" said");
+  ASSERT_TRUE(panelFollows(u"And God said"));
+  panel().choose(0);
+  EXPECT_EQ(view().topicField().GetValue(), ui::toWx(u"And God said" + likeliestAfter(u"And God said")).Left(24));
+  EXPECT_EQ(view().outputText(), "In the beginning God created") << "the output area is left alone";
+}
+
+TEST_F(WritingAidTest, SaysNoContextForAnEmptyMemoryOrAnUnknownWord) {
+  toggle("Style", "Show Next Words");
+  view().output().SetFocus();
+  view().output().WriteText("In the beginning");
+  ASSERT_TRUE(pumpUntil([&] { return panel().contextLine().Lower().Contains("no context"); }))
+      << panel().contextLine();
+  EXPECT_EQ(panel().shownCount(), 0u);
+
+  trainSample();
+  view().output().WriteText(" zzyzx");
+  ASSERT_TRUE(pumpUntil([&] { return panel().contextLine().Contains("zzyzx"); })) << panel().contextLine();
+  EXPECT_EQ(panel().shownCount(), 0u);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,103 @@
+#include "ui/window/writing_aid.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <wx/richtext/richtextctrl.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "engine/model_session.h"
+#include "ui/widgets/next_words_panel.h"
+#include "ui/widgets/wx_text.h"
+
+namespace corvane::ui {
+
+WritingAid::WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, wxRichTextCtrl& output,
+                       wxTextCtrl& topic, std::function<bool()> trainingRuns)
+    : session_(session), output_(output), topic_(topic), trainingRuns_(std::move(trainingRuns)) {
+  panel_ = new NextWordsPanel(parent);
+  panel_->Hide();
+  row->Add(panel_, 0, wxEXPAND | wxLEFT, 5);
+  panel_->onChoose([this](const std::u16string& token) { insert(token); });
+
+  // The caret moves with typing, clicks and arrow keys; the events come
+  // before the control has moved it, so the look-up waits for the next turn.
+  for (wxWindow* control : {static_cast<wxWindow*>(&output_), static_cast<wxWindow*>(&topic_)}) {
+    control->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) {
+      event.Skip();
+      followSoon();
+    });
+    control->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+      event.Skip();
+      followSoon();
+    });
+  }
+  output_.Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    source_ = Source::Output;
+    followSoon();
+  });
+  topic_.Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    source_ = Source::Topic;
+    followSoon();
+  });
+  for (const auto& change : {wxEVT_RICHTEXT_CONTENT_INSERTED, wxEVT_RICHTEXT_CONTENT_DELETED, wxEVT_RICHTEXT_BUFFER_RESET})
+    output_.Bind(change, [this](wxRichTextEvent& event) {
+      event.Skip();
+      if (source_ == Source::Output) followSoon();
+    });
+  topic_.Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+    event.Skip();
+    if (source_ == Source::Topic) followSoon();
+  });
+}
+
+void WritingAid::show(bool shown) {
+  shown_ = shown;
+  panel_->Show(shown);
+  panel_->GetParent()->Layout();
+  follow();
+}
+
+void WritingAid::followSoon() {
+  if (!shown_ || followPending_) return;
+  followPending_ = true;
+  panel_->CallAfter([this] {
+    followPending_ = false;
+    follow();
+  });
+}
+
+void WritingAid::follow() {
+  if (!shown_) return;
+  if (trainingRuns_()) {
+    panel_->clear();
+    return;
+  }
+  panel_->follow(session_.memory(), textBeforeCaret(), session_.settings().wideAttention);
+}
+
+std::u16string WritingAid::textBeforeCaret() const {
+  if (source_ == Source::Topic) return toU16(topic_.GetRange(0, topic_.GetInsertionPoint()));
+  const long caret = output_.GetInsertionPoint();
+  return toU16(output_.GetRange(std::max(0L, caret - kFollowedCharacters), caret));
+}
+
+void WritingAid::choose(std::size_t index) {
+  if (shown_ && index < panel_->shownCount()) panel_->choose(index);
+}
+
+void WritingAid::insert(const std::u16string& token) {
+  if (source_ == Source::Topic) {
+    topic_.WriteText(toWx(token));
+    topic_.SetFocus();
+  } else {
+    output_.WriteText(toWx(token));
+    output_.SetFocus();
+  }
+  follow();
+}
+
+}  // namespace corvane::ui
