@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
       {"Data", {"Load Data...", "Clear Data"}},
       {"Memory", {"Train Model", "Load Model...", "Save Model...", "Clear Model", "Prune Model", "Settings...",
                   "Memory Make-up..."}},
-      {"Style", {"Text Color...", "Background Color...", "", "Show Where Words Came From"}},
+      {"Style", {"Text Color...", "Background Color...", "", "Show Where Words Came From", "Show Next Words"}},
       {"Help", {"Help", "About"}}};
   ASSERT_EQ(view().menuBar().GetMenuCount(), expected.size());
   for (size_t position = 0; position < expected.size(); ++position) {

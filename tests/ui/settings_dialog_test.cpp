@@ -70,22 +70,29 @@ wxWindow* captionOf(const dlgGenerate& dialog, const wxString& text) {
 
 TEST_F(SettingsDialogTest, CaptionsFormOneColumnAndEveryTrackStartsInTheNext) {
   withSettingsDialog([&](dlgGenerate& dialog) {
-    const std::pair<wxWindow*, const char*> rows[] = {{dialog.txtModelName, "Model Name:"},
-                                                      {dialog.sldThreshold, "Threshold:"},
-                                                      {dialog.sldLength, "Length:"},
-                                                      {dialog.spnMaxCopiedRun, "Max. Copied Run:"},
-                                                      {dialog.sldLinkOrder, "Link Order:"},
-                                                      {dialog.sldSentenceExtension, "Sen. Extention"},
-                                                      {dialog.sldMaxSearch, "Max. Search:"}};
+    // The controls of each row, first to last: Drafts per Generate shares
+    // the row of Max. Copied Run.
+    struct Row {
+      wxWindow* first;
+      wxWindow* last;
+      const char* caption;
+    };
+    const Row rows[] = {{dialog.txtModelName, dialog.txtModelName, "Model Name:"},
+                        {dialog.sldThreshold, dialog.sldThreshold, "Threshold:"},
+                        {dialog.sldLength, dialog.sldLength, "Length:"},
+                        {dialog.spnMaxCopiedRun, dialog.spnDrafts, "Max. Copied Run:"},
+                        {dialog.sldLinkOrder, dialog.sldLinkOrder, "Link Order:"},
+                        {dialog.sldSentenceExtension, dialog.sldSentenceExtension, "Sen. Extention"},
+                        {dialog.sldMaxSearch, dialog.sldMaxSearch, "Max. Search:"}};
     const wxRect first = rows[0].first->GetRect();
-    const wxWindow* firstCaption = captionOf(dialog, rows[0].second);
+    const wxWindow* firstCaption = captionOf(dialog, rows[0].caption);
     ASSERT_NE(firstCaption, nullptr);
     int previousBottom = -1;
-    for (const auto& [window, text] : rows) {
+    for (const auto& [window, last, text] : rows) {
       SCOPED_TRACE(text);
       const wxWindow* caption = captionOf(dialog, text);
       ASSERT_NE(caption, nullptr);
-      const wxRect control = window->GetRect();
+      const wxRect control = window->GetRect().Union(last->GetRect());
       EXPECT_EQ(control.x, first.x);
       EXPECT_EQ(control.width, first.width);
       EXPECT_EQ(caption->GetPosition().x, firstCaption->GetPosition().x);
