@@ -515,12 +515,13 @@ void frameMain::repaintNow() {
 
 void frameMain::toggleOrigins() {
   output_->showOrigins(widgets_.showOrigins->IsChecked());
+  fitOnScreen();  // the window's least size changes with the panel
   saveRememberedState();
 }
 
 void frameMain::toggleNextWords() {
   writingAid_->show(widgets_.showNextWords->IsChecked());
-  fitOnScreen();  // the window's least size changes with the panel
+  fitOnScreen();
   saveRememberedState();
 }
 

@@ -140,14 +140,14 @@ void frameMain::rememberIn(const wxString& path) {
   if (state.frame && wxDisplay::GetFromPoint(state.frame->GetTopLeft()) != wxNOT_FOUND) SetSize(*state.frame);
   writingAid_->show(state.showNextWords);
   widgets_.showNextWords->Check(state.showNextWords);
+  output_->showOrigins(state.showOrigins);
+  widgets_.showOrigins->Check(state.showOrigins);
   fitOnScreen();  // kept on a larger screen, or at a smaller text size
   recent_.show(corvane::ui::RecentList::Corpora, state.recentCorpora);
   recent_.show(corvane::ui::RecentList::Memories, state.recentMemories);
   recent_.setFolders(state.folders);
   if (state.colours.text) output_->setTextColour(*state.colours.text);
   if (state.colours.background) output_->setBackground(*state.colours.background);
-  output_->showOrigins(state.showOrigins);
-  widgets_.showOrigins->Check(state.showOrigins);
 
 }
 

@@ -1,5 +1,8 @@
 #include "soak_actions.h"
 
+#include "ui/widgets/next_words_panel.h"
+#include "ui/window/writing_aid.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/display.h>
@@ -17,7 +20,9 @@
 #include "ui/dialogs/memory_makeup_dialog.h"
 #include "ui/dialogs/prune_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
+#include "ui/widgets/next_words_panel.h"
 #include "ui/widgets/wx_text.h"
+#include "ui/window/writing_aid.h"
 
 namespace corvane::soak {
 
@@ -89,6 +94,10 @@ void changeSettings(Walk& walk, dlgGenerate& dialog) {
   if (walk.chance(25)) {
     static const int kRuns[] = {0, 0, 1, 3, 8, 30, 1000000};
     dialog.spnMaxCopiedRun->SetValue(kRuns[walk.below(std::size(kRuns))]);
+  }
+  if (walk.chance(25)) {
+    static const int kDrafts[] = {1, 1, 2, 5, 100};
+    dialog.spnDrafts->SetValue(kDrafts[walk.below(std::size(kDrafts))]);
   }
   if (walk.chance(30)) dialog.txtModelName->SetValue(typedWord(walk));
 }
@@ -326,6 +335,15 @@ const std::vector<Action>& soakActions() {
        .weight = 3,
        .menu = "Style",
        .item = "Show Where Words Came From"},
+      {.name = "Style > Show Next Words", .weight = 3, .menu = "Style", .item = "Show Next Words"},
+      {.name = "choose a next word",
+       .weight = 4,
+       .available = [](Walk& walk) { return walk.window().writingAid().panel().shownCount() > 0; },
+       .run =
+           [](Walk& walk) {
+             ui::NextWordsPanel& panel = walk.window().writingAid().panel();
+             panel.choose(walk.below(panel.shownCount()));
+           }},
       {.name = "Help > Help", .weight = 1, .menu = "Help", .item = "Help"},
       {.name = "Help > About", .weight = 1, .menu = "Help", .item = "About"},
       {.name = "type a topic word",
