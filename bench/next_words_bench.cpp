@@ -19,27 +19,14 @@
 #include "engine/training.h"
 #include "engine/training_run.h"
 #include "persistence/corpus_reader.h"
+#include "bench/spread.h"
 
 using namespace corvane;
+using namespace corvane::bench;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double microsecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-struct Spread {
-  double median = 0;
-  double high = 0;  // the 99th percentile
-  double most = 0;
-};
-
-Spread spreadOf(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times[times.size() * 99 / 100], times.back()};
-}
 
 // Each text looked up once, timed one by one.
 template <typename Text>

@@ -24,27 +24,13 @@
 #include "engine/training_run.h"
 #include "persistence/corpus_reader.h"
 #include "ui/widgets/next_words_panel.h"
+#include "bench/spread.h"
 
 using namespace corvane;
 
 namespace {
 
 using namespace corvane::bench;
-
-double microsecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-struct Spread {
-  double median = 0;
-  double high = 0;  // the 99th percentile
-  double most = 0;
-};
-
-Spread spreadOf(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times[times.size() * 99 / 100], times.back()};
-}
 
 void report(const std::string& what, const Spread& spread) {
   std::printf("%-52s median %7.2f us, 99th percentile %7.2f us, slowest %8.2f us\n", what.c_str(), spread.median,
