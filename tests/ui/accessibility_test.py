@@ -343,6 +343,7 @@ def session(app, corpus):
                         "-strip", "png:" + shot], check=True)
 
     word_origins(app)
+    next_words(app)
     prune_and_cancel(app)
 
 
@@ -421,6 +422,33 @@ def word_origins(app):
     check(find(app, "label", "order 6 or more") is not None, "every entry of the order legend is named")
     toggle_origins(app)
     wait_for(lambda: find(app, "label", "order 0, the topic or start word") is None, "the legend to be hidden")
+
+
+def toggle_next_words(app):
+    click(wait_for(lambda: find(app, "menu", "Style"), "menu Style"))
+    click(wait_for(lambda: find(app, "check menu item", "Show Next Words"), "the check item Show Next Words"))
+
+
+def next_word_rows(app):
+    return [node for node in nodes(app) if node.name and node.name[:1].isdigit() and ": " in node.name
+            and "percent, seen" in node.name and showing(node)]
+
+
+def next_words(app):
+    toggle_next_words(app)
+    topic = find(app, "text", "Topic Word")
+    click(topic)
+    press("End")
+    rows = wait_for(lambda: next_word_rows(app), "the next words after the topic word, named")
+    names = sorted(row.name for row in rows)
+    check(len(names) >= 2 and names[0].startswith("1: ") and names[1].startswith("2: "),
+          "each next word is an item named for screen readers (%r)" % names[:3])
+    before = text_of(topic)
+    press("alt+1")
+    wait_for(lambda: text_of(topic) != before, "Alt+1 to insert the likeliest next word", 10)
+    check(text_of(topic).startswith(before), "Alt+1 inserted a word at the caret (%r)" % text_of(topic))
+    toggle_next_words(app)
+    wait_for(lambda: not next_word_rows(app), "the next words to be hidden")
 
 
 def rename(app, name):
