@@ -35,6 +35,7 @@
 #include "ui/widgets/wx_text.h"
 #include "ui/widgets/next_words_panel.h"
 #include "ui/window/info_panel.h"
+#include "ui/window/style_help_commands.h"
 #include "ui/window/writing_aid.h"
 
 namespace {
@@ -70,10 +71,10 @@ const MenuEntry kMenuEntries[] = {
     {1, "&Prune Model", [](frameMain& w) { w.memoryCommands().pruneModel(); }},
     {1, "S&ettings...", [](frameMain& w) { w.memoryCommands().editSettings(); }},
     {1, "&Memory Make-up...", [](frameMain& w) { w.memoryCommands().showMakeup(); }},
-    {2, "&Text Color...", [](frameMain& w) { w.chooseTextColour(); }},
-    {2, "&Background Color...", [](frameMain& w) { w.chooseBackgroundColour(); }},
-    {3, "&Help\tF1", [](frameMain& w) { w.showHelp(); }},
-    {3, "&About", [](frameMain& w) { w.showAbout(); }}};
+    {2, "&Text Color...", [](frameMain& w) { w.outputView().chooseTextColour(); }},
+    {2, "&Background Color...", [](frameMain& w) { w.outputView().chooseBackgroundColour(); }},
+    {3, "&Help\tF1", [](frameMain& w) { corvane::ui::showHelp(w); }},
+    {3, "&About", [](frameMain& w) { corvane::ui::showAbout(w); }}};
 
 void registerImageHandlers() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
@@ -190,6 +191,9 @@ void frameMain::buildParts() {
                                                                 *robot_, [this](bool running) { setBusy(running); });
   memoryCommands_ = std::make_unique<corvane::ui::MemoryCommands>(shell, session_, recent_, *widgets_.chart,
                                                                   [this] { return trainingRuns(); });
+  generate_ = std::make_unique<corvane::ui::GenerateCommands>(
+      shell, session_, random_,
+      corvane::ui::GenerateParts{*output_, *robot_, recent_, *widgets_.topic, *widgets_.target});
 }
 
 void frameMain::fitOnScreen() {
@@ -338,10 +342,10 @@ void frameMain::buildMenuBar() {
 void frameMain::bindHandlers() {
   Bind(wxEVT_CLOSE_WINDOW, &frameMain::OnClose, this);
   Bind(wxEVT_THREAD, [this](wxThreadEvent& event) { training_->report(event); });
-  Bind(wxEVT_TIMER, &frameMain::OnAnimationTimer, this, robot_->timer().GetId());
-  widgets_.generate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { generate(); });
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { generate_->animationTick(); }, robot_->timer().GetId());
+  widgets_.generate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { generate_->generate(); });
   widgets_.clearText->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { clearTextOrStop(); });
-  widgets_.exportText->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { exportText(); });
+  widgets_.exportText->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { generate_->exportText(); });
   using corvane::ui::RecentFiles;
   const int count = corvane::ui::kRecentFileCount;
   Bind(
@@ -371,7 +375,7 @@ void frameMain::bindKeys() {
   // Enter in a word field generates, while Generate can be pressed.
   for (wxTextCtrl* field : {widgets_.topic, widgets_.target})
     field->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-      if (widgets_.generate->IsEnabled()) generate();
+      if (widgets_.generate->IsEnabled()) generate_->generate();
     });
   // Ctrl+Q closes the window as its close button does, asking about an
   // unsaved memory; unlike the menus it works during a run. Alt+1..Alt+9
@@ -408,13 +412,13 @@ void frameMain::refreshInfo() { info_->show(corvane::memoryInfo(memory())); }
 
 void frameMain::followSession() {
   session_.listen([this](corvane::SessionChange change) {
-    if (change == corvane::SessionChange::Model) draftScorer_.reset();
+    if (change == corvane::SessionChange::Model) generate_->modelChanged();
     writingAid_->follow();
     if (change == corvane::SessionChange::Corpus) {
       output_->forgetCorpusIndex();
       // A limit without a corpus to check it is told again once a corpus
       // has come and gone.
-      if (!memory().corpus().empty()) toldLimitUnchecked_ = false;
+      if (!memory().corpus().empty()) generate_->corpusLoaded();
     }
     // A memory in training is the worker's: its reports show the figures.
     if (!trainingRuns()) refreshInfo();

@@ -5,15 +5,17 @@
 // Contract
 // - Built, used and destroyed on the user-interface thread only.
 // - The window is made of parts, each with its own file: the info panel
-//   (info_panel.h), the recent files (recent_files.h), the memory commands
-//   (memory_commands.h) and the training controller (training_controller.h,
-//   over the worker of training_worker.h). Parts reach the window only
-//   through WindowShell (window_shell.h): status, progress, prompts. The
-//   menus are bound from one table to the parts (main_window.cpp).
-// - The output area with the view of where its words came from is the
-//   output view (output_view.h). The window itself keeps Generate and Export
-//   (generation_view.cpp), the Style and Help commands
-//   (style_help_commands.cpp) and what it remembers between sessions
+//   (info_panel.h), the output view with where its words came from
+//   (output_view.h), the next words (writing_aid.h), the recent files
+//   (recent_files.h), Generate and Export (generate_commands.h), the memory
+//   commands (memory_commands.h) and the training controller
+//   (training_controller.h, over the worker of training_worker.h). Parts
+//   reach the window only through WindowShell (window_shell.h): status,
+//   progress, prompts. The menus are bound from one table to the parts
+//   (main_window.cpp); a new command is a part's method and a row there.
+// - The window itself builds and lays out the parts, shows the status and
+//   the gauge, turns the controls off during a training run, asks before
+//   closing, and keeps what it remembers between sessions
 //   (remembered_state.cpp).
 // - Tests read the window through its parts and widgets() and work it
 //   through its menus and controls, as a user does.
@@ -30,8 +32,8 @@
 
 #include "engine/model_session.h"
 #include "engine/random.h"
-#include "engine/scoring.h"
 #include "engine/statistics.h"
+#include "ui/window/generate_commands.h"
 #include "ui/window/memory_commands.h"
 #include "ui/window/output_view.h"
 #include "ui/window/recent_files.h"
@@ -78,7 +80,7 @@ struct WindowWidgets {
   wxMenuItem* showNextWords = nullptr;
 };
 
-class frameMain : public wxFrame, private corvane::ui::WindowShell {
+class frameMain : public wxFrame, public corvane::ui::WindowShell {
  public:
   // Talks to the user through `prompts`, which outlives the window.
   frameMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -114,19 +116,14 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   corvane::RandomSources& random() { return random_; }
   const WindowWidgets& widgets() const { return widgets_; }
 
+  corvane::ui::GenerateCommands& generateCommands() { return *generate_; }
+
   // ---- Commands the window keeps ----
-  void generate();
-  void exportText();
   void clearTextOrStop();
-  void chooseTextColour();
-  void chooseBackgroundColour();
-  void showHelp();
-  void showAbout();
   void toggleOrigins();
   void toggleNextWords();
 
- private:
-  // ---- WindowShell ----
+  // ---- WindowShell, for the parts ----
   wxWindow& dialogParent() override { return *this; }
   corvane::ui::Prompts& prompts() override { return prompts_; }
   void showStatus(const std::string& status) override;
@@ -138,8 +135,9 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   void repaintNow() override;
   void rememberedStateChanged() override { saveRememberedState(); }
 
+ private:
+
   void OnClose(wxCloseEvent& event);
-  void OnAnimationTimer(wxTimerEvent& event);
 
   void buildMainPanel();
   void buildControlsPanel();
@@ -178,13 +176,6 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   void partsFollowOutputStyle();
   // From Train Model until the run's end has been handled.
   bool trainingRuns() const;
-  // What Generate ranks its drafts by, built at first need for the memory
-  // as it is.
-  const corvane::TextScorer& draftScorer();
-  // Generate's message when no text kept to Max. Copied Run.
-  void tellCopyLimitUnmet(const corvane::GeneratedText& result);
-  // Generate's word when a limit is set and no corpus can check it.
-  void tellLimitUnchecked();
 
   corvane::ui::Prompts& prompts_;
   WindowWidgets widgets_;
@@ -209,13 +200,6 @@ class frameMain : public wxFrame, private corvane::ui::WindowShell {
   corvane::ui::RecentFiles recent_{*this};
   std::unique_ptr<corvane::ui::TrainingController> training_;
   std::unique_ptr<corvane::ui::MemoryCommands> memoryCommands_;
+  std::unique_ptr<corvane::ui::GenerateCommands> generate_;
   wxString rememberedStatePath_;
-  // The forms Generate used for words typed otherwise, shown as the status
-  // once the animation ends.
-  wxString formsTaken_;
-  // Kept until the model changes.
-  std::optional<corvane::TextScorer> draftScorer_;
-  // A limit on copied runs without a corpus to check it is told once, until
-  // a corpus is loaded.
-  bool toldLimitUnchecked_ = false;
 };

@@ -19,6 +19,7 @@
 #include "ui/widgets/output_area.h"
 #include "ui/widgets/platform_colours.h"
 #include "ui/widgets/wx_text.h"
+#include "ui/window/style_help_commands.h"
 #include "ui/window/window_shell.h"
 
 namespace corvane::ui {
@@ -109,6 +110,31 @@ void OutputView::rewriteInColour(const wxColour& colour) {
   origins_ = origins;
   if (originsShown_) paintOrigins();
   output_->Refresh();
+}
+
+void OutputView::chooseTextColour() {
+  const std::optional<wxColour> colour = shell_.prompts().chooseColour(&shell_.dialogParent(), greyScaleColourData());
+  if (!colour) return;
+  // The command has always written the text back plain, dropping the
+  // generated paragraphs' indents.
+  rewriteInColour(*colour);
+  if (readableOn(backgroundColour(), *colour) != *colour) {
+    setBackground(readableOn(*colour, backgroundColour()));
+    shell_.prompts().tell(unreadableColoursText("background", isDark(*colour) ? "light" : "dark"), "Message");
+  }
+  shell_.rememberedStateChanged();
+}
+
+void OutputView::chooseBackgroundColour() {
+  const std::optional<wxColour> colour = shell_.prompts().chooseColour(&shell_.dialogParent(), greyScaleColourData());
+  if (!colour) return;
+  setBackground(*colour);
+  const wxColour text = textColour();
+  if (readableOn(*colour, text) != text) {
+    setTextColour(readableOn(*colour, text));
+    shell_.prompts().tell(unreadableColoursText("text", isDark(*colour) ? "light" : "dark"), "Message");
+  }
+  shell_.rememberedStateChanged();
 }
 
 void OutputView::setBackground(const wxColour& colour) {

@@ -67,6 +67,12 @@ class OutputView {
   // or else the one the selection lies in, shows its copied run.
   void showCopiedRunAt(long position);
 
+  // Text Color... and Background Color...: the colour chosen stays; the
+  // other one gives way when the text would not show on the background,
+  // and the user is told.
+  void chooseTextColour();
+  void chooseBackgroundColour();
+
   wxColour textColour() const;
   wxColour backgroundColour() const;
   // Recolours the text there and what is written later.

@@ -3,10 +3,8 @@
 // touches the engine.
 #include "ui/window/style_help_commands.h"
 
-#include <wx/richtext/richtextctrl.h>
-
 #include "ui/install_paths.h"
-#include "ui/window/main_window.h"
+#include "ui/window/window_shell.h"
 #include "ui/widgets/platform_colours.h"
 #include "ui/dialogs/prompts.h"
 
@@ -35,43 +33,13 @@ wxString aboutText() {
          " Made by the Corvane-nlp project.";
 }
 
-}  // namespace corvane::ui
 
-// The colour just chosen stays; the other one gives way when the text would
-// not show on the background, and the user is told.
-void frameMain::chooseTextColour() {
-  using namespace corvane::ui;
-  const std::optional<wxColour> colour = prompts_.chooseColour(this, greyScaleColourData());
-  if (!colour) return;
-  // The command has always written the text back plain, dropping the
-  // generated paragraphs' indents.
-  output_->rewriteInColour(*colour);
-  const wxColour background = output_->backgroundColour();
-  if (readableOn(background, *colour) != *colour) {
-    output_->setBackground(readableOn(*colour, background));
-    prompts_.tell(unreadableColoursText("background", isDark(*colour) ? "light" : "dark"), "Message");
-  }
-  saveRememberedState();
-}
-
-void frameMain::chooseBackgroundColour() {
-  using namespace corvane::ui;
-  const std::optional<wxColour> colour = prompts_.chooseColour(this, greyScaleColourData());
-  if (!colour) return;
-  output_->setBackground(*colour);
-  const wxColour text = output_->textColour();
-  if (readableOn(*colour, text) != text) {
-    output_->setTextColour(readableOn(*colour, text));
-    prompts_.tell(unreadableColoursText("text", isDark(*colour) ? "light" : "dark"), "Message");
-  }
-  saveRememberedState();
-}
-
-void frameMain::showHelp() {
-  using namespace corvane::ui;
+void showHelp(WindowShell& shell) {
   const wxString documentation = documentationPath();
   // Where no viewer starts, the path lets the user open it themselves.
-  if (!prompts_.openDocument(documentation)) prompts_.tell(helpText(documentation), "Help");
+  if (!shell.prompts().openDocument(documentation)) shell.prompts().tell(helpText(documentation), "Help");
 }
 
-void frameMain::showAbout() { prompts_.tell(corvane::ui::aboutText(), "About"); }
+void showAbout(WindowShell& shell) { shell.prompts().tell(aboutText(), "About"); }
+
+}  // namespace corvane::ui

@@ -16,4 +16,10 @@ wxString unreadableColoursText(const wxString& changed, const wxString& tone);
 wxString helpText(const wxString& documentation);
 wxString aboutText();
 
+class WindowShell;
+
+// Help: the documentation in the desktop's viewer, or where to find it.
+void showHelp(WindowShell& shell);
+void showAbout(WindowShell& shell);
+
 }  // namespace corvane::ui

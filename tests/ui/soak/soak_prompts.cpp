@@ -15,7 +15,7 @@ struct KnownResult {
 };
 
 // The window's words for each outcome (load_data.cpp, memory_commands.cpp,
-// generation_view.cpp).
+// generate_commands.cpp).
 const KnownResult kResults[] = {
     {Purpose::LoadCorpus, Result::Success, "Data Loaded Successfully!"},
     {Purpose::LoadCorpus, Result::Failure, "Couldn't Open Load the File!"},
