@@ -1,55 +1,155 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in a normal build, once more
-# under AddressSanitizer + UndefinedBehaviorSanitizer, the window tests (which
-# run the training thread) under ThreadSanitizer; fuzzes each fuzz target for
-# 30 seconds; runs the tests once more in a fresh clone of the committed HEAD
-# with nothing beside it; builds the Debian package and checks it; then
-# builds the Windows programs and installer and tests them under Wine.
-# The loader's threaded checks of a large file run under ThreadSanitizer too.
-# Installs missing Debian packages first. The window tests run under Xvfb.
+# Builds and tests Corvane.
+#   scripts/test.sh         every test: what CI runs, and what to run before
+#                           submitting a change
+#   scripts/test.sh quick   while working: an incremental plain build in
+#                           build/, then the engine, files, command-line and
+#                           (when a display server can start) window suites
+#
+# The whole run: the plain build and every test of it with a 3-minute soak
+# run of the window; the same under AddressSanitizer + UndefinedBehaviorSanitizer;
+# the window tests and the loader's threaded checks under ThreadSanitizer;
+# 30 s of fuzzing per target; the Debian package and its check; the
+# Windows build and every Windows test under Wine. When the checkout has
+# no uncommitted change the plain build and its tests run in a fresh clone
+# of HEAD with nothing beside it, which is then also the check that the
+# repository stands alone; otherwise that check runs as a stage of its own.
+#
+# The builds that the tests do not wait for run in a background lane at low
+# priority, beside the tests that leave a core idle (the soak runs, the
+# window and Wine), and the toolkit's Windows port, when it is not cached
+# yet, builds from the start at the lowest priority. Every stage's seconds
+# and result are printed in a table at the end; logs of the background
+# stages are kept in build-logs/. Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo=$PWD
+mode=${1:-all}
+case $mode in all | quick) ;; *)
+  echo "usage: scripts/test.sh [quick]" >&2
+  exit 2
+  ;;
+esac
 
-scripts/install-deps.sh
+stage_logs=$repo/build-logs
+# shellcheck source=lib/stages.sh
+. scripts/lib/stages.sh
+begin_run
 
-# Paths below the checkout are hashed relative to it, so the fresh clone's
-# build finds the objects of the first build in ccache.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-
-# The soak run (a seeded random walk through the window for 3 minutes) runs
-# after the other tests of its build, alone: it measures its own memory.
-run_suite() {
-  local build=$1
-  shift
-  cmake -S . -B "$build" -G Ninja "$@" >/dev/null
-  cmake --build "$build" -j2
-  ctest --test-dir "$build" --output-on-failure -j2 -LE soak
-  ctest --test-dir "$build" --output-on-failure -L soak
-}
-
-echo "== tests"
-run_suite build
-
-echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+# Paths below a checkout are hashed relative to it, so that a clone's build
+# finds the objects of another checkout's in ccache. The compiler's cache
+# lives beside the toolkit's, so that a machine that keeps one keeps both.
+export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=true
+export CCACHE_DIR=${CCACHE_DIR:-${CORVANE_CACHE:-$HOME/.cache/corvane-nlp}/ccache}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
-echo "== window tests and large-file loading under ThreadSanitizer"
-cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j2 --target ui_tests memory_file_tsan_tests
-ctest --test-dir build-tsan --output-on-failure -L ui
-ctest --test-dir build-tsan --output-on-failure -R '^LargeFileTest\.'
+configure_and_build() {
+  local source=$1 build=$2
+  shift 2
+  cmake -S "$source" -B "$build" -G Ninja "$@" >/dev/null &&
+    cmake --build "$build" -j2
+}
 
-echo "== fuzzing, 30 s per target"
-scripts/fuzz.sh 30
+# The soak run measures its own memory and times its answers: it runs
+# after the other tests of its build, with no other test beside it.
+unit_tests() { ctest --test-dir "$1" --output-on-failure -j2 -LE soak "${@:2}"; }
+soak_tests() { ctest --test-dir "$1" --output-on-failure -L soak; }
 
-echo "== tests in a fresh clone"
-scripts/check-clone.sh
+display_starts() { xvfb-run -a true >/dev/null 2>&1; }
 
-echo "== Debian package"
-scripts/package.sh
-scripts/check-package.sh build-package/corvane-nlp_*.deb
+if [ "$mode" = quick ]; then
+  stage "packages" scripts/install-deps.sh
+  stage "plain: build" configure_and_build . build
+  skip='soak|accessibility'
+  if ! display_starts; then
+    echo "test: no display server starts here: the window tests are left out"
+    skip="$skip|ui"
+  fi
+  stage "plain: engine, files, command line, window" unit_tests build -LE "$skip"
+  end_run finished
+fi
 
-echo "== Windows build, its installer, tested under Wine"
-scripts/windows.sh test
+clone_of_head() {
+  local clone=$1
+  git clone --quiet --no-checkout "$repo" "$clone"
+  git -C "$clone" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)"
+  echo "fresh clone: $(git -C "$clone" log --oneline -1) in $clone"
+}
+
+work=$(mktemp -d)
+stage_cleanup+=("$work")
+if [ -z "$(git status --porcelain --untracked-files=no)" ]; then
+  plain_source=$work/clone
+  clone_of_head "$plain_source"
+else
+  echo "test: uncommitted changes: the plain suite runs here, the fresh clone is checked apart"
+  plain_source=$repo
+fi
+plain=$plain_source/build
+
+stage "packages" bash -c 'scripts/install-deps.sh fuzz && scripts/windows/install-deps.sh'
+
+toolkit_cached() { scripts/windows/build-toolkit.sh --cached >/dev/null; }
+toolkit_stage="windows: toolkit (not cached yet)"
+toolkit_lane() { lane_stage "$toolkit_stage" scripts/windows/build-toolkit.sh; }
+toolkit_cached || start_lane 19 toolkit_lane
+
+stage "plain: build" env CCACHE_BASEDIR="$plain_source" configure_and_build "$plain_source" "$plain"
+
+tsan_build() {
+  cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null &&
+    cmake --build build-tsan -j2 --target ui_tests memory_file_tsan_tests
+}
+fresh_clone_build() {
+  clone_of_head "$work/clone" &&
+    CCACHE_BASEDIR="$work/clone" configure_and_build "$work/clone" "$work/clone/build" -DCORVANE_BUILD_BENCH=OFF
+}
+# The Windows build waits for the toolkit; when the toolkit's build failed,
+# the lane stops here and the run reports that stage.
+await_toolkit() {
+  until toolkit_cached; do
+    [ -e "$(stage_file "$toolkit_stage").done" ] && return 1
+    sleep 5
+  done
+}
+builds_lane() {
+  lane_stage "asan: build" configure_and_build . build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  lane_stage "tsan: build" tsan_build
+  lane_stage "fuzz: build" scripts/fuzz.sh build
+  lane_stage "package: build" scripts/package.sh
+  if [ "$plain_source" = "$repo" ]; then
+    lane_stage "fresh clone: build" fresh_clone_build
+  fi
+  await_toolkit
+  lane_stage "windows: build" scripts/windows.sh
+}
+start_lane 10 builds_lane
+
+stage "plain: tests" unit_tests "$plain"
+stage "plain: soak" soak_tests "$plain"
+
+await "asan: build"
+stage "asan: tests" unit_tests build-asan
+stage "asan: soak" soak_tests build-asan
+
+await "fuzz: build"
+stage "fuzz: 30 s per target" scripts/fuzz.sh 30
+
+await "tsan: build"
+stage "tsan: window tests" ctest --test-dir build-tsan --output-on-failure -L ui
+stage "tsan: large-file loading" ctest --test-dir build-tsan --output-on-failure -R '^LargeFileTest\.'
+
+await "package: build"
+stage "package: check" bash -c 'scripts/check-package.sh build-package/corvane-nlp_*.deb'
+
+if [ "$plain_source" = "$repo" ]; then
+  await "fresh clone: build"
+  stage "fresh clone: tests" unit_tests "$work/clone/build"
+fi
+
+toolkit_cached || await "$toolkit_stage"
+await "windows: build"
+stage "windows: tests under Wine" env CORVANE_LINUX_BUILD="$plain" scripts/windows/test.sh build-windows
+
+end_run finished

@@ -4,6 +4,8 @@
 # folder outside the checkout keyed by the toolkit's version and the
 # compiler's. Does nothing when that folder is complete already. Prints the
 # folder as its last line.
+#   scripts/windows/build-toolkit.sh            build it unless it is cached
+#   scripts/windows/build-toolkit.sh --cached   only tell: exit 0 when cached
 #   CORVANE_CACHE   the cache's root (default ~/.cache/corvane-nlp)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,13 +16,27 @@ gcc_version=$($triple-g++-posix -dumpfullversion)
 wx_version=$(apt-cache showsrc wxwidgets3.2 | sed -n 's/^Version: //p' | sort -V | tail -1)
 [ -n "$wx_version" ] || { echo "wxwidgets3.2's source is not known to apt; run scripts/windows/install-deps.sh" >&2; exit 1; }
 cache=${CORVANE_CACHE:-$HOME/.cache/corvane-nlp}
-prefix=$cache/wxmsw-${wx_version}-mingw-gcc-${gcc_version}
+# The configuration's own name is part of the key: a changed configuration
+# builds afresh instead of reusing a toolkit built another way.
+config=static-pch
+prefix=$cache/wxmsw-${wx_version}-mingw-gcc-${gcc_version}-${config}
+if [ -e "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+[ "${1:-}" != --cached ] || exit 1
+
+# One build at a time: a second caller waits for the first and uses its
+# result.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
 if [ -e "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
 
-work=$(mktemp -d "$cache/.build-XXXXXX" 2>/dev/null || { mkdir -p "$cache"; mktemp -d "$cache/.build-XXXXXX"; })
+work=$(mktemp -d "$cache/.build-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 rm -rf "$prefix"
 mkdir -p "$prefix"
@@ -56,16 +72,18 @@ expat_src=$(fetch_source expat expat)
 cmake_static "$expat_src/expat" "$work/expat-build" -DEXPAT_DTD=OFF -DEXPAT_BUILD_TOOLS=OFF \
   -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF
 
-echo "Building wxWidgets $wx_version for Windows (about half an hour on two cores)" >&2
+echo "Building wxWidgets $wx_version for Windows (about 20 minutes on two idle cores)" >&2
 wx_src=$(fetch_source wxwidgets3.2 wxwidgets3.2)
 mkdir -p "$work/wx-build"
 (
   cd "$work/wx-build"
+  # Precompiled headers: each library's common header is compiled once
+  # instead of in every source file, which takes about 40 % off the build.
   "$wx_src/configure" --host=$triple --prefix="$prefix" \
     CC=$triple-gcc-posix CXX=$triple-g++-posix \
     CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
     CXXFLAGS="-O2" CFLAGS="-O2" \
-    --with-msw --disable-shared --enable-unicode \
+    --enable-pch --with-msw --disable-shared --enable-unicode \
     --with-zlib=sys --with-libpng=sys --with-expat=sys \
     --without-libjpeg --without-libtiff --without-liblzma --without-libcurl \
     --without-opengl --disable-webview --disable-mediactrl --disable-stc \

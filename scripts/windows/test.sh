@@ -7,11 +7,14 @@
 # - the window: starts, loads, trains, generates, exports, saves, closes;
 # - the installer: silent install and uninstall.
 #   scripts/windows/test.sh BUILD_DIR   (scripts/windows.sh test calls it)
+#   CORVANE_LINUX_BUILD   the Linux build whose command-line suite and
+#                         corvane-cli to use (default build/; built if missing)
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 cd "$(dirname "$0")/../.."
 repo=$PWD
 build=$(cd "$1" && pwd)
+linux_build=${CORVANE_LINUX_BUILD:-build}
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -45,9 +48,9 @@ label="suites under Wine"
 check ctest --test-dir "$build" --output-on-failure -L windows
 
 step "command-line suite driving corvane-cli.exe"
-[ -x build/tests/cli_tests ] || {
-  cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build -j2 --target cli_tests
+[ -x "$linux_build/tests/cli_tests" ] || {
+  cmake -S . -B "$linux_build" -G Ninja >/dev/null
+  cmake --build "$linux_build" -j2 --target cli_tests
 }
 cli=$work/corvane-cli
 printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$build/corvane-cli.exe" >"$cli"
@@ -55,7 +58,7 @@ chmod +x "$cli"
 # FIFOs and /dev/full are Linux's own; Wine shows a pseudo-terminal as a
 # console of its own, which redraws and wraps the text it is given.
 cli_suite() {
-  env CORVANE_CLI="$cli" timeout 900 build/tests/cli_tests \
+  env CORVANE_CLI="$cli" timeout 900 "$linux_build/tests/cli_tests" \
     --gtest_filter='-Cases/CliFailureTest.ReportsOneClearLineAndTheRightExitCode/OutIsAFifoNobodyReads:GenerateCliTest.OutputThatCannotBeWrittenFails:GenerateCliTest.OnATerminalTheTextEndsItsLine' \
     >"$work/cli.log" 2>&1 || { grep -E 'Failure|FAILED|Expected|Which is' "$work/cli.log" | head -40; return 1; }
   grep -E '^\[  PASSED  \]' "$work/cli.log"
@@ -64,8 +67,8 @@ label="command-line suite"
 check cli_suite
 
 step "the same bytes from both builds"
-linux_cli=build/cli/corvane-cli
-[ -x "$linux_cli" ] || cmake --build build -j2 --target corvane-cli
+linux_cli=$linux_build/cli/corvane-cli
+[ -x "$linux_cli" ] || cmake --build "$linux_build" -j2 --target corvane-cli
 xz -dc bench/corpora/kjv.txt.xz >"$work/kjv.txt"
 "$linux_cli" train --out "$work/linux.mem" "$work/kjv.txt" >/dev/null 2>&1
 wine "$build/corvane-cli.exe" train --out "$work/windows.mem" "$work/kjv.txt" >/dev/null 2>&1
