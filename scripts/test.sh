@@ -95,7 +95,8 @@ toolkit_stage="windows: toolkit (not cached yet)"
 toolkit_lane() { lane_stage "$toolkit_stage" scripts/windows/build-toolkit.sh; }
 toolkit_cached || start_lane 19 toolkit_lane
 
-stage "plain: build" env CCACHE_BASEDIR="$plain_source" configure_and_build "$plain_source" "$plain"
+plain_build() { CCACHE_BASEDIR="$plain_source" configure_and_build "$plain_source" "$plain"; }
+stage "plain: build" plain_build
 
 tsan_build() {
   cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null &&
