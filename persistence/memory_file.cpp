@@ -22,7 +22,6 @@ namespace corvane {
 
 namespace {
 
-std::string describe(std::uint64_t n) { return std::to_string(n); }
 
 // Gathers the file in a buffer that grows to kBufferBytes and hands it to
 // the stream buffer a buffer at a time. The stream buffer is called
@@ -61,8 +60,8 @@ class Writer {
     const std::streamsize written = used_ == 0 ? 0 : out_.sputn(buffer_.get(), wanted);
     used_ = 0;
     if (written != wanted)
-      throw MemoryFileError("the output took " + describe(static_cast<std::uint64_t>(written)) + " of " +
-                            describe(static_cast<std::uint64_t>(wanted)) + " bytes");
+      throw MemoryFileError("the output took " + std::to_string(static_cast<std::uint64_t>(written)) + " of " +
+                            std::to_string(static_cast<std::uint64_t>(wanted)) + " bytes");
     if (capacity_ < kBufferBytes) {
       buffer_.reset(new char[capacity_ * 2]);
       capacity_ *= 2;

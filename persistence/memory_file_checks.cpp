@@ -6,8 +6,6 @@ namespace corvane {
 
 namespace {
 
-std::string describe(std::uint64_t n) { return std::to_string(n); }
-
 std::string outsideTheTable(const StoredParts& parts, std::int64_t id) {
   return " is " + std::to_string(id) + ", outside the table of " + std::to_string(parts.tableSize()) + " neurons";
 }
@@ -29,7 +27,7 @@ std::optional<Refusal> checkExcludedIds(const StoredParts& parts, std::span<cons
     const std::int32_t id = excluded[k];
     const auto refusal = [&](const std::string& what) {
       return Refusal{Check::ExcludedIds, idAt(parts.sections().excludedIds, k), RecordFault::None,
-                     "excluded id " + describe(k) + what};
+                     "excluded id " + std::to_string(k) + what};
     };
     if (!parts.inTable(id)) return refusal(outsideTheTable(parts, id));
     if (seen[static_cast<std::size_t>(id)]) return refusal(" repeats " + std::to_string(id));
@@ -43,7 +41,7 @@ std::optional<Refusal> checkWordNeuronIds(const StoredParts& parts, std::span<co
     const NeuronId id = ids[k];
     const auto refusal = [&](const std::string& what) {
       return Refusal{Check::WordNeuronIds, idAt(parts.sections().wordNeuronIds, k), RecordFault::None,
-                     "word neuron id of vocabulary entry " + describe(k) + what};
+                     "word neuron id of vocabulary entry " + std::to_string(k) + what};
     };
     if (!parts.inTable(id)) return refusal(outsideTheTable(parts, id));
     if (!parts.isWord(id)) return refusal(" names a neuron of order " + std::to_string(parts.orderOf(id)));
@@ -53,7 +51,7 @@ std::optional<Refusal> checkWordNeuronIds(const StoredParts& parts, std::span<co
 
 Refusal recordRefusal(const StoredParts& parts, std::size_t j, RecordFault fault) {
   const Neuron& r = parts.records()[j];
-  const std::string neuron = "neuron " + describe(j);
+  const std::string neuron = "neuron " + std::to_string(j);
   const auto field = [&](const char* name, NeuronId id) { return neuron + ": " + name + outsideTheTable(parts, id); };
   std::string what;
   switch (fault) {
@@ -95,7 +93,7 @@ std::optional<Refusal> checkPrefixOrders(const StoredParts& parts) {
 
 Refusal linkRefusal(const StoredParts& parts, std::size_t j, std::uint64_t i, std::uint32_t k, NeuronId child) {
   assert(!linkLeadsOn(parts, j, child));
-  std::string what = "link " + describe(k) + " of neuron " + describe(j);
+  std::string what = "link " + std::to_string(k) + " of neuron " + std::to_string(j);
   if (!parts.inTable(child))
     what += outsideTheTable(parts, child);
   else
@@ -111,8 +109,8 @@ std::optional<Refusal> wordMapRefusal(const StoredParts& parts, std::span<const 
   const std::size_t k = repeat->entry;
   assert(k < ids.size());
   const std::string what =
-      repeat->token ? "vocabulary token " + describe(k) + " repeats an earlier token"
-                    : "word neuron id of vocabulary entry " + describe(k) + " repeats " + std::to_string(ids[k]);
+      repeat->token ? "vocabulary token " + std::to_string(k) + " repeats an earlier token"
+                    : "word neuron id of vocabulary entry " + std::to_string(k) + " repeats " + std::to_string(ids[k]);
   return Refusal{Check::WordMaps, idAt(parts.sections().wordNeuronIds, k), RecordFault::None, what};
 }
 

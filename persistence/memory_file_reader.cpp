@@ -6,7 +6,6 @@ namespace corvane {
 
 namespace {
 
-std::string describe(std::uint64_t n) { return std::to_string(n); }
 
 // Reserves the whole of a table whose count was checked against the bytes
 // left, so that it costs no more than the file holds.
@@ -19,14 +18,14 @@ void reserveTable(Table& values, std::uint64_t count) {
 
 void ByteReader::refuseCount(std::uint64_t n, std::uint64_t at, const char* what, std::uint64_t bytesEach,
                              Limit limit) const {
-  const std::string counted = std::string(what) + " count " + describe(n);
+  const std::string counted = std::string(what) + " count " + std::to_string(n);
   if (n > remaining() / bytesEach) {
     const bool overflows = n > std::numeric_limits<std::uint64_t>::max() / bytesEach;
-    fail(counted + " needs " + (overflows ? std::string("more") : describe(n * bytesEach)) + " bytes, file has " +
-             describe(remaining()) + " left",
+    fail(counted + " needs " + (overflows ? std::string("more") : std::to_string(n * bytesEach)) + " bytes, file has " +
+             std::to_string(remaining()) + " left",
          at);
   }
-  fail(counted + " is more than " + limit.what + " (" + describe(limit.most) + ")", at);
+  fail(counted + " is more than " + limit.what + " (" + std::to_string(limit.most) + ")", at);
 }
 
 void ByteReader::refill(std::size_t wanted) {
@@ -38,7 +37,7 @@ void ByteReader::refill(std::size_t wanted) {
     const std::uint64_t unread = remaining() - kept;
     const std::size_t got =
         readAt_(end_, static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - kept, unread)), offset_ + kept);
-    if (got == 0) fail("the input ends " + describe(unread) + " bytes before the size it was given", offset_ + kept);
+    if (got == 0) fail("the input ends " + std::to_string(unread) + " bytes before the size it was given", offset_ + kept);
     end_ += got;
     kept += got;
   }
@@ -82,7 +81,7 @@ void SectionReader::readVocabulary() {
     const std::uint64_t at = in_.offset();
     std::u16string& token = b_.vocabulary().emplace_back();
     in_.list(token, "token");
-    if (token.empty()) in_.fail("vocabulary token " + describe(k) + " is empty", at);
+    if (token.empty()) in_.fail("vocabulary token " + std::to_string(k) + " is empty", at);
   }
 }
 
@@ -90,7 +89,7 @@ void SectionReader::readWordNeuronIds() {
   const std::uint64_t at = sections_.wordNeuronIds = in_.offset();
   const std::uint64_t count = in_.count("word neuron id", sizeof(NeuronId));
   if (count != b_.vocabulary().size())
-    in_.fail("file holds " + describe(count) + " word neuron ids for " + describe(b_.vocabulary().size()) +
+    in_.fail("file holds " + std::to_string(count) + " word neuron ids for " + std::to_string(b_.vocabulary().size()) +
                  " vocabulary tokens",
              at);
   in_.append(b_.wordNeuronIds(), count);
@@ -115,7 +114,7 @@ void SectionReader::readNeuronRecords(std::uint64_t recordCount) {
         FileRecord r;
         std::memcpy(&r, bytes + k * kRecordBytes, kRecordBytes);
         if (r.valueCount != kRecordValues)
-          in_.fail("neuron record " + describe(first + k) + " holds " + describe(r.valueCount) + " values instead of 8",
+          in_.fail("neuron record " + std::to_string(first + k) + " holds " + std::to_string(r.valueCount) + " values instead of 8",
                    in_.offset() - (n - k) * kRecordBytes);
         neurons.push_back(neuronOf(r));
         if (r.order == 1) wordBits_.set(first + k);
@@ -137,7 +136,7 @@ std::uint64_t SectionReader::readLinkLists(std::uint64_t neurons) {
   ByteReader in(readAt_, sections_.links, fileSize_);
   const std::uint64_t listCount = in.count("link list", sizeof(std::uint64_t));
   if (listCount != neurons)
-    in.fail("file holds " + describe(listCount) + " link lists for " + describe(neurons) + " neurons", sections_.links);
+    in.fail("file holds " + std::to_string(listCount) + " link lists for " + std::to_string(neurons) + " neurons", sections_.links);
   // A block holds less than twice its links: reserved ahead, the arena
   // never moves while it fills. Only the blocks taken are committed.
   b_.reserveLinkSlots(static_cast<std::size_t>(std::min<std::uint64_t>(2 * neurons, LinkArena::kMaxSlots / 2)));
@@ -151,7 +150,7 @@ std::uint64_t SectionReader::readLinkLists(std::uint64_t neurons) {
     links += count;
   }
   if (in.remaining() != 0)
-    in.fail(describe(in.remaining()) + " unexpected bytes after the last link list", in.offset());
+    in.fail(std::to_string(in.remaining()) + " unexpected bytes after the last link list", in.offset());
   return links;
 }
 

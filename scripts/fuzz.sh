@@ -6,7 +6,8 @@
 # in the repository. Exits non-zero when a target crashes, fails an assert,
 # leaks, hangs for more than 10 s on one input or reports undefined
 # behaviour; the input is then saved as fuzz/regressions/TARGET/crash-...
-# for a test to replay once it is fixed.
+# (or in $CORVANE_FUZZ_REGRESSIONS/TARGET/) for a test to replay once it is
+# fixed.
 #   scripts/fuzz.sh SECONDS   build, then fuzz
 #   scripts/fuzz.sh build     only build
 set -euo pipefail
@@ -20,6 +21,7 @@ seconds=$1
 [[ $seconds =~ ^[0-9]+$ || $seconds = build ]] || usage
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$repo/build-fuzz}"
+regressions="${CORVANE_FUZZ_REGRESSIONS:-$repo/fuzz/regressions}"
 targets=(memory_file corpus_reader)
 
 "$repo/scripts/install-deps.sh" fuzz
@@ -31,7 +33,7 @@ cmake --build "$build_dir" -j2 --target "${targets[@]/%/_fuzzer}"
 # One target per core: they run side by side.
 fuzz() {
   local target=$1
-  local work="$build_dir/fuzz-corpus/$target" crashes="$repo/fuzz/regressions/$target"
+  local work="$build_dir/fuzz-corpus/$target" crashes="$regressions/$target"
   mkdir -p "$work" "$crashes"
   "$build_dir/fuzz/${target}_fuzzer" "$work" "$repo/fuzz/corpus/$target" \
     -max_total_time="$seconds" -timeout=10 -max_len=16384 -rss_limit_mb=4096 \
@@ -50,7 +52,7 @@ for index in "${!targets[@]}"; do
   target=${targets[$index]}
   if ! wait "${pids[$index]}"; then
     tail -n 60 "$build_dir/$target.log" >&2
-    echo "fuzz: $target failed; the input is in $repo/fuzz/regressions/$target/" >&2
+    echo "fuzz: $target failed; the input is in $regressions/$target/" >&2
     status=1
   fi
   echo "$target: $(grep -E '^stat::number_of_executed_units' "$build_dir/$target.log" || true)"

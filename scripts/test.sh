@@ -11,14 +11,16 @@
 # the window tests and the loader's threaded checks under ThreadSanitizer;
 # 30 s of fuzzing per target; the Debian package and its check; the
 # Windows build and every Windows test under Wine. When the checkout has
-# no uncommitted change the plain build and its tests run in a fresh clone
-# of HEAD with nothing beside it, which is then also the check that the
-# repository stands alone; otherwise that check runs as a stage of its own.
+# no uncommitted change, everything builds and runs in a fresh clone of HEAD
+# with nothing beside it, which is then also the check that the repository
+# stands alone (and leaves the checkout free to edit during the run);
+# otherwise everything runs in the checkout, and that check is a stage of
+# its own.
 #
 # The builds that the tests do not wait for run in a background lane at low
 # priority, beside the tests that leave a core idle (the soak runs, the
-# window and Wine), and the toolkit's Windows port, when it is not cached
-# yet, builds from the start at the lowest priority. Every stage's seconds
+# window and Wine); the toolkit's Windows port, when it is not cached yet,
+# builds in a lane of its own from the start. Every stage's seconds
 # and result are printed in a table at the end; logs of the background
 # stages are kept in build-logs/. Installs missing Debian packages first.
 set -euo pipefail
@@ -80,23 +82,27 @@ clone_of_head() {
 work=$(mktemp -d)
 stage_cleanup+=("$work")
 if [ -z "$(git status --porcelain --untracked-files=no)" ]; then
-  plain_source=$work/clone
-  clone_of_head "$plain_source"
+  tree=$work/clone
+  clone_of_head "$tree"
 else
-  echo "test: uncommitted changes: the plain suite runs here, the fresh clone is checked apart"
-  plain_source=$repo
+  echo "test: uncommitted changes: the tests run in this checkout, the fresh clone is checked apart"
+  tree=$repo
 fi
-plain=$plain_source/build
+cd "$tree"
+export CCACHE_BASEDIR=$tree
+# An input a fuzzer fails on is kept in the checkout, whichever tree ran it.
+export CORVANE_FUZZ_REGRESSIONS=$repo/fuzz/regressions
 
 stage "packages" bash -c 'scripts/install-deps.sh fuzz && scripts/windows/install-deps.sh'
 
 toolkit_cached() { scripts/windows/build-toolkit.sh --cached >/dev/null; }
 toolkit_stage="windows: toolkit (not cached yet)"
 toolkit_lane() { lane_stage "$toolkit_stage" scripts/windows/build-toolkit.sh; }
-toolkit_cached || start_lane 19 toolkit_lane
+# Of all the work, the toolkit's build and the Windows build and tests after
+# it make the longest chain: it goes before the other background builds.
+toolkit_cached || start_lane 5 toolkit_lane
 
-plain_build() { CCACHE_BASEDIR="$plain_source" configure_and_build "$plain_source" "$plain"; }
-stage "plain: build" plain_build
+stage "plain: build" configure_and_build . build
 
 tsan_build() {
   cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null &&
@@ -115,11 +121,12 @@ await_toolkit() {
   done
 }
 builds_lane() {
-  lane_stage "asan: build" configure_and_build . build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  lane_stage "asan: build" configure_and_build . build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DCORVANE_BUILD_BENCH=OFF
   lane_stage "tsan: build" tsan_build
   lane_stage "fuzz: build" scripts/fuzz.sh build
   lane_stage "package: build" scripts/package.sh
-  if [ "$plain_source" = "$repo" ]; then
+  if [ "$tree" = "$repo" ]; then
     lane_stage "fresh clone: build" fresh_clone_build
   fi
   await_toolkit
@@ -127,8 +134,8 @@ builds_lane() {
 }
 start_lane 10 builds_lane
 
-stage "plain: tests" unit_tests "$plain"
-stage "plain: soak" soak_tests "$plain"
+stage "plain: tests" unit_tests build
+stage "plain: soak" soak_tests build
 
 await "asan: build"
 stage "asan: tests" unit_tests build-asan
@@ -144,13 +151,13 @@ stage "tsan: large-file loading" ctest --test-dir build-tsan --output-on-failure
 await "package: build"
 stage "package: check" bash -c 'scripts/check-package.sh build-package/corvane-nlp_*.deb'
 
-if [ "$plain_source" = "$repo" ]; then
+if [ "$tree" = "$repo" ]; then
   await "fresh clone: build"
   stage "fresh clone: tests" unit_tests "$work/clone/build"
 fi
 
 toolkit_cached || await "$toolkit_stage"
 await "windows: build"
-stage "windows: tests under Wine" env CORVANE_LINUX_BUILD="$plain" scripts/windows/test.sh build-windows
+stage "windows: tests under Wine" env CORVANE_LINUX_BUILD=build scripts/windows/test.sh build-windows
 
 end_run finished

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 using testing::runCli;
 using testing::slurp;
 
-std::string genesis() { return std::string(CORVANE_SAMPLES_DIR) + "/genesis.txt"; }
-
 class FaultCliTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_.file(name); }
@@ -55,7 +53,7 @@ TEST_F(FaultCliTest, SignalDuringSaveRemovesTheTemporaryFileAndKeepsTheOldOne) {
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
     std::ofstream(path("model.mem")) << "previous content";
-    const pid_t cli = startCli({"train", "--out", path("model.mem"), genesis()}, environment);
+    const pid_t cli = startCli({"train", "--out", path("model.mem"), testing::genesisPath()}, environment);
     int status = 0;
     ASSERT_EQ(::waitpid(cli, &status, WUNTRACED), cli);
     ASSERT_TRUE(WIFSTOPPED(status)) << "the CLI ended without saving: " << slurp(path("err.txt"));
@@ -99,7 +97,7 @@ TEST_F(FaultCliTest, RunningOutOfMemoryWhileTrainingKeepsThePreviousModel) {
   const int writer = ::open(path("corpus.fifo").c_str(), O_WRONLY | O_CLOEXEC);
   ::close(holder);
 
-  const std::string text = slurp(genesis());
+  const std::string text = slurp(testing::genesisPath());
   const auto previousPipeAction = std::signal(SIGPIPE, SIG_IGN);  // the CLI may stop reading early
   for (std::size_t at = 0; at < text.size();) {
     const ssize_t written = ::write(writer, text.data() + at, text.size() - at);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kMaxNameLength = 20;
 // Narrow gaps keep the dialog within a small screen at a large text size.
-constexpr int kGap = 3;
+constexpr int kNarrowGap = 3;
 constexpr const char* kMaxCopiedRunTip =
     "The most tokens in a row a generated text may repeat word for word from the loaded corpus; "
     "a text that repeats more is drawn again. 0: no limit";
@@ -54,8 +54,8 @@ class SettingsGrid {
   // The caption also names the control for screen readers.
   void row(wxStaticText* caption, wxWindow* control) {
     nameFor(control, caption);
-    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
-    grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
+    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kNarrowGap);
+    grid_->Add(control, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kNarrowGap);
   }
   // Two short controls in one row, the second captioned beside it, which
   // keeps the dialog within a small screen at a large text size.
@@ -64,15 +64,15 @@ class SettingsGrid {
     nameFor(second, secondCaption);
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     line->Add(control, 1, wxALIGN_CENTER_VERTICAL);
-    line->Add(secondCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 3 * kGap);
+    line->Add(secondCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 3 * kNarrowGap);
     line->Add(second, 1, wxALIGN_CENTER_VERTICAL);
-    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
-    grid_->Add(line, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kGap);
+    grid_->Add(caption, {row_, 0}, {1, 1}, wxALIGN_CENTER_VERTICAL | wxALL, kNarrowGap);
+    grid_->Add(line, {row_++, 1}, {1, 1}, wxEXPAND | wxALL, kNarrowGap);
   }
   void heading(const wxString& text) { whole(label(parent_, text), 0); }
   void pair(wxWindow* left, wxWindow* right) {
-    grid_->Add(left, {row_, 0}, {1, 1}, wxALL, kGap);
-    grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, kGap);
+    grid_->Add(left, {row_, 0}, {1, 1}, wxALL, kNarrowGap);
+    grid_->Add(right, {row_++, 1}, {1, 1}, wxALL, kNarrowGap);
   }
   void separator() {
     whole(new wxStaticLine(parent_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL), wxEXPAND);
@@ -88,7 +88,7 @@ class SettingsGrid {
     name.EndsWith(":", &name);
     corvane::ui::setAccessibleName(control, name);
   }
-  void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, kGap); }
+  void whole(wxWindow* item, int flags) { grid_->Add(item, {row_++, 0}, {1, 2}, flags | wxALL, kNarrowGap); }
 
   wxWindow* parent_;
   wxGridBagSizer* grid_;
@@ -147,14 +147,14 @@ dlgGenerate::dlgGenerate(wxWindow* parent, wxWindowID id, const wxString& title,
 
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(grid.finish(), 0, wxEXPAND);
-  column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, kGap);
+  column->Add(btnDefaultParameters, 0, wxEXPAND | wxALL, kNarrowGap);
   auto* closing = new wxBoxSizer(wxHORIZONTAL);
-  closing->Add(btnOk, 1, wxEXPAND | wxALL, kGap);
-  closing->Add(btnCancel, 1, wxEXPAND | wxALL, kGap);
+  closing->Add(btnOk, 1, wxEXPAND | wxALL, kNarrowGap);
+  closing->Add(btnCancel, 1, wxEXPAND | wxALL, kNarrowGap);
   column->Add(closing, 0, wxEXPAND);
   auto* outer = new wxBoxSizer(wxVERTICAL);
   outer->SetMinSize(wxSize(400, -1));
-  outer->Add(column, 1, wxEXPAND | wxALL, 4 * kGap);
+  outer->Add(column, 1, wxEXPAND | wxALL, 4 * kNarrowGap);
 
   SetSizer(outer);
   Layout();
