@@ -51,7 +51,8 @@ class OutputView {
   ~OutputView();
 
   // Writes `result`'s text as one indented paragraph at the insertion
-  // point and keeps where each of its words came from.
+  // point, breaking the line first when the caret stands after text on
+  // it, and keeps where each of its words came from.
   void write(const GeneratedText& result);
 
   // The index of the loaded corpus, built at first need and kept until the
@@ -90,6 +91,7 @@ class OutputView {
   const std::vector<wxStaticText*>& legendEntries() const { return orderBuckets_; }
 
  private:
+  bool caretFollowsTextOnItsLine() const;
   void buildOriginsPanel(wxWindow* parent);
   void bindOriginEvents();
   // The colour later text is written in, without recolouring what is there.
