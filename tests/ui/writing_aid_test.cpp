@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "engine/memory.h"
 #include "engine/next_words.h"
@@ -108,6 +109,44 @@ TEST_F(WritingAidTest, FollowsTheTopicFieldWhileItHasTheFocus) {
   panel().choose(0);
   EXPECT_EQ(view().topicField().GetValue(), ui::toWx(u"And God said" + likeliestAfter(u"And God said")).Left(24));
   EXPECT_EQ(view().outputText(), "In the beginning God created") << "the output area is left alone";
+}
+
+// Alt+number, or a click on a row, puts the word in at the field's caret
+// and leaves nothing selected: the next word goes in after it.
+TEST_F(WritingAidTest, WordsChosenForAWordFieldGoInOneAfterAnother) {
+  trainSample();
+  toggle("Style", "Show Next Words");
+  for (wxTextCtrl* field : {&view().topicField()}) {
+    field->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return field->HasFocus(); }));
+    field->ChangeValue("");
+    field->WriteText("Abraham");
+    std::u16string expected = u"Abraham";
+    ASSERT_TRUE(panelFollows(expected));
+    for (const int step : {1, 2, 3}) {
+      SCOPED_TRACE(step);
+      const std::size_t row = std::min<std::size_t>(step == 3 ? 1 : step, panel().shownCount()) - 1;
+      const std::u16string word = panel().wordAt(row);
+      ASSERT_FALSE(word.empty());
+      if (step < 3) {
+        press('1' + static_cast<int>(row), wxMOD_ALT);
+      } else {
+        // A row takes the focus when it is clicked.
+        const wxRect target = panel().row(row)->GetScreenRect();
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(target.GetLeft() + target.width / 2, target.GetTop() + target.height / 2);
+        mouse.MouseClick();
+      }
+      expected += word;
+      ASSERT_TRUE(pumpUntil([&] { return field->GetValue() == ui::toWx(expected) && field->HasFocus(); }))
+          << field->GetValue();
+      long from = 0, to = 0;
+      field->GetSelection(&from, &to);
+      EXPECT_EQ(from, to) << "selected from " << from << " to " << to;
+      EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
+      ASSERT_TRUE(panelFollows(expected));
+    }
+  }
 }
 
 TEST_F(WritingAidTest, SaysNoContextForAnEmptyMemoryOrAnUnknownWord) {

@@ -92,7 +92,12 @@ void WritingAid::choose(std::size_t index) {
 void WritingAid::insert(const std::u16string& token) {
   if (source_ == Source::Topic) {
     topic_.WriteText(toWx(token));
-    topic_.SetFocus();
+    // Taking the focus selects all of an entry (GTK), and the next word
+    // would replace it: only a field that lost the focus to the panel takes
+    // it back, and the caret stays after the word either way.
+    const long caret = topic_.GetInsertionPoint();
+    if (!topic_.HasFocus()) topic_.SetFocus();
+    topic_.SetSelection(caret, caret);
   } else {
     output_.WriteText(toWx(token));
     output_.SetFocus();
