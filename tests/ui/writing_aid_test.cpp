@@ -97,18 +97,30 @@ TEST_F(WritingAidTest, FollowsTheTextBeforeTheCaretAndInsertsTheWordChosen) {
   EXPECT_EQ(view().outputText(), ui::toWx(start + first + second));
 }
 
-TEST_F(WritingAidTest, FollowsTheTopicFieldWhileItHasTheFocus) {
+TEST_F(WritingAidTest, FollowsEitherWordFieldWhileItHasTheFocus) {
   trainSample();
   toggle("Style", "Show Next Words");
   view().output().WriteText("In the beginning God created");
-  view().topicField().SetFocus();
-  view().topicField().ChangeValue("And God");
-  view().topicField().SetInsertionPointEnd();
-  view().topicField().WriteText(" said");
-  ASSERT_TRUE(panelFollows(u"And God said"));
-  panel().choose(0);
-  EXPECT_EQ(view().topicField().GetValue(), ui::toWx(u"And God said" + likeliestAfter(u"And God said")).Left(24));
-  EXPECT_EQ(view().outputText(), "In the beginning God created") << "the output area is left alone";
+  struct Case {
+    const char* name;
+    wxTextCtrl* field;
+    wxTextCtrl* other;
+  };
+  const Case cases[] = {{"topic", &view().topicField(), &view().targetField()},
+                        {"target", &view().targetField(), &view().topicField()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.other->ChangeValue("Abraham");
+    c.field->SetFocus();
+    c.field->ChangeValue("And God");
+    c.field->SetInsertionPointEnd();
+    c.field->WriteText(" said");
+    ASSERT_TRUE(panelFollows(u"And God said") && panel().contextLine().Contains("said")) << panel().contextLine();
+    panel().choose(0);
+    EXPECT_EQ(c.field->GetValue(), ui::toWx(u"And God said" + likeliestAfter(u"And God said")).Left(24));
+    EXPECT_EQ(c.other->GetValue(), "Abraham") << "the other field is left alone";
+    EXPECT_EQ(view().outputText(), "In the beginning God created") << "the output area is left alone";
+  }
 }
 
 // Alt+number, or a click on a row, puts the word in at the field's caret
@@ -116,7 +128,9 @@ TEST_F(WritingAidTest, FollowsTheTopicFieldWhileItHasTheFocus) {
 TEST_F(WritingAidTest, WordsChosenForAWordFieldGoInOneAfterAnother) {
   trainSample();
   toggle("Style", "Show Next Words");
-  for (wxTextCtrl* field : {&view().topicField()}) {
+  wxUIActionSimulator mouse;
+  for (wxTextCtrl* field : {&view().topicField(), &view().targetField()}) {
+    SCOPED_TRACE(field == &view().topicField() ? "topic" : "target");
     field->SetFocus();
     ASSERT_TRUE(pumpUntil([&] { return field->HasFocus(); }));
     field->ChangeValue("");
@@ -128,12 +142,14 @@ TEST_F(WritingAidTest, WordsChosenForAWordFieldGoInOneAfterAnother) {
       const std::size_t row = std::min<std::size_t>(step == 3 ? 1 : step, panel().shownCount()) - 1;
       const std::u16string word = panel().wordAt(row);
       ASSERT_FALSE(word.empty());
+      // Away from the rows, whose tooltips would take a click, and within
+      // the window, which has the keys while the pointer is on it.
+      mouse.MouseMove(field->GetScreenRect().GetPosition() + wxPoint(2, 2));
       if (step < 3) {
         press('1' + static_cast<int>(row), wxMOD_ALT);
       } else {
         // A row takes the focus when it is clicked.
         const wxRect target = panel().row(row)->GetScreenRect();
-        wxUIActionSimulator mouse;
         mouse.MouseMove(target.GetLeft() + target.width / 2, target.GetTop() + target.height / 2);
         mouse.MouseClick();
       }

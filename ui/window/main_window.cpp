@@ -251,7 +251,8 @@ void frameMain::buildMainPanel() {
   buildControlsPanel();
   sizer->Add(widgets_.controlsPanel, 1, wxEXPAND | wxALL, 5);
   writingAid_ = std::make_unique<corvane::ui::WritingAid>(panel, outputRow, session_, output_->control(),
-                                                          *widgets_.topic, [this] { return trainingRuns(); });
+                                                          std::vector<wxTextCtrl*>{widgets_.topic, widgets_.target},
+                                                          [this] { return trainingRuns(); });
   partsFollowOutputStyle();
   finishPanel(panel, sizer);
 }

@@ -1,5 +1,5 @@
 // Write with the memory: the next-words panel beside the output area,
-// following the text before the caret in the output area, or in the topic
+// following the text before the caret in the output area, or in a word
 // field while that has the focus, and inserting the word chosen there.
 //
 // Contract
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class wxRichTextCtrl;
 class wxSizer;
@@ -34,8 +35,9 @@ class WritingAid {
   static constexpr long kFollowedCharacters = 4096;
 
   // Puts the panel, hidden, into `row` of `parent`, beside the output area.
-  WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, wxRichTextCtrl& output, wxTextCtrl& topic,
-             std::function<bool()> trainingRuns);
+  // `wordFields` are followed while they have the focus.
+  WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, wxRichTextCtrl& output,
+             std::vector<wxTextCtrl*> wordFields, std::function<bool()> trainingRuns);
 
   bool shown() const { return shown_; }
   void show(bool shown);
@@ -48,7 +50,6 @@ class WritingAid {
   NextWordsPanel& panel() const { return *panel_; }
 
  private:
-  enum class Source { Output, Topic };
   std::u16string textBeforeCaret() const;
   void insert(const std::u16string& token);
   // Follows once the control has handled the event (the caret has moved).
@@ -56,12 +57,13 @@ class WritingAid {
 
   ModelSession& session_;
   wxRichTextCtrl& output_;
-  wxTextCtrl& topic_;
+  std::vector<wxTextCtrl*> wordFields_;
   std::function<bool()> trainingRuns_;
   NextWordsPanel* panel_ = nullptr;
   bool shown_ = false;
   bool followPending_ = false;
-  Source source_ = Source::Output;
+  // The word field followed; nullptr: the output area.
+  wxTextCtrl* field_ = nullptr;
 };
 
 }  // namespace corvane::ui
