@@ -5,8 +5,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "engine/generation.h"
 #include "engine/memory.h"
 #include "engine/next_words.h"
+#include "engine/random.h"
+#include "engine/walk.h"
 #include "persistence/corpus_reader.h"
 #include "ui/widgets/next_words_panel.h"
 #include "ui/widgets/wx_text.h"
@@ -163,6 +166,63 @@ TEST_F(WritingAidTest, WordsChosenForAWordFieldGoInOneAfterAnother) {
       ASSERT_TRUE(panelFollows(expected));
     }
   }
+}
+
+// The paragraph breaks the window writes are no text of the memory's: at
+// the end of a generated paragraph the panel offers what the walk would
+// have written next.
+TEST_F(WritingAidTest, AtTheEndOfAGeneratedPassageOffersWhatItsWalkWouldWriteNext) {
+  trainSample();
+  toggle("Style", "Show Next Words");
+  settings().length = 30;
+  std::vector<GeneratedPassage> walks;
+  for (const std::uint32_t seed : {7u, 8u}) {
+    RandomSources random(seed);
+    random.classic.next();  // the animation's length
+    GeneratedText text = generateText(memory(), random, settings(), u"God", u"", GenerationOptions{.orders = true});
+    ASSERT_EQ(text.passages.size(), 1u);
+    walks.push_back(std::move(text.passages[0]));
+    view().random().seed(seed);
+    view().generate("God");
+  }
+  // The panel's rows against the continuations of where `walk` ended.
+  const auto showsEndOf = [&](const GeneratedPassage& walk) {
+    const NextWords next = nextWords(memory(), std::span<const NeuronId>(walk.words));
+    // Read from its start, a walk's own tokens lead where it went.
+    EXPECT_EQ(memory().at(contextReached(memory(), walk.words)).order, walk.orders.back() + 1);
+    const std::size_t rows = std::min(next.continuations.size(), ui::NextWordsPanel::kMaxRows);
+    return pumpUntil([&] {
+      if (panel().shownCount() != rows || rows == 0) return false;
+      for (std::size_t k = 0; k < rows; ++k)
+        if (panel().wordAt(k) != *memory().tokenOf(next.continuations[k].word)) return false;
+      return true;
+    });
+  };
+  wxRichTextCtrl& output = view().output();
+  output.SetFocus();
+  const auto moveCaret = [&](long position) {
+    output.SetInsertionPoint(position);
+    wxKeyEvent keyUp(wxEVT_KEY_UP);  // as the arrow key that moved it would tell
+    output.ProcessWindowEvent(keyUp);
+  };
+  const long firstEnd = static_cast<long>(ui::toWx(decodeTokens(memory(), walks[0].words)).length());
+  struct Case {
+    const char* where;
+    long caret;
+    std::size_t walk;
+  };
+  const Case cases[] = {{"after the last paragraph's break", output.GetLastPosition(), 1},
+                        {"after the first paragraph's break", firstEnd + 1, 0},
+                        {"before the first paragraph's break", firstEnd, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    moveCaret(c.caret);
+    EXPECT_TRUE(showsEndOf(walks[c.walk])) << panel().contextLine() << " " << panel().detailLine();
+  }
+  // Typed after the break, the text is the user's again.
+  moveCaret(output.GetLastPosition());
+  output.WriteText("zzyzx");
+  ASSERT_TRUE(pumpUntil([&] { return panel().contextLine().Contains("zzyzx"); })) << panel().contextLine();
 }
 
 TEST_F(WritingAidTest, SaysNoContextForAnEmptyMemoryOrAnUnknownWord) {

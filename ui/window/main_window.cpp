@@ -250,7 +250,7 @@ void frameMain::buildMainPanel() {
 
   buildControlsPanel();
   sizer->Add(widgets_.controlsPanel, 1, wxEXPAND | wxALL, 5);
-  writingAid_ = std::make_unique<corvane::ui::WritingAid>(panel, outputRow, session_, output_->control(),
+  writingAid_ = std::make_unique<corvane::ui::WritingAid>(panel, outputRow, session_, *output_,
                                                           std::vector<wxTextCtrl*>{widgets_.topic, widgets_.target},
                                                           [this] { return trainingRuns(); });
   partsFollowOutputStyle();

@@ -72,6 +72,15 @@ bool OutputView::caretFollowsTextOnItsLine() const {
   return !before.empty() && before[0] != '\n' && before[0] != wxRichTextLineBreakChar;
 }
 
+std::optional<TextRange> OutputView::generatedTextBefore(long caret) const {
+  for (const ShownPassage& passage : origins_.passages) {
+    if (caret > passage.start && caret <= passage.end) return TextRange{passage.start, caret};
+    if (caret == passage.end + 1 && output_->GetRange(passage.end, caret) == "\n")
+      return TextRange{passage.start, passage.end};
+  }
+  return std::nullopt;
+}
+
 wxColour OutputView::textColour() const {
   // Text Color sets the default style's colour; before that the control's
   // own colour is the text colour.

@@ -62,6 +62,12 @@ class OutputView {
   // The corpus changed: the index and every copied run measured go.
   void forgetCorpusIndex();
 
+  // The generated passage the caret at `caret` stands in, or at the end
+  // of (also after the paragraph break written after it): the passage's
+  // text from its start up to the caret or its end. Nothing elsewhere, and
+  // in a passage the user has typed into.
+  std::optional<TextRange> generatedTextBefore(long caret) const;
+
   bool originsShown() const { return originsShown_; }
   void showOrigins(bool shown);
   // The pointer rests at `position` of the output area: the passage there,

@@ -1,6 +1,7 @@
 #include "ui/window/writing_aid.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <wx/richtext/richtextctrl.h>
@@ -10,10 +11,11 @@
 #include "engine/model_session.h"
 #include "ui/widgets/next_words_panel.h"
 #include "ui/widgets/wx_text.h"
+#include "ui/window/output_view.h"
 
 namespace corvane::ui {
 
-WritingAid::WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, wxRichTextCtrl& output,
+WritingAid::WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, OutputView& output,
                        std::vector<wxTextCtrl*> wordFields, std::function<bool()> trainingRuns)
     : session_(session), output_(output), wordFields_(std::move(wordFields)), trainingRuns_(std::move(trainingRuns)) {
   panel_ = new NextWordsPanel(parent);
@@ -21,7 +23,7 @@ WritingAid::WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, wx
   row->Add(panel_, 0, wxEXPAND | wxLEFT, 5);
   panel_->onChoose([this](const std::u16string& token) { insert(token); });
 
-  wxRichTextCtrl& area = output_;
+  wxRichTextCtrl& area = output_.control();
   std::vector<wxWindow*> followed{&area};
   followed.insert(followed.end(), wordFields_.begin(), wordFields_.end());
   // The caret moves with typing, clicks and arrow keys; the events come
@@ -86,8 +88,11 @@ void WritingAid::follow() {
 
 std::u16string WritingAid::textBeforeCaret() const {
   if (field_ != nullptr) return toU16(field_->GetRange(0, field_->GetInsertionPoint()));
-  const long caret = output_.GetInsertionPoint();
-  return toU16(output_.GetRange(std::max(0L, caret - kFollowedCharacters), caret));
+  const wxRichTextCtrl& area = output_.control();
+  const long caret = area.GetInsertionPoint();
+  if (const std::optional<TextRange> generated = output_.generatedTextBefore(caret))
+    return toU16(area.GetRange(std::max(generated->start, generated->end - kFollowedCharacters), generated->end));
+  return toU16(area.GetRange(std::max(0L, caret - kFollowedCharacters), caret));
 }
 
 void WritingAid::choose(std::size_t index) {
@@ -104,8 +109,8 @@ void WritingAid::insert(const std::u16string& token) {
     if (!field_->HasFocus()) field_->SetFocus();
     field_->SetSelection(caret, caret);
   } else {
-    output_.WriteText(toWx(token));
-    output_.SetFocus();
+    output_.control().WriteText(toWx(token));
+    output_.control().SetFocus();
   }
   follow();
 }

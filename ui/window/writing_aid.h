@@ -10,6 +10,10 @@
 // - Only the last kFollowedCharacters before the caret are read: the
 //   context found lies within the last few dozen tokens, and a long output
 //   area must not slow typing.
+// - In or at the end of a generated passage (also after the paragraph
+//   break written after it) only the passage is read: the window's breaks
+//   and indents are layout, and the passage's own tokens lead to the
+//   context its walk was in.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +21,6 @@
 #include <string>
 #include <vector>
 
-class wxRichTextCtrl;
 class wxSizer;
 class wxTextCtrl;
 class wxWindow;
@@ -29,6 +32,7 @@ class ModelSession;
 namespace corvane::ui {
 
 class NextWordsPanel;
+class OutputView;
 
 class WritingAid {
  public:
@@ -36,7 +40,7 @@ class WritingAid {
 
   // Puts the panel, hidden, into `row` of `parent`, beside the output area.
   // `wordFields` are followed while they have the focus.
-  WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, wxRichTextCtrl& output,
+  WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, OutputView& output,
              std::vector<wxTextCtrl*> wordFields, std::function<bool()> trainingRuns);
 
   bool shown() const { return shown_; }
@@ -56,7 +60,7 @@ class WritingAid {
   void followSoon();
 
   ModelSession& session_;
-  wxRichTextCtrl& output_;
+  OutputView& output_;
   std::vector<wxTextCtrl*> wordFields_;
   std::function<bool()> trainingRuns_;
   NextWordsPanel* panel_ = nullptr;
