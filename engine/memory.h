@@ -297,6 +297,9 @@ class Memory {
   // The text loaded beside the model, which training trains on.
   const Corpus& corpus() const { return corpus_; }
   bool holds(NeuronId id) const { return id >= 0 && static_cast<std::size_t>(id) < neurons.size(); }
+  // Fewer than two neurons are no model yet: nothing can be written from
+  // them, saved or pruned.
+  bool trained() const { return neurons.size() >= 2; }
   const Neuron& at(NeuronId id) const {
     assert(holds(id));
     return neurons.value_[static_cast<std::size_t>(id)];
