@@ -1,20 +1,18 @@
-// The memory store: the language model (Memory) and the values that the
-// training thread and the window share.
+// The memory store: the language model (Memory), the neuron records and
+// link lists it is made of, and the Settings it is trained and generated
+// with.
 //
 // Contract
-// - The program keeps one process-wide Memory (`memory`), one current
-//   Settings record (`settings`), one set of run flags and one status text.
-//   They live for the whole process and every part of the program reaches
-//   them directly. The engine's operations take the Memory they work on, so
-//   a model built aside (a loaded or pruned one, a test's) uses the same
-//   code.
+// - No globals: every operation takes the Memory it works on, and each
+//   front end owns its model through a ModelSession (model_session.h). A
+//   model built aside (a loaded or pruned one, a test's) uses the same code.
 // - A model only grows by appending: neuron records are never removed or
 //   reordered except by clear() or by replacing the whole model (loading,
 //   pruning). A NeuronId stays valid until then.
-// - Threads: while a training run is active, the training worker is the only
-//   user of `memory` (the window disables every command that could touch
-//   it). The status text and the statistics texts (statistics.h) are
-//   published under their own locks; the run flags are atomic.
+// - Threads: a Memory has no locks. One thread at a time may change it,
+//   and nobody may read it meanwhile; readers that only read may share it.
+//   Who that thread is during a training run is the session's rule
+//   (model_session.h).
 // - Link lists live in one arena owned by the Memory. A span returned by
 //   linksOf() is invalidated by the next createNeuron().
 // - Limits: at most kMaxNeurons neurons (ids are non-negative 32-bit) and
@@ -27,12 +25,10 @@
 //   kind of link list asked about).
 #pragma once
 
-#include <atomic>
 #include <cassert>
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -301,6 +297,9 @@ class Memory {
   // The text loaded beside the model, which training trains on.
   const Corpus& corpus() const { return corpus_; }
   bool holds(NeuronId id) const { return id >= 0 && static_cast<std::size_t>(id) < neurons.size(); }
+  // Fewer than two neurons are no model yet: nothing can be written from
+  // them, saved or pruned.
+  bool trained() const { return neurons.size() >= 2; }
   const Neuron& at(NeuronId id) const {
     assert(holds(id));
     return neurons.value_[static_cast<std::size_t>(id)];

@@ -2,6 +2,14 @@
 // whether it changed since it matched a file. The window and the
 // command-line tool each own one. Whoever shows the model or its corpus
 // listens for changes instead of being told by each command.
+//
+// Threads: the session, its listeners and its settings belong to the
+// thread that owns it (the window's user-interface thread). During a
+// training run the run's thread is the only one that touches the memory,
+// corpus included; the owner neither reads nor changes it until the run
+// has ended and its thread was joined, and learns the run's figures only
+// from what the run reports. The settings a run trains with are copied
+// when it starts.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/memory.h"
+#include "engine/next_words.h"
 
 namespace corvane {
 
@@ -210,7 +211,8 @@ double TextScorer::tokenCost(NeuronId context, NeuronId word, std::u16string_vie
   // The floor: the vocabulary, or a token never trained.
   double p = word != kNoNeuron ? vocabularyShare(word)
                                : vocabularyEscape() * seen.chance(token, std::exp2(-spelling_.bits(token)));
-  reached = word;
+  // Where the text goes on from is the next words' rule, not this mixture's.
+  reached = contextAfterWord(memory_, context, word);
   if (context == kNoNeuron) return -std::log2(p);
   if (word == kNoNeuron) {
     // The walk could not have written it, if it could write anything there.
@@ -219,31 +221,37 @@ double TextScorer::tokenCost(NeuronId context, NeuronId word, std::u16string_vie
     return -std::log2(p);
   }
   // The contexts, longest first, each with its continuation by the token;
-  // then mixed in from the shortest. The first continuation found is the
-  // walk's next context, also above the cut.
+  // then mixed in from the shortest.
   std::pair<NeuronId, NeuronId> chain[256];
   std::size_t depth = 0;
   bool cutReached = false;
+  // The contexts longer than the one the reached context continues have no
+  // continuation by the token, and without a context reached none has.
   // Below a continuation found, the next shorter one is usually its suffix:
   // its record is read for its count anyway, where a look-up would search.
+  const NeuronId reachedFrom = reached != word ? memory_.at(reached).prefix : kNoNeuron;
+  bool found = false;
   NeuronId candidate = kNoNeuron;
   for (NeuronId at = context; at != kNoNeuron; at = memory_.at(at).suffix) {
     const Neuron& neuron = memory_.at(at);
     cutReached = cutReached || options_.maxContextOrder <= 0 || neuron.order <= options_.maxContextOrder;
     if (neuron.links.count == 0) continue;
-    while (candidate != kNoNeuron && memory_.at(candidate).order > neuron.order + 1)
-      candidate = memory_.at(candidate).suffix;
-    NeuronId next = candidate != kNoNeuron && memory_.at(candidate).prefix == at ? candidate
-                                                                                 : memory_.findContinuation(at, word);
+    NeuronId next = kNoNeuron;
+    if (at == reachedFrom) {
+      next = reached;
+      found = true;
+    } else if (found) {
+      while (candidate != kNoNeuron && memory_.at(candidate).order > neuron.order + 1)
+        candidate = memory_.at(candidate).suffix;
+      next = candidate != kNoNeuron && memory_.at(candidate).prefix == at ? candidate
+                                                                          : memory_.findContinuation(at, word);
+    }
     if (walk.considered == 0) {
       walk.considered = 1;
       walk.written = next != kNoNeuron ? 1 : 0;
       walk.links = neuron.links.count;
     }
-    if (next != kNoNeuron) {
-      if (reached == word) reached = next;
-      candidate = memory_.at(next).suffix;
-    }
+    if (next != kNoNeuron) candidate = memory_.at(next).suffix;
     if (cutReached && depth < std::size(chain)) chain[depth++] = {at, next};
   }
   while (depth > 0) {
@@ -297,6 +305,22 @@ std::vector<double> TextScorer::tokenBits(std::span<const std::u16string> tokens
     context = reached;
   }
   return bits;
+}
+
+std::vector<NeuronId> TextScorer::contextsReached(std::span<const NeuronId> words) const {
+  std::vector<NeuronId> contexts;
+  contexts.reserve(words.size());
+  NewTokens seen(constants_);
+  NeuronId context = kNoNeuron;
+  for (const NeuronId word : words) {
+    const std::u16string* token = memory_.tokenOf(word);
+    NeuronId reached = kNoNeuron;
+    WalkStep walk;
+    tokenCost(context, word, token != nullptr ? std::u16string_view(*token) : std::u16string_view(), seen, reached,
+              walk);
+    contexts.push_back(context = reached);
+  }
+  return contexts;
 }
 
 ContextShares TextScorer::sharesAt(NeuronId context) const {

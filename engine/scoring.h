@@ -128,6 +128,10 @@ class TextScorer {
   TextScore score(std::span<const std::u16string> tokens) const;
   // -log2 of the smoothed chance of each token in turn.
   std::vector<double> tokenBits(std::span<const std::u16string> tokens) const;
+  // The context the reading stands at after each of `words` (kNoNeuron for
+  // a token never seen), the one the next token's cost is read from. The
+  // rule is the next words' (contextAfterWord() in next_words.h).
+  std::vector<NeuronId> contextsReached(std::span<const NeuronId> words) const;
 
   // The shares of `context` (a neuron with continuations).
   ContextShares sharesAt(NeuronId context) const;

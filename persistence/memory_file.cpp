@@ -137,7 +137,7 @@ void writeMemoryTo(const Memory& m, std::ostream& stream) {
 int saveMemory(const Memory& m, const std::string& path) { return saveMemory(m, path, {}); }
 
 int saveMemory(const Memory& m, const std::string& path, const std::vector<std::string>& inputs) {
-  if (m.neurons.size() < 2) return -1;
+  if (!m.trained()) return -1;
   return reportingFailures(path, "save", [&] {
     SaveTarget target(path, inputs);
     DescriptorWriteBuffer buffer(target.fd(), path);

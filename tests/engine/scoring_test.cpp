@@ -253,6 +253,39 @@ TEST_F(GenesisMemory, ScoringFollowsTheWalkAndCutsLongContexts) {
   EXPECT_GT(memory.at(context).order, 2);
 }
 
+// Scoring reads each token from the context the next words would stand at:
+// on texts cut from the corpus, texts of tokens drawn at random, and either
+// with tokens the memory never saw among them.
+TEST_F(GenesisMemory, ScoringAndNextWordsReachTheSameContexts) {
+  const TextScorer scorer(memory);
+  const TextScorer cut(memory, {.maxContextOrder = 2});
+  const Corpus& corpus = memory.corpus();
+  std::mt19937 pick(35);
+  const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(pick); };
+  for (int text = 0; text < 300; ++text) {
+    SCOPED_TRACE(text);
+    const std::size_t length = 1 + below(60);
+    std::vector<NeuronId> words;
+    const std::size_t from = below(corpus.size() - length);
+    for (std::size_t k = 0; k < length; ++k) {
+      if (text % 3 == 1)
+        words.push_back(memory.wordNeuronIds[below(memory.wordNeuronIds.size())]);
+      else
+        words.push_back(memory.findWord(corpus[from + k]));
+      if (text % 3 == 2 && below(8) == 0) words.back() = kNoNeuron;
+    }
+    const std::vector<NeuronId> scored = scorer.contextsReached(words);
+    ASSERT_EQ(scored.size(), words.size());
+    EXPECT_EQ(cut.contextsReached(words), scored) << "the cut changes no context reached";
+    NeuronId context = kNoNeuron;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      context = contextAfterWord(memory, context, words[k]);
+      ASSERT_EQ(scored[k], context) << "token " << k;
+    }
+    EXPECT_EQ(contextReached(memory, words), scored.back());
+  }
+}
+
 TEST_F(GenesisMemory, OneDraftIsTheTextItselfAndSeveralKeepTheCheapest) {
   Settings current = defaultSettings;
   current.length = 40;

@@ -131,6 +131,48 @@ TEST_F(GenerationViewTest, EachGenerateAppendsAnIndentedParagraphAndAnimates) {
   EXPECT_EQ(view().statusLabel(), "idle");
 }
 
+// Generate writes a paragraph of its own: after text typed on the caret's
+// line it breaks the line first, and nowhere else.
+TEST_F(GenerationViewTest, GenerateAfterTextOnTheCaretsLineBeginsANewParagraph) {
+  trainSample();
+  RandomSources random(7);
+  random.classic.next();  // the animation length
+  const std::u16string walk = generateText(memory(), random, settings(), u"God", u"", false).text;
+  ASSERT_FALSE(walk.empty());
+  // The walk may run over several lines of the corpus.
+  const std::u16string line = walk.substr(0, walk.find(u'\n'));
+  struct Case {
+    std::u16string typed;
+    long caret;  // from the end of `typed`
+    std::u16string expected;
+    std::vector<std::pair<std::u16string, int>> paragraphs;  // the first ones, with their indents
+  };
+  const std::u16string said = u"And Abraham said";
+  const Case cases[] = {
+      {u"", 0, walk + u"\n", {{line, 60}}},
+      {said, 0, said + u"\n" + walk + u"\n", {{said, 0}, {line, 60}}},
+      {said + u"\n", 0, said + u"\n" + walk + u"\n", {{said, 0}, {line, 60}}},
+      {said, 5, u"And Abraham\n" + walk + u"\n said", {{u"And Abraham", 0}, {line, 60}}},
+      {said, static_cast<long>(said.size()), walk + u"\n" + said, {{line, 60}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ui::toWx(c.typed).utf8_string() + " caret " + std::to_string(c.caret));
+    view().clickClearText();
+    if (!c.typed.empty()) view().output().WriteText(ui::toWx(c.typed));
+    view().output().SetInsertionPoint(view().output().GetLastPosition() - c.caret);
+    view().random().seed(7);
+    view().generate("God");
+    EXPECT_EQ(view().outputText(), ui::toWx(c.expected));
+    const auto written = paragraphs();
+    ASSERT_GE(written.size(), c.paragraphs.size());
+    for (std::size_t k = 0; k < c.paragraphs.size(); ++k) {
+      EXPECT_EQ(written[k].first, ui::toWx(c.paragraphs[k].first)) << k;
+      EXPECT_EQ(written[k].second, c.paragraphs[k].second) << k;
+    }
+  }
+  EXPECT_TRUE(prompts.told.empty());
+}
+
 TEST_F(GenerationViewTest, TheNewestTextIsInViewAfterEveryGenerate) {
   trainSample();
   settings().length = 200;

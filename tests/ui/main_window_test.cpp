@@ -333,5 +333,23 @@ TEST_F(AssetsTest, WindowWorksWithoutPictures) {
   EXPECT_EQ(prompts.told[0].caption, "About");
 }
 
+// Each window built without its pictures says so, once; one built before
+// it in the same process is no reason to keep quiet.
+TEST_F(AssetsTest, EachWindowWithoutPicturesSaysSoOnce) {
+  for (int window = 0; window < 2; ++window) {
+    SCOPED_TRACE(window);
+    StandardErrorCapture errors;
+    openWindow();
+    const std::string told = errors.text();
+    const std::string missing = "pictures are missing";
+    const std::size_t first = told.find(missing);
+    EXPECT_NE(first, std::string::npos) << told;
+    EXPECT_EQ(told.find(missing, first + 1), std::string::npos) << told;
+    frame->Destroy();
+    wxGetApp().deleteDestroyedWindows();
+    frame = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -196,13 +196,30 @@ TEST_F(PruneDialogTest, TypedValuesCountAndEnterPrunes) {
   EXPECT_EQ(memory().neurons.size(), atFour.neurons);
 }
 
+// Fewer than two neurons are no model, as for Generate and Save.
 TEST_F(PruneDialogTest, AnEmptyMemoryIsNotPrunedAndNoDialogOpens) {
-  choose("Memory", "Prune Model");
-  EXPECT_EQ(openModal<dlgPrune>(), nullptr);
-  ASSERT_EQ(prompts.told.size(), 1u);
-  EXPECT_EQ(prompts.told[0].caption, "Message");
-  EXPECT_EQ(prompts.told[0].text, "Model is Empty! Nothing to Prune");
-  EXPECT_FALSE(frame->memoryChanged());
+  bool opened = false;
+  for (const int neurons : {0, 1}) {
+    SCOPED_TRACE(neurons);
+    resetEngine();
+    if (neurons == 1) memory().addWordNeuron(u"a");
+    prompts.told.clear();
+    opened = false;
+    // A dialog that opens after all is closed again, so that the test ends.
+    wxTheApp->CallAfter([&opened] {
+      if (dlgPrune* dialog = openModal<dlgPrune>()) {
+        opened = true;
+        dialog->EndModal(wxID_CANCEL);
+      }
+    });
+    choose("Memory", "Prune Model");
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_EQ(prompts.told[0].caption, "Message");
+    EXPECT_EQ(prompts.told[0].text, "Model is Empty! Nothing to Prune");
+    EXPECT_FALSE(frame->memoryChanged());
+  }
 }
 
 TEST_F(PruneDialogTest, APruningThatRunsOutOfMemoryIsToldAndKeepsTheMemory) {

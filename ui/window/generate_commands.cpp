@@ -77,7 +77,7 @@ GenerateCommands::GenerateCommands(WindowShell& shell, ModelSession& session, Ra
       target_(parts.target) {}
 
 void GenerateCommands::generate() {
-  if (session_.memory().neurons.size() < 2) {
+  if (!session_.memory().trained()) {
     shell_.prompts().tell(
         " Please go to Menubar->Memory \n\n Do one of the following:\n 1- Load a trained Model\n 2- Train on a Text File",
         "Model is not trained!");

@@ -81,19 +81,24 @@ void registerImageHandlers() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
 }
 
+// The icon and the pictures the window shows.
+const char* const kAssetFiles[] = {"corvaneico.ico",           "corvane_logo_small.png",    "quorrel_simple_robot0.png",
+                                   "quorrel_simple_robot1.png", "quorrel_simple_robot2.png", "quorrel_simple_robot3.png"};
+
 // A missing picture is not worth a dialog at start-up: the window works
-// without it. Packagers and developers still learn about it, once, on stderr.
-wxString assetPath(const wxString& fileName) {
-  static bool reported = false;
+// without it. Packagers and developers still learn about it on stderr, in
+// one line for each window built without all of them.
+void reportMissingAssets() {
   const std::vector<wxString> folders = corvane::ui::assetFolders();
-  wxString path = corvane::ui::findAsset(fileName, folders);
-  if (path.empty() && !reported) {
-    reported = true;
-    std::fprintf(stderr, "corvane-nlp: %s and maybe other pictures are missing (first folder tried: %s)\n",
-                 fileName.utf8_str().data(), folders.front().utf8_str().data());
-  }
-  return path;
+  for (const char* fileName : kAssetFiles)
+    if (corvane::ui::findAsset(fileName, folders).empty()) {
+      std::fprintf(stderr, "corvane-nlp: %s and maybe other pictures are missing (first folder tried: %s)\n",
+                   fileName, folders.front().utf8_str().data());
+      return;
+    }
 }
+
+wxString assetPath(const wxString& fileName) { return corvane::ui::findAsset(fileName, corvane::ui::assetFolders()); }
 
 wxBitmap loadPicture(const wxString& fileName) {
   const wxString path = assetPath(fileName);
@@ -152,6 +157,7 @@ frameMain::frameMain(wxWindow* parent, wxWindowID id, const wxString& title, con
   SetForegroundColour(roleColour(wxSYS_COLOUR_BACKGROUND));
   SetBackgroundColour(roleColour(wxSYS_COLOUR_WINDOW));
   registerImageHandlers();
+  reportMissingAssets();
   loadWindowIcon();
 
   buildMainPanel();
@@ -250,8 +256,9 @@ void frameMain::buildMainPanel() {
 
   buildControlsPanel();
   sizer->Add(widgets_.controlsPanel, 1, wxEXPAND | wxALL, 5);
-  writingAid_ = std::make_unique<corvane::ui::WritingAid>(panel, outputRow, session_, output_->control(),
-                                                          *widgets_.topic, [this] { return trainingRuns(); });
+  writingAid_ = std::make_unique<corvane::ui::WritingAid>(panel, outputRow, session_, *output_,
+                                                          std::vector<wxTextCtrl*>{widgets_.topic, widgets_.target},
+                                                          [this] { return trainingRuns(); });
   partsFollowOutputStyle();
   finishPanel(panel, sizer);
 }

@@ -136,7 +136,7 @@ void MemoryCommands::loadModelFrom(const wxString& path) {
 }
 
 bool MemoryCommands::saveModel() {
-  if (memory().neurons.size() < 2) {
+  if (!memory().trained()) {
     shell_.prompts().tell("Model is Empty! Nothing to Save", "Message");
     return false;
   }
@@ -164,7 +164,7 @@ bool MemoryCommands::saveModel() {
 MemoryCommands::UnsavedChoice MemoryCommands::askAboutChanges(const wxString& before) {
   // An empty memory has nothing to lose, and could not be saved either.
   // During a run the memory is the worker's, and changing: it is not read.
-  const bool empty = !trainingRuns_() && memory().neurons.size() < 2;
+  const bool empty = !trainingRuns_() && !memory().trained();
   if (!session_.changedSinceSaved() || empty) return UnsavedChoice::Discard;
   const std::u16string& name = memory().name();
   const wxString memoryName = name.empty() ? wxString("The memory") : "The memory \"" + toWx(name) + "\"";
@@ -193,7 +193,7 @@ void MemoryCommands::clearModel() {
 }
 
 void MemoryCommands::pruneModel() {
-  if (memory().neurons.empty()) {
+  if (!memory().trained()) {
     shell_.prompts().tell("Model is Empty! Nothing to Prune", "Message");
     return;
   }

@@ -50,6 +50,9 @@ OutputView::OutputView(WindowShell& shell, ModelSession& session, wxWindow* pare
 OutputView::~OutputView() = default;
 
 void OutputView::write(const GeneratedText& result) {
+  // Glued onto a line the user typed, the text would be no paragraph of
+  // its own; the break goes before the indent, which is the new text's.
+  if (caretFollowsTextOnItsLine()) output_->Newline();
   const long start = output_->GetInsertionPoint();
   output_->BeginLeftIndent(kParagraphIndent);
   output_->WriteText(toWx(result.text));
@@ -60,6 +63,22 @@ void OutputView::write(const GeneratedText& result) {
   const std::size_t paintedSpans = origins_.spans.size();
   origins_.add(session_.memory(), result, start);
   if (originsShown_) paintOrigins(paintedSpans);
+}
+
+bool OutputView::caretFollowsTextOnItsLine() const {
+  const long caret = output_->GetInsertionPoint();
+  if (caret == 0) return false;
+  const wxString before = output_->GetRange(caret - 1, caret);
+  return !before.empty() && before[0] != '\n' && before[0] != wxRichTextLineBreakChar;
+}
+
+std::optional<TextRange> OutputView::generatedTextBefore(long caret) const {
+  for (const ShownPassage& passage : origins_.passages) {
+    if (caret > passage.start && caret <= passage.end) return TextRange{passage.start, caret};
+    if (caret == passage.end + 1 && output_->GetRange(passage.end, caret) == "\n")
+      return TextRange{passage.start, passage.end};
+  }
+  return std::nullopt;
 }
 
 wxColour OutputView::textColour() const {

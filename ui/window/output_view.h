@@ -51,7 +51,8 @@ class OutputView {
   ~OutputView();
 
   // Writes `result`'s text as one indented paragraph at the insertion
-  // point and keeps where each of its words came from.
+  // point, breaking the line first when the caret stands after text on
+  // it, and keeps where each of its words came from.
   void write(const GeneratedText& result);
 
   // The index of the loaded corpus, built at first need and kept until the
@@ -60,6 +61,12 @@ class OutputView {
   const CorpusIndex* corpusIndex();
   // The corpus changed: the index and every copied run measured go.
   void forgetCorpusIndex();
+
+  // The generated passage the caret at `caret` stands in, or at the end
+  // of (also after the paragraph break written after it): the passage's
+  // text from its start up to the caret or its end. Nothing elsewhere, and
+  // in a passage the user has typed into.
+  std::optional<TextRange> generatedTextBefore(long caret) const;
 
   bool originsShown() const { return originsShown_; }
   void showOrigins(bool shown);
@@ -90,6 +97,7 @@ class OutputView {
   const std::vector<wxStaticText*>& legendEntries() const { return orderBuckets_; }
 
  private:
+  bool caretFollowsTextOnItsLine() const;
   void buildOriginsPanel(wxWindow* parent);
   void bindOriginEvents();
   // The colour later text is written in, without recolouring what is there.

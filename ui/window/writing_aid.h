@@ -1,5 +1,5 @@
 // Write with the memory: the next-words panel beside the output area,
-// following the text before the caret in the output area, or in the topic
+// following the text before the caret in the output area, or in a word
 // field while that has the focus, and inserting the word chosen there.
 //
 // Contract
@@ -10,13 +10,17 @@
 // - Only the last kFollowedCharacters before the caret are read: the
 //   context found lies within the last few dozen tokens, and a long output
 //   area must not slow typing.
+// - In or at the end of a generated passage (also after the paragraph
+//   break written after it) only the passage is read: the window's breaks
+//   and indents are layout, and the passage's own tokens lead to the
+//   context its walk was in.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
-class wxRichTextCtrl;
 class wxSizer;
 class wxTextCtrl;
 class wxWindow;
@@ -28,14 +32,16 @@ class ModelSession;
 namespace corvane::ui {
 
 class NextWordsPanel;
+class OutputView;
 
 class WritingAid {
  public:
   static constexpr long kFollowedCharacters = 4096;
 
   // Puts the panel, hidden, into `row` of `parent`, beside the output area.
-  WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, wxRichTextCtrl& output, wxTextCtrl& topic,
-             std::function<bool()> trainingRuns);
+  // `wordFields` are followed while they have the focus.
+  WritingAid(wxWindow* parent, wxSizer* row, ModelSession& session, OutputView& output,
+             std::vector<wxTextCtrl*> wordFields, std::function<bool()> trainingRuns);
 
   bool shown() const { return shown_; }
   void show(bool shown);
@@ -48,20 +54,20 @@ class WritingAid {
   NextWordsPanel& panel() const { return *panel_; }
 
  private:
-  enum class Source { Output, Topic };
   std::u16string textBeforeCaret() const;
   void insert(const std::u16string& token);
   // Follows once the control has handled the event (the caret has moved).
   void followSoon();
 
   ModelSession& session_;
-  wxRichTextCtrl& output_;
-  wxTextCtrl& topic_;
+  OutputView& output_;
+  std::vector<wxTextCtrl*> wordFields_;
   std::function<bool()> trainingRuns_;
   NextWordsPanel* panel_ = nullptr;
   bool shown_ = false;
   bool followPending_ = false;
-  Source source_ = Source::Output;
+  // The word field followed; nullptr: the output area.
+  wxTextCtrl* field_ = nullptr;
 };
 
 }  // namespace corvane::ui
