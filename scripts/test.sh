@@ -104,8 +104,12 @@ toolkit_cached || start_lane 5 toolkit_lane
 
 stage "plain: build" configure_and_build . build
 
+# The sanitized builds exist only for their tests: each compiles its files
+# in batches (a unity build), which parses the toolkit's and GoogleTest's
+# headers once per batch instead of once per file (a third less processor
+# time). The plain, package and Windows builds compile file by file.
 tsan_build() {
-  cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF >/dev/null &&
+  cmake -S . -B build-tsan -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null &&
     cmake --build build-tsan -j2 --target ui_tests memory_file_tsan_tests
 }
 fresh_clone_build() {
@@ -122,7 +126,7 @@ await_toolkit() {
 }
 builds_lane() {
   lane_stage "asan: build" configure_and_build . build-asan -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DCORVANE_BUILD_BENCH=OFF
+    -DCORVANE_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
   lane_stage "tsan: build" tsan_build
   lane_stage "fuzz: build" scripts/fuzz.sh build
   lane_stage "package: build" scripts/package.sh
